@@ -2,9 +2,13 @@
 
 #include "GArcGraphic.h"
 #include "GBitmapFont.h"
+#include "GBrush.h"
 #include "GChordGraphic.h"
 #include "GClassIds.h"
+#include "GColorPaint.h"
 #include "GColorSettingAttribute.h"
+#include "GDeviceFontDescription.h"
+#include "GDeviceFontList.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GDownloadFace.h"
@@ -12,21 +16,28 @@
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
 #include "GFont.h"
+#include "GGraphicBundle.h"
 #include "GJobAbort.h"
 #include "GManualDuplexFirstHalf.h"
 #include "GMedia.h"
+#include "GNoBrush.h"
+#include "GNoPen.h"
+#include "GObjectIterator.h"
 #include "GOutputChannel.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
 #include "GPathGraphic.h"
+#include "GPen.h"
 #include "GPieGraphic.h"
 #include "GPolyBezierGraphic.h"
 #include "GPolyBezierToGraphic.h"
 #include "GPolyLineGraphic.h"
 #include "GPolyLineToGraphic.h"
 #include "GPolygonGraphic.h"
+#include "GRGBColor.h"
 #include "GRasterGraphic.h"
+#include "GRasterPaint.h"
 #include "GRectangleGraphic.h"
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
@@ -42,7 +53,9 @@
 #include "GValueAttribute.h"
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
+#include <string_view>
 
 namespace qvplatform {
 
@@ -61,13 +74,85 @@ std::string real(float v)
     return buffer;
 }
 
+// "RRGGBB" of a colour, "pattern" of a tile, "other" of any other paint.
+std::string paintText(const GPaint* paint)
+{
+    if (const auto* c = dynamic_cast<const GColorPaint*>(paint))
+        if (const auto* rgb = dynamic_cast<const GRGBColor*>(c->color())) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%02X%02X%02X", rgb->red(), rgb->green(), rgb->blue());
+            return text;
+        }
+    return dynamic_cast<const GRasterPaint*>(paint) ? "pattern" : "other";
+}
+
+// The pen and brush a graphic state draws with: " pen=WIDTH/RRGGBB" or
+// " pen=none", " brush=RRGGBB", "pattern" or "none"; text, painted with
+// the brush, takes it as its " colour=".
+std::string paintOf(const GObject* state, TraceLanguage::Paint paint)
+{
+    const auto* bundle = dynamic_cast<const GGraphicBundle*>(state);
+    if (!bundle || paint == TraceLanguage::Paint::left)
+        return {};
+    std::string out;
+    const auto* brush = dynamic_cast<const GBrush*>(bundle->brush());
+    if (paint == TraceLanguage::Paint::textColour)
+        return brush && !dynamic_cast<const GNoBrush*>(brush) ? " colour=" + paintText(brush->paint()) : out;
+    if (const auto* pen = dynamic_cast<const GPen*>(bundle->pen()))
+        out += dynamic_cast<const GNoPen*>(pen) ? std::string(" pen=none")
+                                                : " pen=" + std::to_string(pen->width()) + '/' + paintText(pen->paint());
+    if (brush)
+        out += dynamic_cast<const GNoBrush*>(brush) ? std::string(" brush=none") : " brush=" + paintText(brush->paint());
+    return out;
+}
+
+// True when `faces` (one name, or names each ended by a comma) names `name`.
+bool facesInclude(std::string_view faces, std::string_view name)
+{
+    if (faces == name)
+        return true;
+    for (std::size_t at = 0; at < faces.size();) {
+        const std::size_t end = faces.find(',', at);
+        if (end == std::string_view::npos)
+            return false;
+        if (faces.substr(at, end - at) == name)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Whether a device-font list (or a composite of lists) holds the face of
+// `info` at its weight: the printer's own font, which it prints by name.
+bool listsHold(GObject* lists, const GFontInfo& info)
+{
+    const auto holds = [&info](GObject* o) {
+        const auto* list = dynamic_cast<const GDeviceFontList*>(o);
+        GDeviceFontDescription d;
+        for (std::uint32_t i = 0; list && list->descriptionAt(i, d) != 0; ++i)
+            if (d.weight() == info.weight && facesInclude(d.faceName().view(), info.faceName.view()))
+                return true;
+        return false;
+    };
+    if (holds(lists))
+        return true;
+    if (!lists || !lists->isComposite())
+        return false;
+    const std::unique_ptr<GObjectIterator> it(lists->newIterator());
+    while (it && (*it)())
+        if (holds(it->key()))
+            return true;
+    return false;
+}
+
 } // namespace
 
-std::string TraceLanguage::describeState(const GObject* state)
+std::string TraceLanguage::describeState(const GObject* state, Paint paint)
 {
     std::string out;
     if (!state)
         return out;
+    out += paintOf(state, paint);
     if (const auto* m = dynamic_cast<const GMedia*>(state->findByClassId(GClassId::GMedia)))
         out += " media=" + std::string(m->name().data()) + '/' + std::to_string(m->orientation()) + ' ' +
                std::to_string(m->size().x()) + 'x' + std::to_string(m->size().y());
@@ -103,7 +188,7 @@ std::string TraceLanguage::describeState(const GObject* state)
 GCommand* TraceLanguage::process(GCommand* command)
 {
     if (command && command->isA() == GClassId::GNullCommand && isActive() && outputChannel()) {
-        const std::string state = describeState(command->state());
+        const std::string state = describeState(command->state(), Paint::left);
         if (!state.empty())
             (void)line("Null" + state);
     }
@@ -243,7 +328,7 @@ std::int16_t TraceLanguage::visitRasterGraphic(GRasterGraphic* graphic)
 {
     return line(std::string(graphic->isPreScaled() ? "PreScaledRaster" : "Raster") +
                 " src=" + rect(graphic->source()) + " dst=" + rect(graphic->destination()) +
-                describeState(graphic->state()));
+                describeState(graphic->state(), Paint::left));
 }
 
 std::int16_t TraceLanguage::visitTextStringGraphic(GTextStringGraphic* graphic)
@@ -266,12 +351,21 @@ std::int16_t TraceLanguage::visitTextStringGraphic(GTextStringGraphic* graphic)
         text += '"';
     }
     if (const GFont* font = graphic->font()) {
-        if (const auto* tt = dynamic_cast<const GTTFont*>(font)) {
+        // The font as the printer gets it: its own face by name, or one sent.
+        const auto* tt = dynamic_cast<const GTTFont*>(font);
+        text += tt                                         ? " font=truetype"
+                : !dynamic_cast<const GBitmapFont*>(font) ? " font=device"
+                : listsHold(deviceFontList(), font->info())
+                    ? " font=resident \"" + std::string(font->faceName().view()) + '"' +
+                          (font->weight() >= 700 ? " bold" : "")
+                    : " font=bitmap";
+        text += " height=" + std::to_string(font->height());
+        if (tt) {
             // The glyph indices show that the font file is still at hand
             // (after spooling, it was reloaded): the glyphs that print, by
             // the text's encoding, and the advances the run goes out with.
             const GTextString* s = graphic->text();
-            text += " font=truetype glyphs=";
+            text += " glyphs=";
             for (std::uint32_t i = 0; s && i < s->length(); ++i)
                 text += (i ? "," : "") + std::to_string(tt->glyphIndex(s->codeAt(i), s->encoding()));
             if (const GTextEscapements* e = graphic->escapements(); e && e->xArray() && s) {
@@ -279,11 +373,9 @@ std::int16_t TraceLanguage::visitTextStringGraphic(GTextStringGraphic* graphic)
                 for (std::uint32_t i = 0; i < s->length(); ++i)
                     text += (i ? "," : "") + std::to_string(e->xAt(i));
             }
-        } else {
-            text += dynamic_cast<const GBitmapFont*>(font) ? " font=bitmap" : " font=device";
         }
     }
-    return line(text + describeState(graphic->state()));
+    return line(text + describeState(graphic->state(), Paint::textColour));
 }
 
 std::int16_t TraceLanguage::visitTextGraphic(GTextGraphic* graphic)

@@ -72,9 +72,13 @@ public:
     void setBrushPattern(GRasterPaint*) override {}
     void setBrushColor(GColorPaint*) override {}
 
-    /// What a state adds to a line: the medium, tray, transform, halftone
-    /// and colour map found in it, and the values of keys 800 and 801.
-    static std::string describeState(const GObject* state);
+    /// Which paint of a graphic state a line shows: its pen and brush, the
+    /// brush alone as the colour of text, or neither.
+    enum class Paint : std::uint8_t { penAndBrush, textColour, left };
+    /// What a state adds to a line: a graphic state's paint (as `paint`
+    /// says), the medium, tray, transform, halftone and colour map found
+    /// in it, and the values of keys 800 and 801.
+    static std::string describeState(const GObject* state, Paint paint = Paint::penAndBrush);
 
 private:
     std::int16_t line(const std::string& text);

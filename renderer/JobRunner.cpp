@@ -54,6 +54,7 @@
 #include "GRGBColor.h"
 #include "GRasterGraphic.h"
 #include "GRasterOperation.h"
+#include "GRangeAttribute.h"
 #include "GRasterPaint.h"
 #include "GRectangleGraphic.h"
 #include "GRoundedRectangleGraphic.h"
@@ -365,12 +366,17 @@ std::pair<std::int16_t, std::int16_t> resolutionOf(GAttributeComposite& settings
     return {value(323), value(324)};
 }
 
-// The paper size code of the settings' page setup (362/260); 0 when absent.
-std::int16_t paperOf(GAttributeComposite& settings)
+// Whether a `set` entry sets the job's copy count (364/291).
+bool setsCopies(const JobEntry& e)
+{
+    return e.kind == Kind::set && e.keys.size() == 2 && e.keys[0] == 364 && e.keys[1] == 291;
+}
+
+// The paper size entry of the settings' page setup (362/260); null when absent.
+GAttribute* paperOf(GAttributeComposite& settings)
 {
     GAttributeComposite* pageSetup = directChild(settings, 362);
-    const GValueAttribute* v = pageSetup ? directChild<GValueAttribute>(*pageSetup, 260) : nullptr;
-    return v ? v->value() : 0;
+    return pageSetup ? directChild<GAttribute>(*pageSetup, 260) : nullptr;
 }
 
 GPaint* colourPaint(const JobEntry& e, std::size_t first)
@@ -711,6 +717,10 @@ private:
     bool takeDevMode(const std::string& path, Refusal blame, GAttributeComposite& settings);
     bool takeResolution(GAttributeComposite& settings, const qvplatform::PrinterDescription& printer,
                         std::uint32_t line);
+    /// Why the settings' paper cannot print ("" when it can).
+    std::string paperFault(GAttributeComposite& settings) const;
+    /// Why a `copies` or copy-count `set` entry cannot print ("" when it can).
+    std::string copiesFault(const JobEntry& e) const;
     void startDrawingState();
     void close();
 
@@ -828,6 +838,17 @@ private:
     // back-ends' download records) instead of realizing it again.
     std::map<std::tuple<std::string, std::string, std::int32_t>, std::unique_ptr<GFont>> fonts_;
     GFont* realizedFont();
+
+    /// The characters of a font's runs it has no glyph for, by the font's name.
+    struct MissingGlyphs {
+        FontBytes font;
+        std::vector<std::uint8_t> known; ///< by character: 0 not looked up, 1 a glyph, 2 none
+        std::vector<std::uint32_t> characters; ///< those with none, as first met
+        std::uint32_t firstLine = 0;
+    };
+    std::map<std::string, MissingGlyphs> glyphChecks_;
+    void noteMissingGlyphs(std::uint32_t line, std::int32_t encoding, const std::vector<std::uint16_t>& codes);
+    void tellMissingGlyphs();
 };
 
 bool Player::open(std::uint32_t line)
@@ -868,17 +889,56 @@ bool Player::open(std::uint32_t line)
     session_->setDocumentSettings(static_cast<GAttributeComposite*>(settings->deepCopy()));
     GAttributeComposite& held = *settings;
     session_->setPrinterSettings(settings.release());
-    // A paper the printer does not offer would leave the page without a
-    // medium, each language then placing it its own way.
-    if (const std::int16_t paper = paperOf(held); paper != 0) {
-        const std::unique_ptr<GMedia> medium(session_->mediumForPaperSize(paper));
-        if (!medium) {
-            refuse(lines.paper, "the printer has no paper size " + std::to_string(paper));
+    if (std::string why = paperFault(held); !why.empty()) {
+        refuse(lines.paper, std::move(why));
+        return false;
+    }
+    for (const JobEntry& e : overrides_) {
+        if (!setsCopies(e))
+            continue;
+        if (std::string why = copiesFault(e); !why.empty()) {
+            refuse(e.line, std::move(why));
             return false;
         }
     }
     session_->startJob();
     return true;
+}
+
+// A paper the printer does not offer, or a text or 0 in its place, would
+// leave the page without a medium, each language then placing it its own way.
+std::string Player::paperFault(GAttributeComposite& settings) const
+{
+    GAttribute* paper = paperOf(settings);
+    if (!paper)
+        return {};
+    const auto* code = dynamic_cast<const GValueAttribute*>(paper);
+    if (!code) {
+        const auto* text = dynamic_cast<const GStringAttribute*>(paper);
+        return "the paper size is a number the printer offers" +
+               (text ? ", not \"" + std::string(text->value().view()) + '"' : std::string());
+    }
+    const std::unique_ptr<GMedia> medium(session_->mediumForPaperSize(code->value()));
+    return medium ? std::string() : "the printer has no paper size " + std::to_string(code->value());
+}
+
+// The printer prints 1 copy up to the most of its configuration's range
+// (199); the session would keep 0 (printing nothing) and cut a larger count
+// to that most, both in silence.
+std::string Player::copiesFault(const JobEntry& e) const
+{
+    GConfiguration* configuration = session_->configuration();
+    const auto* range = dynamic_cast<const GRangeAttribute*>(configuration ? configuration->findByKey(199) : nullptr);
+    const std::int32_t most = range ? range->maximum() : 32767;
+    std::string what = e.kind == Kind::copies ? "copies" : "set ";
+    for (std::size_t i = 0; e.kind == Kind::set && i < e.keys.size(); ++i)
+        what += (i == 0 ? "" : "/") + std::to_string(e.keys[i]);
+    if (e.flag || e.text == "treatment")
+        return what + " takes a number, not " + (e.flag ? '"' + e.text + '"' : e.text);
+    const std::int32_t count = e.numbers.at(0);
+    if (count >= 1 && count <= most)
+        return {};
+    return what + " " + std::to_string(count) + ": the printer prints 1 to " + std::to_string(most) + " copies";
 }
 
 bool Player::dataFileOf(const std::string& profile, const qvplatform::PrinterDescription& printer,
@@ -1187,8 +1247,12 @@ std::uint16_t Player::takenBefore(const JobEntry&, const Numbers&)
     return 0; // taken before the session opened
 }
 
-std::uint16_t Player::onCopies(const JobEntry&, const Numbers& n)
+std::uint16_t Player::onCopies(const JobEntry& e, const Numbers& n)
 {
+    if (std::string why = copiesFault(e); !why.empty()) {
+        refuse(e.line, std::move(why));
+        return 0;
+    }
     std::int16_t granted = 0;
     session_->setCopyCount(static_cast<std::int16_t>(n[0]), granted);
     return 0;
@@ -1435,6 +1499,23 @@ std::uint16_t Player::onImage(const JobEntry& e, const Numbers& n)
         refuse(e.line, why);
         return 0;
     }
+    // An area reaching past the image prints the image's part of it, at the
+    // scale of the whole; one holding none of the image would print nothing
+    // the job could mean.
+    const GRect bounds = image.bounds();
+    const std::int32_t width = bounds.right() - bounds.left();
+    const std::int32_t height = bounds.bottom() - bounds.top();
+    const std::string area = "src " + std::to_string(n[0]) + ' ' + std::to_string(n[1]) + ' ' +
+                             std::to_string(n[2]) + ' ' + std::to_string(n[3]);
+    if (n[2] < 1 || n[3] < 1 || n[0] >= width || n[1] >= height) {
+        refuse(e.line, area + " holds no pixel of the image (" + std::to_string(width) + " x " +
+                           std::to_string(height) + " pixels)");
+        return 0;
+    }
+    if (n[0] + n[2] > 32767 || n[1] + n[3] > 32767) {
+        refuse(e.line, area + " reaches past pixel 32767");
+        return 0;
+    }
     const GRect source(static_cast<std::int16_t>(n[0]), static_cast<std::int16_t>(n[1]),
                        static_cast<std::int16_t>(n[0] + n[2]), static_cast<std::int16_t>(n[1] + n[3]));
     const GRect destination = boxOf(n, 4);
@@ -1484,8 +1565,7 @@ void Player::chooseResidentFont(const JobEntry& e)
     }
     const std::string_view names = residentFont_->faceName().view();
     fontFace_ = std::string(names.substr(0, names.find(',')));
-    std::cerr << "line " << e.line << ": the printer has no resident font " << e.text2 << "; printing it in "
-              << fontFace_ << "\n";
+    result_.notices.push_back({e.line, "the printer has no resident font " + e.text2 + "; printing it in " + fontFace_});
 }
 
 // Why the font file at `path` cannot be used ("" when it can), its bytes read into `bytes`.
@@ -1529,6 +1609,7 @@ std::uint16_t Player::onText(const JobEntry& e, const Numbers& n)
         refuse(e.line, encoded.error + (fontTakesEncoding(fontKind_, n[0]) ? "" : " (qvjob --help lists them)"));
         return 0;
     }
+    noteMissingGlyphs(e.line, n[0], encoded.codes);
     GFont* font = realizedFont();
     const std::vector<std::uint16_t>& wide = encoded.codes;
     const auto count = static_cast<std::uint16_t>(wide.size());
@@ -1553,6 +1634,59 @@ std::uint16_t Player::onText(const JobEntry& e, const Numbers& n)
     for (std::size_t i = 1; i + 1 < n.size(); i += 2)
         positions.emplace_back(static_cast<std::int16_t>(n[i]), static_cast<std::int16_t>(n[i + 1]));
     return drawShape(new GTextStringGraphic(font, codes, 1, n[0], positions.data(), count, textStateCopy()));
+}
+
+// A character a font lacks prints as its empty box, which nothing else
+// would tell: such characters are noted by font, to be told once for each.
+void Player::noteMissingGlyphs(std::uint32_t line, std::int32_t encoding, const std::vector<std::uint16_t>& codes)
+{
+    const bool bitmap = fontKind_ == "bitmap";
+    // Glyph indices and symbol codes name no character to look up; a
+    // resident font's characters are its symbol set's.
+    if ((!bitmap && fontKind_ != "ttf") || (!bitmap && encoding == 1) || encoding == 3)
+        return;
+    MissingGlyphs& seen = glyphChecks_[bitmap ? std::string("the bitmap font (DejaVu Sans)") : "the font " + fontFace_];
+    if (seen.known.empty()) {
+        seen.font = bitmap ? bitmapFaceBytes() : env_.fontFilePool().fontBytes(fontHandle_);
+        seen.known.assign(0x10000, 0);
+    }
+    if (!seen.font)
+        return;
+    // A code page's codes back to their characters; the bitmap font's own
+    // codes are Windows 1252's.
+    const std::int32_t table = bitmap && encoding == 1 ? 4 : encoding;
+    GUnicodeConverter* converter = GUnicodeConverter::instance();
+    const bool converts = table != 16 && converter && GTrueTypeReader::convertsToUnicode(table);
+    for (const std::uint16_t code : codes) {
+        const std::uint16_t c = converts ? converter->toUnicode(code, static_cast<std::uint32_t>(table)) : code;
+        if (seen.known[c] != 0)
+            continue;
+        seen.known[c] = sfntGlyphOf(*seen.font, c) != 0 ? 1 : 2;
+        if (seen.known[c] == 2) {
+            seen.characters.push_back(c);
+            if (seen.firstLine == 0)
+                seen.firstLine = line;
+        }
+    }
+}
+
+void Player::tellMissingGlyphs()
+{
+    constexpr std::size_t named = 12;
+    for (const auto& [font, seen] : glyphChecks_) {
+        if (seen.characters.empty())
+            continue;
+        const std::size_t count = seen.characters.size();
+        std::string list;
+        for (std::size_t i = 0; i < std::min(count, named); ++i)
+            list += (i == 0 ? "" : ", ") + characterName(seen.characters[i]);
+        if (count > named)
+            list += " and " + std::to_string(count - named) + " more";
+        result_.notices.push_back({seen.firstLine, font + " has no glyph for " + std::to_string(count) +
+                                                       (count == 1 ? " character" : " characters") +
+                                                       " of the job, printed as empty boxes: " + list});
+    }
+    glyphChecks_.clear();
 }
 
 std::uint16_t Player::onPassThrough(const JobEntry& e, const Numbers& n)
@@ -1623,6 +1757,7 @@ bool Player::feed(const std::vector<JobEntry>& entries)
 void Player::finish()
 {
     close();
+    tellMissingGlyphs();
     if (!sawDocument_ && result_.firstError == 0 && result_.failure.empty())
         refuse(0, sawEntry_ ? "the job text has no document" : "the job text is empty");
     const bool good = result_.refusal.empty() && result_.firstError == 0 && result_.failure.empty();

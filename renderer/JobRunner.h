@@ -89,6 +89,11 @@ struct JobResult {
     std::string outputPath;
     /// Trace runs: everything the printer wrote.
     std::string trace;
+    /// What the job prints otherwise than its text says, each with the line
+    /// that caused it (0: none): a resident face the printer lacks and the
+    /// one it prints in; once per font, the characters it has no glyph for,
+    /// which print as empty boxes. The job went through all the same.
+    std::vector<Refusal> notices;
     /// Names left in the platform's temporary folder after the job.
     std::vector<std::string> leftTemporaryFiles;
 };

@@ -20,10 +20,44 @@ namespace renderer {
 
 namespace {
 
+// The value of `count` hex digits at `p`, or nothing.
+std::optional<std::uint32_t> hexDigits(std::string_view raw, std::size_t p, std::size_t count)
+{
+    if (raw.size() - p < count)
+        return std::nullopt;
+    std::uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(raw.data() + p, raw.data() + p + count, v, 16);
+    if (ec != std::errc() || end != raw.data() + p + count)
+        return std::nullopt;
+    return v;
+}
+
+std::string utf8Of(std::uint32_t v)
+{
+    std::string out;
+    if (v < 0x80) {
+        out += static_cast<char>(v);
+    } else if (v < 0x800) {
+        out += static_cast<char>(0xC0 | (v >> 6));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    } else if (v < 0x10000) {
+        out += static_cast<char>(0xE0 | (v >> 12));
+        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (v >> 18));
+        out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    }
+    return out;
+}
+
 struct Token {
     std::string_view text;
     std::string_view raw; ///< quoted: the text as written between the quotes
     bool quoted = false;
+    bool codeOnly = false; ///< quoted: an escape gives a code no name holds (NUL, a surrogate)
 };
 
 struct Failure {
@@ -39,6 +73,10 @@ struct Tokens {
     std::string unescaped;
 };
 
+// The most words of one entry: a pass-through of 65535 bytes written a
+// hex digit a word, and its first three.
+constexpr std::size_t maxWordsPerEntry = 2 * 65535 + 3;
+
 // The characters that end an unquoted word.
 constexpr std::array<bool, 256> endsWord = [] {
     std::array<bool, 256> t{};
@@ -46,6 +84,46 @@ constexpr std::array<bool, 256> endsWord = [] {
         t[c] = true;
     return t;
 }();
+
+// Backslashes in a quoted string: \" and \\ give the character, \xHH
+// and \uHHHH a code (a name takes it as that character); any other is
+// refused, never read as the letter after it. `i` is just past the
+// backslash; a last backslash stays (the string is then unterminated).
+bool escape(std::string_view line, std::size_t& i, Token& token, std::string& out, std::string& error)
+{
+    if (i == line.size()) {
+        out.push_back('\\');
+        return true;
+    }
+    const char kind = line[i];
+    if (kind == '"' || kind == '\\') {
+        out.push_back(kind);
+        ++i;
+        return true;
+    }
+    if (kind == 'x' || kind == 'u') {
+        const std::size_t digits = kind == 'x' ? 2 : 4;
+        const std::optional<std::uint32_t> v = hexDigits(line, i + 1, digits);
+        if (!v) {
+            error = std::string("the escape \\") + kind + " takes " + std::to_string(digits) + " hex digits";
+            return false;
+        }
+        if (*v == 0 || (*v >= 0xD800 && *v <= 0xDFFF))
+            token.codeOnly = true;
+        else
+            out += utf8Of(*v);
+        i += 1 + digits;
+        return true;
+    }
+    const auto c = static_cast<unsigned char>(kind);
+    char shown[32];
+    if (c > 0x20 && c < 0x7F)
+        std::snprintf(shown, sizeof shown, "'\\%c'", kind);
+    else
+        std::snprintf(shown, sizeof shown, "\\ before byte 0x%02X", c);
+    error = std::string("unknown escape ") + shown + R"( (a string takes \", \\, \xHH or \uHHHH))";
+    return false;
+}
 
 // Splits one line into entries of tokens; '#' outside quotes ends the line.
 bool tokenize(std::string_view line, Tokens& out, std::string& error)
@@ -68,6 +146,11 @@ bool tokenize(std::string_view line, Tokens& out, std::string& error)
             ++i;
             continue;
         }
+        // More than an entry can take: the line is not kept word by word.
+        if (out.tokens.size() - (out.entryEnds.empty() ? 0 : out.entryEnds.back()) >= maxWordsPerEntry) {
+            error = "too many words in one entry";
+            return false;
+        }
         Token token;
         if (c == '"') {
             token.quoted = true;
@@ -88,8 +171,8 @@ bool tokenize(std::string_view line, Tokens& out, std::string& error)
                     closed = true;
                     break;
                 }
-                // A backslash takes the next character as it is; a last one stays.
-                out.unescaped.push_back(i < line.size() ? line[i++] : '\\');
+                if (!escape(line, i, token, out.unescaped, error))
+                    return false;
             }
             if (!closed) {
                 error = "unterminated string";
@@ -155,7 +238,14 @@ public:
             throw Failure{std::string("bad ") + what + " '" + text + "'"};
         return static_cast<float>(v);
     }
-    std::string_view string(const char* what) { return word(what).text; }
+    /// A name, a path or a word: an escape in it must give a character.
+    std::string_view string(const char* what) { return named(word(what)).text; }
+    static const Token& named(const Token& t)
+    {
+        if (t.codeOnly)
+            throw Failure{"a name takes characters: \\x00 and \\uD800-\\uDFFF give none"};
+        return t;
+    }
     const Token& quoted(const char* what)
     {
         const Token& t = word(what);
@@ -176,9 +266,10 @@ public:
                     (!hasPart || !part.empty());
         digits += std::string(part) + std::string(2 - std::min<std::size_t>(part.size(), 2), '0');
         std::int64_t out = 0;
-        for (const char c : digits) {
-            good = good && c >= '0' && c <= '9';
-            out = out * 10 + (c - '0');
+        // Summed only while good: a long run of digits would overflow.
+        for (std::size_t i = 0; good && i < digits.size(); ++i) {
+            good = digits[i] >= '0' && digits[i] <= '9';
+            out = out * 10 + (digits[i] - '0');
         }
         if (!good || out < low || out > high)
             throw Failure{std::string("bad ") + what + " '" + std::string(v) + "' (points, to 1/100)"};
@@ -270,18 +361,6 @@ void clearEntry(JobEntry& e, std::uint32_t line)
     e.real = 0;
     e.bytes.clear();
     e.codes.clear();
-}
-
-// The value of `count` hex digits at `p`, or nothing.
-std::optional<std::uint32_t> hexDigits(std::string_view raw, std::size_t p, std::size_t count)
-{
-    if (raw.size() - p < count)
-        return std::nullopt;
-    std::uint32_t v = 0;
-    const auto [end, ec] = std::from_chars(raw.data() + p, raw.data() + p + count, v, 16);
-    if (ec != std::errc() || end != raw.data() + p + count)
-        return std::nullopt;
-    return v;
 }
 
 // The UTF-8 character at `i` of `text` and its `length` in bytes; nothing
@@ -391,7 +470,7 @@ void parseSet(Reader& r, JobEntry& e)
             e.numbers.push_back(r.number(c, 0, 255));
     } else if (value.quoted) {
         e.flag = true;
-        e.text = value.text;
+        e.text = Reader::named(value).text;
     } else {
         const auto v = Reader::parseInteger(value.text);
         if (!v || *v < -32768 || *v > 32767)
@@ -1044,6 +1123,9 @@ std::string checkLine(std::string_view current, std::uint32_t line, std::vector<
     return error;
 }
 
+// What an editor may write before the first line of a UTF-8 text.
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
 // The order of a job's entries, checked before anything is played: a page
 // or drawing belongs in the one document, a document holds a page, and the
 // printer's settings come before the document.
@@ -1074,6 +1156,11 @@ public:
             if (!open_)
                 return std::string(jobEntryName(k)) + " outside a document";
             open_ = false;
+            // An abort drops the page; an end would leave it unended.
+            if (k == Kind::endDocument && pageLine_ != 0)
+                return "enddocument inside the page begun on line " + std::to_string(pageLine_) +
+                       " (endpage ends it)";
+            pageLine_ = 0;
             if (k == Kind::endDocument && !sawPage_)
                 return "the document begun on line " + std::to_string(documentLine_) + " has no page";
             return {};
@@ -1096,8 +1183,7 @@ public:
             if (!open_)
                 return std::string(k == Kind::page ? "a page" : jobEntryName(k)) + " outside a document" +
                        (documentLine_ != 0 ? " (it ended before this line)" : " (no document line before it)");
-            sawPage_ = true;
-            return {};
+            return inDocument(k, line);
         }
     }
     /// "" or why the text may not end here (a document left open ends the
@@ -1110,10 +1196,77 @@ public:
     }
 
 private:
+    // An entry of the open document: a page begins and ends in it, and
+    // what draws stands on a page.
+    std::string inDocument(Kind k, std::uint32_t line)
+    {
+        const std::string before = pageEndLine_ != 0 ? " (the page before ended on line " +
+                                                           std::to_string(pageEndLine_) + ")"
+                                                     : " (no page line before it)";
+        switch (k) {
+        case Kind::page:
+            if (pageLine_ != 0)
+                return "a page inside the page begun on line " + std::to_string(pageLine_) + " (endpage ends it)";
+            pageLine_ = line;
+            sawPage_ = true;
+            return {};
+        case Kind::endPage:
+            if (pageLine_ == 0)
+                return "endpage without a page" + before;
+            pageLine_ = 0;
+            pageEndLine_ = line;
+            return {};
+        case Kind::firstHalf:
+        case Kind::passThrough:
+        case Kind::clipPath:
+            return {}; // between pages too: a mark, printer bytes, a clip saved or restored
+        default:
+            if (pageLine_ == 0)
+                return std::string(jobEntryName(k)) + " outside a page" + before;
+            return {};
+        }
+    }
+
     std::uint32_t documentLine_ = 0;
+    std::uint32_t pageLine_ = 0;    ///< the open page's
+    std::uint32_t pageEndLine_ = 0; ///< the last page's end
     bool open_ = false;
     bool sawPage_ = false;
 };
+
+} // namespace
+
+namespace {
+
+// A line longer than this is read in pieces, each ending at a ';' between
+// entries, so the entries of a long line are never all held at once.
+constexpr std::size_t pieceBytes = 64 * 1024;
+
+// The length of the first piece of `line`: all of it when short, else up to
+// the first ';' between entries past pieceBytes (a '#' outside quotes ends
+// the line; in quotes a backslash takes the byte after it).
+std::size_t pieceLength(std::string_view line)
+{
+    if (line.size() <= pieceBytes)
+        return line.size();
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '#') {
+            break;
+        } else if (c == ';' && i >= pieceBytes) {
+            return i + 1;
+        }
+    }
+    return line.size();
+}
 
 } // namespace
 
@@ -1125,20 +1278,24 @@ JobText readJobText(std::string_view text)
         return out;
     }
     std::uint32_t line = 0;
-    std::size_t start = 0;
+    std::size_t start = text.starts_with(byteOrderMark) ? byteOrderMark.size() : 0;
     EntrySink sink{out.entries};
     while (start < text.size()) {
         ++line;
         std::size_t stop = text.find('\n', start);
         if (stop == std::string_view::npos)
             stop = text.size();
-        const std::string_view current = text.substr(start, stop - start);
+        std::string_view rest = text.substr(start, stop - start);
         start = stop + 1;
-        if (const std::string error = parseLine(current, line, sink); !error.empty()) {
-            out.entries.clear();
-            out.error = {line, error};
-            return out;
-        }
+        do {
+            const std::size_t length = pieceLength(rest);
+            if (const std::string error = parseLine(rest.substr(0, length), line, sink); !error.empty()) {
+                out.entries.clear();
+                out.error = {line, error};
+                return out;
+            }
+            rest.remove_prefix(length);
+        } while (!rest.empty());
     }
     out.entries.resize(sink.used); // a line given up by the quick reader may leave one behind
     return out;
@@ -1191,30 +1348,51 @@ bool JobTextStream::readLine(std::string_view& line)
     }
 }
 
+bool JobTextStream::nextPiece(std::string_view& piece, std::string& error)
+{
+    if (rest_.empty()) {
+        // The line read stays where it lies until its last piece is read.
+        if (!readLine(rest_))
+            return false;
+        if (++line_ == 1 && rest_.starts_with(byteOrderMark))
+            rest_.remove_prefix(byteOrderMark.size());
+        if (rest_.size() > maxJobTextBytes) {
+            error = "the line is too long";
+            rest_ = {};
+            return true;
+        }
+    }
+    const std::size_t length = pieceLength(rest_);
+    piece = rest_.substr(0, length);
+    rest_.remove_prefix(length);
+    return true;
+}
+
 bool JobTextStream::next(std::vector<JobEntry>& entries)
 {
     if (!error_.empty() || done_) {
         entries.clear();
         return false;
     }
-    // The last page's entries are refilled in place for this one.
+    // The last batch's entries are refilled in place for this one.
     EntrySink sink{entries};
-    std::string_view text;
+    std::string_view piece;
+    std::string error;
     while (true) {
-        if (!readLine(text)) {
+        if (!nextPiece(piece, error)) {
             done_ = true;
             entries.resize(sink.used);
             return !entries.empty();
         }
-        ++line_;
-        const std::string error = text.size() > maxJobTextBytes ? std::string("the line is too long")
-                                                                 : parseLine(text, line_, sink);
+        if (error.empty())
+            error = parseLine(piece, line_, sink);
         if (!error.empty()) {
             entries.clear();
             error_ = {line_, error};
             return false;
         }
-        if (sink.used > 0 && entries[sink.used - 1].kind == JobEntry::Kind::endPage) {
+        if (sink.used >= maxStreamEntries ||
+            (sink.used > 0 && entries[sink.used - 1].kind == JobEntry::Kind::endPage)) {
             entries.resize(sink.used);
             return true;
         }
@@ -1228,15 +1406,15 @@ bool JobTextStream::checkRest()
     std::vector<JobEntry> scratch;
     std::vector<Kind> kinds;
     JobStructure structure;
-    std::string_view text;
+    std::string_view piece;
+    std::string error;
     while (!done_) {
-        if (!readLine(text)) {
+        if (!nextPiece(piece, error)) {
             done_ = true;
             break;
         }
-        ++line_;
-        std::string error = text.size() > maxJobTextBytes ? std::string("the line is too long")
-                                                           : checkLine(text, line_, scratch, kinds);
+        if (error.empty())
+            error = checkLine(piece, line_, scratch, kinds);
         for (std::size_t i = 0; order_ && error.empty() && i < kinds.size(); ++i)
             error = structure.take(kinds[i], line_);
         if (!error.empty()) {
@@ -1312,30 +1490,6 @@ std::string jobTextEncodings()
     return out;
 }
 
-namespace {
-
-std::string utf8Of(std::uint32_t v)
-{
-    std::string out;
-    if (v < 0x80) {
-        out += static_cast<char>(v);
-    } else if (v < 0x800) {
-        out += static_cast<char>(0xC0 | (v >> 6));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    } else if (v < 0x10000) {
-        out += static_cast<char>(0xE0 | (v >> 12));
-        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (v >> 18));
-        out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (v & 0x3F));
-    }
-    return out;
-}
-
-// "'é' (U+00E9)" for messages; a control character only by its number.
 std::string characterName(std::uint32_t v)
 {
     char number[16];
@@ -1344,8 +1498,6 @@ std::string characterName(std::uint32_t v)
         return number;
     return "'" + utf8Of(v) + "' (" + number + ")";
 }
-
-} // namespace
 
 EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view font, std::int32_t encoding,
                        GUnicodeConverter* converter)
@@ -1411,11 +1563,13 @@ const char* jobTextEntries()
            "  set GROUP/KEY[/KEY...] VALUE     settings override: a number or a \"string\"\n"
            "  set GROUP/KEY treatment TM TH GM GH RM RH   colour treatment (colour map and\n"
            "                                   halftone for text, graphics, raster)\n"
-           "  appflags FLAGS ; copies N ; output FILE | -\n"
+           "  appflags FLAGS ; output FILE | - ; copies N   (1 to the printer's most, 999)\n"
            "  devmode FILE                     the settings of a saved DEVMODE (read only;\n"
            "                                   `set` lines after it change them further)\n"
            "  units N                          N units per inch from here on (600 at the start)\n"
-           "  document [\"NAME\"] ; page ; endpage ; firsthalf ; enddocument ; abort\n"
+           "  document [\"NAME\"] ; page ; endpage ; firsthalf ; enddocument ; abort   (what\n"
+           "      draws stands between a page and its endpage: shapes, paths, scan lines,\n"
+           "      images, text; a page ends before the next page or enddocument)\n"
            "  pen WIDTH rgb R G B | nopen ; brush rgb R G B | nobrush   (pen: black, 1 unit;\n"
            "                                   brush: solid white, until these lines)\n"
            "  textcolor R G B                  the colour of text (black at the start)\n"
@@ -1430,10 +1584,11 @@ const char* jobTextEntries()
            "  scan start [Y] ; scan Y X1 X2 [X1 X2 ...] ; scan end\n"
            "  image pbm FILE src X Y W H dst L T R B [prescaled] [bare] [transparent]\n"
            "      (PBM 1 black, 0 white, whatever the brush; transparent: 0 bits leave what\n"
-           "      lies under them, on the PCL XL printer only: the others print them white);\n"
-           "      src in the image's pixels; prescaled: already at the printer's resolution,\n"
-           "      placed at L T, R and B only giving its size in printer dots;\n"
-           "      bare: no palette, the bits in the platform's 1-bit convention, 0 black)\n"
+           "      lies under them); src: an area in the image's pixels, holding some of\n"
+           "      it (only that part prints, at the scale of the whole area); prescaled:\n"
+           "      already at the printer's resolution, placed at L T, R and B only giving\n"
+           "      its size in printer dots; bare: no palette, the bits in the platform's\n"
+           "      1-bit convention, 0 black)\n"
            "  font resident \"FACE\" SIZE | font ttf FILE SIZE | font bitmap SIZE   (SIZE in\n"
            "      points to 1/100, 0.01-1000: 9.5, 11.04; every printer takes the nearest\n"
            "      printer dot, 0.12 pt at 600 dpi, and the PCL 5e printer's own fonts the\n"
@@ -1447,7 +1602,12 @@ const char* jobTextEntries()
            "      start of the baseline, each character where the advances before it\n"
            "      put it at SIZE (a resident or ttf font's own, not rounded to dots);\n"
            "      pos: one position per character; TEXT is UTF-8,\n"
-           "      with \\xHH and \\uHHHH for codes as they are: see the encodings below)\n"
+           "      with \\xHH and \\uHHHH for codes as they are: see the encodings below.\n"
+           "      A character the font has no glyph for prints as its empty box, and\n"
+           "      standard error names such characters once for each font. Hebrew and\n"
+           "      Arabic print in the order their characters are given, left to right,\n"
+           "      and Arabic letters unjoined: give them in the order they are seen,\n"
+           "      Arabic in its presentation forms, U+FB50-U+FEFF)\n"
            "  passthrough CLASSID hex BYTES\n";
 }
 

@@ -151,6 +151,10 @@ struct EncodedText {
 EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view font, std::int32_t encoding,
                        GUnicodeConverter* converter);
 
+/// A character for messages: "'é' (U+00E9)", a control character by its
+/// number alone.
+std::string characterName(std::uint32_t v);
+
 /// A UTF-8 text (a name of the job text) as UTF-16; nothing when it is not
 /// UTF-8.
 std::optional<std::u16string> utf16Of(std::string_view utf8);
@@ -164,7 +168,8 @@ inline double fontPoints(std::int32_t hundredths)
 /// One line per entry of the job text with its arguments, for help texts.
 const char* jobTextEntries();
 
-/// Reads a whole job text; never throws on bad input.
+/// Reads a whole job text (a byte-order mark before it skipped); never
+/// throws on bad input.
 JobText readJobText(std::string_view text);
 
 /// Whether a job's entries stand in an order it can be played in: empty, or
@@ -173,11 +178,19 @@ JobText readJobText(std::string_view text);
 /// document began.
 Refusal checkJobOrder(const std::vector<JobEntry>& entries);
 
-/// Reads a job text from a stream a page at a time, so a long job is never
-/// held whole: each `next` hands out the entries up to and including the
-/// next `endpage` (the rest at the end). Lines are checked as readJobText
-/// checks them; a line longer than maxJobTextBytes is refused. Refusing a
-/// line ends the reading; error() then says which and why.
+/// The entries one JobTextStream::next hands out at most, but for those of
+/// the last part read: a long line of many entries is read in parts of
+/// about 64 KiB, each ending at a ';'.
+inline constexpr std::size_t maxStreamEntries = 1024;
+
+/// Reads a job text from a stream a page at a time, and a long page a part
+/// at a time, so neither a long job nor a long page is ever held whole:
+/// each `next` hands out the entries up to and including the next
+/// `endpage`, or those of the lines read once maxStreamEntries are reached
+/// (the rest at the end). A byte-order mark before the first line is
+/// skipped. Lines are checked as readJobText checks them; a line longer
+/// than maxJobTextBytes is refused. Refusing a line ends the reading;
+/// error() then says which and why.
 class JobTextStream {
 public:
     explicit JobTextStream(std::istream& in) : in_(in) {}
@@ -192,11 +205,15 @@ public:
 
 private:
     bool readLine(std::string_view& line);
+    /// The next piece of the text to read (of the line begun, else of the
+    /// next line): false at the end; `error` says why a line is refused whole.
+    bool nextPiece(std::string_view& piece, std::string& error);
 
     std::istream& in_;
     std::vector<char> buffer_;
     std::size_t at_ = 0;
     std::string lineText_;
+    std::string_view rest_; ///< of the line begun, not read yet
     std::uint32_t line_ = 0;
     bool done_ = false;
     bool order_ = false;

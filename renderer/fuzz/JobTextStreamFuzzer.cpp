@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a job text a page at a time: the streaming
 // reader must read exactly what the whole-text reader reads, in batches
-// that each end at a page end (the last one excepted), and refuse the same
-// line with the same message.
+// that each end at a page end or hold the most a batch holds (the last one
+// excepted), and refuse the same line with the same message.
 #include "JobText.h"
 
 #include <cstdint>
@@ -20,12 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     renderer::JobTextStream stream(in);
     std::vector<renderer::JobEntry> batch;
     std::vector<renderer::JobEntry> read;
-    bool lastEndedPage = true;
+    bool lastEnded = true;
     while (stream.next(batch)) {
-        // Only the batch at the end of the text may stop short of a page end.
-        if (batch.empty() || !lastEndedPage)
+        // Only the batch at the end of the text may stop short of a page
+        // end before it is full.
+        if (batch.empty() || !lastEnded)
             std::abort();
-        lastEndedPage = batch.back().kind == renderer::JobEntry::Kind::endPage;
+        lastEnded = batch.back().kind == renderer::JobEntry::Kind::endPage ||
+                    batch.size() >= renderer::maxStreamEntries;
         read.insert(read.end(), batch.begin(), batch.end());
     }
     if (!batch.empty() || stream.next(batch))

@@ -159,33 +159,31 @@ TEST_F(FilterTrace, PageChangingFiltersPerCommand)
          "set 364/379/382 1 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n"
          "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"DRAFT\" ; set 366/378/380/390 48 ; "
          "set 366/378/380/393 4 ; set 366/378/380/394 45\n",
-         {"PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1", "Rect box=1,1,100,100 halftone=-1 colormap=-1",
-          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1",
-          "Text at=-333,70 enc=16 \"DRAFT\" font=truetype glyphs=39,53,36,41,55 advances=154,139,137,115,122 "
-          "xform=45@1275,1650x1,1",
-          "PageEnd",
+         {"PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1", "Rect box=1,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap height=50 colour=000000 halftone=-1 colormap=-1",
+          "Text at=-300,50 enc=16 \"DRAFT\" font=bitmap height=200 colour=000000 xform=45@1275,1650x1,1", "PageEnd",
           "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
-          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+          "Rect box=2,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
         {"fit to A4, scaled",
          "set 362/270 1 ; set 362/271 1 ; set 362/272 23\n",
          {"PageStart media=A4/0 2481x3507 xform=0@75,226x0.971,0.971 source=1",
-          "Rect box=1,1,100,100 halftone=-1 colormap=-1",
-          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+          "Rect box=1,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap height=50 colour=000000 halftone=-1 colormap=-1", "PageEnd",
           "PageStart media=A4/0 2481x3507 xform=0@75,226x0.971,0.971 source=1",
-          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+          "Rect box=2,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
         {"scale 50%",
          "set 362/269 50\n",
          {"PageStart media=Letter/0 2550x3300 xform=0@75,75x0.5,0.5 source=1", "Null xform=0@75,75x0.5,0.5",
-          "Rect box=1,1,100,100 halftone=-1 colormap=-1",
-          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+          "Rect box=1,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap height=50 colour=000000 halftone=-1 colormap=-1", "PageEnd",
           "PageStart media=Letter/0 2550x3300 xform=0@75,75x0.5,0.5 source=1", "Null xform=0@75,75x0.5,0.5",
-          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+          "Rect box=2,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
         {"back cover from source 2",
          "set 362/920 2 ; set 362/921 2\n",
-         {"PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1", "Rect box=1,1,100,100 halftone=-1 colormap=-1",
-          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+         {"PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1", "Rect box=1,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap height=50 colour=000000 halftone=-1 colormap=-1", "PageEnd",
           "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
-          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd",
+          "Rect box=2,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1", "PageEnd",
           "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=2", "PageEnd", "DocumentEnd"}},
         // An 8 x 10 in custom page without margins of its own goes out on the
         // medium the custom-size template gives it (same name and size, 1/4 in
@@ -194,24 +192,24 @@ TEST_F(FilterTrace, PageChangingFiltersPerCommand)
         {"emulated margins on a custom size",
          "set 362/260 16385 ; set 362/711 1\n",
          {"PageStart media=Card/0 2400x3000 xform=0@75,94x0.938,0.938 source=1",
-          "Rect box=1,1,100,100 halftone=-1 colormap=-1",
-          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+          "Rect box=1,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap height=50 colour=000000 halftone=-1 colormap=-1", "PageEnd",
           "PageStart media=Card/0 2400x3000 xform=0@75,94x0.938,0.938 source=1",
-          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+          "Rect box=2,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
         // The same page with the filter off keeps its own margins (none).
         {"custom size alone",
          "set 362/260 16385\n",
-         {"PageStart media=Card/0 2400x3000 xform=0@0,0x1,1 source=1", "Rect box=1,1,100,100 halftone=-1 colormap=-1",
-          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+         {"PageStart media=Card/0 2400x3000 xform=0@0,0x1,1 source=1", "Rect box=1,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap height=50 colour=000000 halftone=-1 colormap=-1", "PageEnd",
           "PageStart media=Card/0 2400x3000 xform=0@0,0x1,1 source=1",
-          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+          "Rect box=2,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
         // Text takes the text pair (colour map 1, halftone 2), shapes the graphics pair.
         {"colour treatment",
          "set 364/295 treatment 1 2 3 4 5 6\n",
-         {"PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1", "Rect box=1,1,100,100 halftone=4 colormap=3",
-          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=2 colormap=1", "PageEnd",
+         {"PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1", "Rect box=1,1,100,100 pen=1/000000 brush=FFFFFF halftone=4 colormap=3",
+          "Text at=5,5 enc=1 \"t\" font=bitmap height=50 colour=000000 halftone=2 colormap=1", "PageEnd",
           "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
-          "Rect box=2,1,100,100 halftone=4 colormap=3", "PageEnd", "DocumentEnd"}},
+          "Rect box=2,1,100,100 pen=1/000000 brush=FFFFFF halftone=4 colormap=3", "PageEnd", "DocumentEnd"}},
     };
     for (const auto& c : cases) {
         const JobResult result = play(std::string(c.settings) + job);
@@ -235,7 +233,7 @@ TEST_F(FilterTrace, ReversedTrueTypeTextFindsItsFontAfterSpooling)
                                     "page ; text enc 1 at 2 10 \"P2\" ; endpage\nenddocument\n");
     std::vector<std::string> runs = linesStarting(plain.trace, "Text");
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_NE(runs[0].find("font=truetype glyphs=3"), std::string::npos) << runs[0];
+    EXPECT_NE(runs[0].find("font=truetype height=50 glyphs=3"), std::string::npos) << runs[0];
     std::swap(runs[0], runs[1]);
     EXPECT_EQ(linesStarting(reversed.trace, "Text"), runs);
 }

@@ -83,16 +83,29 @@ TEST(JobText, RefusesBadLinesWithTheirNumber)
 
 TEST(JobText, ReadsEscapesInStringsAndNumbersInEveryForm)
 {
+    const char* const unknownEscape = R"( (a string takes \", \\, \xHH or \uHHHH))";
     const struct {
         const char* line;
         const char* text;
+        std::string refusal; // empty: read
     } strings[] = {
-        {R"(document "a\"b")", "a\"b"},
-        {R"(document "\\x\y")", "\\xy"},
-        {R"(document "\"" )", "\""},
-        {R"(document "p q;r#s" # gone)", "p q;r#s"},
-        {R"(document "a\")", nullptr}, // the quote is taken by the backslash
-        {R"(document "a\)", nullptr},
+        {R"(document "a\"b")", "a\"b", ""},
+        {R"(document "\\x")", "\\x", ""},
+        {R"(document "\"" )", "\"", ""},
+        {R"(document "p q;r#s" # gone)", "p q;r#s", ""},
+        // A code in a name is that character.
+        {R"(document "Caf\u00E9 \x41\x7e")", "Caf\xC3\xA9 A~", ""},
+        {R"(font ttf "\u0444.ttf" 9)", "ttf", ""},
+        {R"(document "a\")", nullptr, "unterminated string"}, // the quote is taken by the backslash
+        {R"(document "a\)", nullptr, "unterminated string"},
+        // Never the letter after the backslash.
+        {R"(document "\y")", nullptr, std::string("unknown escape '\\y'") + unknownEscape},
+        {R"(document "C:\fonts")", nullptr, std::string("unknown escape '\\f'") + unknownEscape},
+        {"document \"\\\xC3\xA9\"", nullptr, std::string("unknown escape \\ before byte 0xC3") + unknownEscape},
+        {R"(document "\x4")", nullptr, "the escape \\x takes 2 hex digits"},
+        // A name holds characters: no NUL, no half of a surrogate pair.
+        {R"(document "a\x00")", nullptr, "a name takes characters: \\x00 and \\uD800-\\uDFFF give none"},
+        {R"(set 364/261 "\uD800")", nullptr, "a name takes characters: \\x00 and \\uD800-\\uDFFF give none"},
     };
     for (const auto& c : strings) {
         const JobText job = readJobText(c.line);
@@ -101,9 +114,10 @@ TEST(JobText, ReadsEscapesInStringsAndNumbersInEveryForm)
             ASSERT_EQ(job.entries.size(), 1u) << c.line;
             EXPECT_EQ(job.entries[0].text, c.text) << c.line;
         } else {
-            EXPECT_EQ(job.error, "line 1: unterminated string") << c.line;
+            EXPECT_EQ(job.error, "line 1: " + c.refusal) << c.line;
         }
     }
+    EXPECT_EQ(readJobText(R"(font ttf "\u0444.ttf" 9)").entries.at(0).text2, "\xD1\x84.ttf");
     const struct {
         const char* word;
         std::int32_t value; // 0: refused
@@ -134,7 +148,9 @@ TEST(JobText, ReadsTextAsUtf8WithEscapes)
         {"Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC", {'G', 'r', 0xFC, 0xDF, 0x20AC}, nullptr},
         {"\xF0\x9F\x98\x80", {0x1F600}, nullptr},
         {R"(\x48\u0416\uFFFF)", {raw | 0x48, raw | 0x416, raw | 0xFFFF}, nullptr},
-        {R"(a\"b\\c\q)", {'a', '"', 'b', '\\', 'c', 'q'}, nullptr},
+        {R"(a\"b\\c)", {'a', '"', 'b', '\\', 'c'}, nullptr},
+        {R"(a\q)", {}, R"(unknown escape '\q' (a string takes \", \\, \xHH or \uHHHH))"},
+        {R"(\x00\uD83D)", {raw, raw | 0xD83D}, nullptr}, // codes a name could not hold
         {"\xC3", {}, "the text is not UTF-8: byte 0xC3 at character 1"},
         {"ab\x80", {}, "the text is not UTF-8: byte 0x80 at character 3"},
         {"\xC0\xAF", {}, "the text is not UTF-8: byte 0xC0 at character 1"},         // overlong '/'
@@ -167,7 +183,9 @@ TEST(JobText, ReadsFontSizesToAHundredthOfAPoint)
         std::int32_t hundredths; // 0: refused
     } cases[] = {{"12", 1200},  {"9.5", 950}, {"11.04", 1104}, {"0.01", 1}, {"1000", 100000}, {"007.50", 750},
                  {"9.", 0},     {".5", 0},    {"9.125", 0},    {"0", 0},    {"1000.01", 0},  {"-1", 0},
-                 {"1e1", 0},    {"9,5", 0},   {"\"9\"", 0},    {"9.5.1", 0}};
+                 {"1e1", 0},    {"9,5", 0},   {"\"9\"", 0},    {"9.5.1", 0},
+                 // Past what the sum of digits holds.
+                 {"11111111111111111111", 0}, {"99999999999999999999.99", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         const JobText job = readJobText(std::string("font bitmap ") + c.size);
@@ -314,26 +332,37 @@ TEST(JobText, AStreamHandsOutAPageAtATimeAndRefusesABadLineWithItsNumber)
         total += c.size();
     EXPECT_EQ(total, readJobText(text).entries.size());
 
-    // Lines that run over the stream's read blocks, a long one among them.
+    // A long page goes in parts of a bounded size: lines that run over the
+    // stream's read blocks, a long one among them, and lines of many
+    // entries each (one longer than a read block).
     std::string blocks = "page\n";
     std::size_t rects = 0;
+    std::size_t polylines = 0;
     while (blocks.size() < 200 * 1024) {
         blocks += "rect 1 2 3 " + std::to_string(rects++ % 1000) + "\n";
-        if (rects % 5000 == 0)
+        if (rects % 5000 == 0) {
             blocks += "polyline" + std::string(70 * 1024, ' ') + "1 2 3 4\n";
+            ++polylines;
+        }
+    }
+    for (const std::size_t perLine : {std::size_t{3000}, std::size_t{20000}}) {
+        for (std::size_t i = 0; i < perLine; ++i)
+            blocks += "rect 1 2 3 " + std::to_string(rects++ % 1000) + (i + 1 < perLine ? " ; " : " # many\n");
     }
     blocks += "endpage\n";
     std::istringstream blockIn(blocks);
     JobTextStream blockStream(blockIn);
-    ASSERT_TRUE(blockStream.next(entries)) << blockStream.error();
+    std::vector<JobEntry> read;
+    while (blockStream.next(entries)) {
+        EXPECT_TRUE(entries.size() >= maxStreamEntries || entries.back().kind == Kind::endPage) << read.size();
+        EXPECT_LT(entries.size(), 8 * maxStreamEntries) << read.size();
+        read.insert(read.end(), entries.begin(), entries.end());
+    }
     EXPECT_EQ(blockStream.error(), "");
     const JobText whole = readJobText(blocks);
-    ASSERT_EQ(entries.size(), whole.entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        EXPECT_EQ(entries[i].numbers, whole.entries[i].numbers) << i;
-        EXPECT_EQ(entries[i].line, whole.entries[i].line) << i;
-    }
-    EXPECT_EQ(entries.size(), rects + rects / 5000 + 2);
+    ASSERT_EQ(whole.error, "");
+    EXPECT_EQ(read, whole.entries);
+    EXPECT_EQ(read.size(), rects + polylines + 2);
 
     std::istringstream bad("page\nrect 1 2 3 4\nendpage\npage\nrect 1 2\n");
     JobTextStream refused(bad);
@@ -342,6 +371,67 @@ TEST(JobText, AStreamHandsOutAPageAtATimeAndRefusesABadLineWithItsNumber)
     EXPECT_TRUE(entries.empty());
     EXPECT_EQ(refused.error(), "line 5: missing right");
     EXPECT_FALSE(refused.next(entries));
+}
+
+// Editors may write a byte-order mark before a UTF-8 text: it is skipped
+// there, and nowhere else.
+TEST(JobText, AByteOrderMarkBeforeTheFirstLineIsSkipped)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string text = "document \"d\"\npage\nendpage\nenddocument\n";
+    const JobText plain = readJobText(text);
+    const JobText marked = readJobText(mark + text);
+    ASSERT_EQ(marked.error, "");
+    EXPECT_EQ(marked.entries, plain.entries);
+    std::istringstream in(mark + text);
+    JobTextStream stream(in);
+    std::vector<JobEntry> entries;
+    ASSERT_TRUE(stream.next(entries)) << stream.error();
+    EXPECT_EQ(entries.front().kind, Kind::document);
+    std::istringstream check(mark + text);
+    JobTextStream checked(check);
+    checked.checkOrder(true);
+    EXPECT_TRUE(checked.checkRest()) << checked.error();
+    EXPECT_EQ(readJobText("page\n" + mark + "endpage\n").error, "line 2: unknown entry '" + mark + "endpage'");
+}
+
+// Pages hold the drawing: what draws stands between a page and its end, a
+// page ends before the next begins and before the document ends.
+TEST(JobText, ADrawingAndAPageEndStandInAPage)
+{
+    const struct {
+        const char* body; // between "document" (line 1) and "enddocument"
+        const char* refusal; // empty: taken
+    } cases[] = {
+        {"page\nrect 1 1 2 2\nendpage\npage\nendpage\n", ""},
+        // Between pages: the state, printer bytes, the first half's mark, a clip saved.
+        {"pen 2 rgb 0 0 0\nfont bitmap 9\npassthrough 767 hex 1B45\nclip path 0\npage\nendpage\nfirsthalf\n"
+         "page\nendpage\n",
+         ""},
+        {"rect 1 1 2 2\npage\nendpage\n", "line 2: rect outside a page (no page line before it)"},
+        {"text enc 1 at 1 1 \"a\"\n", "line 2: text outside a page (no page line before it)"},
+        {"page\nendpage\nimage pbm x.pbm src 0 0 1 1 dst 0 0 1 1\n",
+         "line 4: image outside a page (the page before ended on line 3)"},
+        {"path begin\n", "line 2: path begin outside a page (no page line before it)"},
+        {"endpage\n", "line 2: endpage without a page (no page line before it)"},
+        {"page\nendpage\nendpage\n", "line 4: endpage without a page (the page before ended on line 3)"},
+        {"page\nrect 1 1 2 2\npage\nendpage\n", "line 4: a page inside the page begun on line 2 (endpage ends it)"},
+        {"page\nrect 1 1 2 2\n", "line 4: enddocument inside the page begun on line 2 (endpage ends it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string text = std::string("document\n") + c.body + "enddocument\n";
+        const JobText job = readJobText(text);
+        ASSERT_EQ(job.error, "");
+        EXPECT_EQ(checkJobOrder(job.entries), c.refusal);
+        std::istringstream in(text);
+        JobTextStream stream(in);
+        stream.checkOrder(true);
+        EXPECT_EQ(stream.checkRest(), std::string(c.refusal).empty());
+        EXPECT_EQ(stream.error(), c.refusal);
+    }
+    // An abort drops the open page.
+    EXPECT_EQ(checkJobOrder(readJobText("document\npage\nrect 1 1 2 2\nabort\n").entries), "");
 }
 
 } // namespace

@@ -632,9 +632,72 @@ TEST_F(JobTool, TraceShowsTheGlyphsThatPrint)
         if (line.rfind("Text", 0) == 0)
             runs.push_back(line);
     ASSERT_EQ(runs.size(), 3u);
-    EXPECT_NE(runs[0].find("enc=1 \"\\u0003\\u0002\" font=truetype glyphs=3,2 "), std::string::npos) << runs[0];
+    EXPECT_NE(runs[0].find("enc=1 \"\\u0003\\u0002\" font=truetype height=50 glyphs=3,2 "), std::string::npos) << runs[0];
     EXPECT_NE(runs[1].find("glyphs=3 "), std::string::npos) << runs[1];
     EXPECT_NE(runs[2].find("glyphs=3 "), std::string::npos) << runs[2];
+}
+
+// --trace shows a font as the printer gets it: its own face by name, at
+// its height in printer dots, and the colours text and shapes print in.
+TEST_F(JobTool, TraceShowsFontsAndColoursAsThePrinterGetsThem)
+{
+    const char* job = "document \"f\"\npage\ntextcolor 255 0 0\n"
+                      "font resident \"Arial Bold\" 12\ntext enc 4 at 10 10 \"A\"\n"
+                      "font resident \"Times New Roman\" 10\ntext enc 4 at 10 10 \"A\"\n"
+                      "font bitmap 9\ntext enc 16 at 10 10 \"A\"\n"
+                      "pen 4 rgb 0 0 255 ; brush rgb 0 255 0\nrect 2 2 6 6\nnopen ; nobrush\nrect 2 2 6 6\n"
+                      "endpage\nenddocument\n";
+    for (const auto& [profile, dots] : {std::pair{"mono-pclxl", 600}, {"colour-pcl5e", 300}, {"postscript", 600}}) {
+        SCOPED_TRACE(profile);
+        const JobResult result = trace(std::string("printer ") + profile + "\n" + job);
+        ASSERT_EQ(result.refusal, "");
+        const int scale = 600 / dots;
+        std::vector<std::string> lines;
+        for (const std::string& line : visits(result.trace))
+            if (line.starts_with("Text") || line.starts_with("Rect"))
+                lines.push_back(line.substr(0, line.find(" halftone")));
+        const std::string at = "at=" + std::to_string(10 / scale) + "," + std::to_string(10 / scale);
+        const std::string box = "box=" + std::to_string(2 / scale) + "," + std::to_string(2 / scale) + "," +
+                                std::to_string(6 / scale) + "," + std::to_string(6 / scale);
+        EXPECT_EQ(lines, (std::vector<std::string>{
+                             "Text " + at + " enc=4 \"A\" font=resident \"Arial\" bold height=" +
+                                 std::to_string(100 / scale) + " colour=FF0000",
+                             "Text " + at + " enc=4 \"A\" font=resident \"Times New Roman\" height=" +
+                                 std::to_string((dots * 10 + 36) / 72) + " colour=FF0000",
+                             "Text " + at + " enc=16 \"A\" font=bitmap height=" + std::to_string((dots * 9 + 36) / 72) +
+                                 " colour=FF0000",
+                             "Rect " + box + " pen=" + std::to_string(4 / scale) + "/0000FF brush=00FF00",
+                             "Rect " + box + " pen=none brush=none"}));
+    }
+}
+
+// A character the font has no glyph for prints as its empty box: the tool
+// says so once for each font, with the first line that asked for one, and
+// the job prints all the same. A resident font's characters are its
+// symbol set's, which the printer keeps.
+TEST_F(JobTool, CharactersAFontLacksAreToldOncePerFont)
+{
+    std::ofstream(folder / "lacks.job") << "document \"g\"\npage\nfont bitmap 12\n"
+                                           "text enc 16 at 10 10 \"A\xE0\xB8\x81\xE0\xB8\x82\"\n"
+                                           "text enc 16 at 10 20 \"\xE0\xB8\x81\xE6\x97\xA5\"\n"
+                                           "font ttf "
+                                        << jobsDirectory
+                                        << "/sample.ttf 12\ntext enc 16 at 10 30 \"P\"\n"
+                                           "text enc 4 at 10 40 \"PQ\xC3\xA9\"\n"
+                                           "font resident \"Courier\" 12\ntext enc 4 at 10 50 \"\xC3\xA9\"\n"
+                                           "endpage\nenddocument\n";
+    std::string said;
+    EXPECT_EQ(runTool("run --state " + folder / "state --printer mono-pclxl -o " + folder / "x.prn " +
+                          folder / "lacks.job 2>&1 >/dev/null",
+                      &said),
+              0);
+    EXPECT_EQ(said, "qvjob: " + folder / "lacks.job" +
+                        ":4: the bitmap font (DejaVu Sans) has no glyph for 3 characters of the job, printed as "
+                        "empty boxes: '\xE0\xB8\x81' (U+0E01), '\xE0\xB8\x82' (U+0E02), '\xE6\x97\xA5' (U+65E5)\n"
+                        "qvjob: " + folder / "lacks.job" + ":8: the font " + jobsDirectory +
+                        "/sample.ttf has no glyph for 2 characters of the job, printed as empty boxes: 'Q' (U+0051), "
+                        "'\xC3\xA9' (U+00E9)\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "x.prn"));
 }
 
 // A run that fails leaves no file that looks complete and never spoils an

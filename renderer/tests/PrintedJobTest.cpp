@@ -13,6 +13,8 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -187,34 +189,99 @@ TEST_F(PrintedJob, TheJobRunsAtTheResolutionOfItsSettings)
     }
 }
 
+// The job text the README opens with prints its page on every printer: the
+// grey box, 1 to 7.5 inches across, its ink 130 pixels wide at 20 dpi.
+TEST_F(PrintedJob, TheReadmesFirstJobTextPrintsOnEveryPrinter)
+{
+    std::ifstream readme(std::string(DRV_SOURCE_DIR) + "/README.md");
+    const std::string text{std::istreambuf_iterator<char>(readme), std::istreambuf_iterator<char>()};
+    const std::size_t from = text.find("```\n");
+    const std::size_t to = text.find("```\n", from + 4);
+    ASSERT_NE(to, std::string::npos);
+    const std::string job = text.substr(from + 4, to - from - 4);
+    const std::string output = folder.path() + "/readme.prn";
+    for (const char* profile : {"postscript", "colour-pcl5e", "mono-pclxl"}) {
+        SCOPED_TRACE(profile);
+        if (!interpreterFor(profile))
+            continue;
+        JobOptions options;
+        options.outputPath = output;
+        options.printer = profile;
+        const JobResult result = environment->run(job, options);
+        ASSERT_EQ(result.refusal, "");
+        ASSERT_EQ(result.firstError, 0);
+        const PageInterpreter::Rendering r = PageInterpreter::render(languageOf(profile), output, 20);
+        ASSERT_EQ(r.pages.size(), 1u) << r.output;
+        const auto ink = inkOf(r.pages[0]);
+        ASSERT_TRUE(ink);
+        EXPECT_NEAR((*ink)[2] - (*ink)[0], 130, 3);
+    }
+    std::filesystem::remove(output);
+}
+
+// What no printer can print as written is refused with its line before
+// anything is written, on every printer alike: a paper it lacks, or none
+// named (each language would place the page its own way), a copy count out
+// of its range, an image area holding none of the image.
 TEST_F(PrintedJob, RefusesWhatThePrinterDoesNotHaveWithTheLine)
 {
+    std::ofstream(folder.path() + "/four.pbm") << "P1\n4 2\n1 0 1 0\n0 1 0 1\n";
+    const std::string image = "page\nimage pbm " + folder.path() + "/four.pbm ";
+    const struct {
+        const char* profile; // null: every printer
+        std::string job;     // after the printer line, before "enddocument"
+        const char* refusal;
+    } cases[] = {
+        {"postscript", "set 362/249/323 300\nset 362/249/324 300\ndocument \"R\"\npage\nendpage\n",
+         "line 3: the printer has no resolution of 300 x 300 dpi"},
+        {"colour-pcl5e", "set 362/265 0\nset 362/260 9\ndocument \"P\"\npage\nendpage\n",
+         "line 3: the printer has no paper size 9"},
+        {nullptr, "set 362/260 0\ndocument \"P\"\npage\nendpage\n", "line 2: the printer has no paper size 0"},
+        {nullptr, "set 362/260 \"xyz\"\ndocument \"P\"\npage\nendpage\n",
+         "line 2: the paper size is a number the printer offers, not \"xyz\""},
+        {nullptr, "copies 0\ndocument \"C\"\npage\nendpage\n", "line 2: copies 0: the printer prints 1 to 999 copies"},
+        {nullptr, "copies 1000\ndocument \"C\"\npage\nendpage\n",
+         "line 2: copies 1000: the printer prints 1 to 999 copies"},
+        {nullptr, "set 364/291 9999\ndocument \"C\"\npage\nendpage\n",
+         "line 2: set 364/291 9999: the printer prints 1 to 999 copies"},
+        {nullptr, "set 364/291 \"2\"\ndocument \"C\"\npage\nendpage\n", "line 2: set 364/291 takes a number, not \"2\""},
+        {nullptr, "set 364/291 treatment 1 2 3 4 5 6\ndocument \"C\"\npage\nendpage\n",
+         "line 2: set 364/291 takes a number, not treatment"},
+        {nullptr, "document \"I\"\n" + image + "src 4 0 1 1 dst 0 0 100 100\nendpage\n",
+         "line 4: src 4 0 1 1 holds no pixel of the image (4 x 2 pixels)"},
+        {nullptr, "document \"I\"\n" + image + "src 0 0 4 0 dst 0 0 100 100\nendpage\n",
+         "line 4: src 0 0 4 0 holds no pixel of the image (4 x 2 pixels)"},
+        {nullptr, "document \"I\"\n" + image + "src 3 0 32765 2 dst 0 0 100 100\nendpage\n",
+         "line 4: src 3 0 32765 2 reaches past pixel 32767"},
+        // A setting no printer has, in any group.
+        {nullptr, "set 364/99999 5\ndocument \"S\"\npage\nendpage\n", "line 2: the printer has no setting 364/99999"},
+        {nullptr, "set 362/1234 1\ndocument \"S\"\npage\nendpage\n", "line 2: the printer has no setting 362/1234"},
+        {nullptr, "set 366/378/380/9999 \"X\"\ndocument \"S\"\npage\nendpage\n",
+         "line 2: the printer has no setting 366/378/380/9999"},
+    };
     JobOptions options;
     options.outputPath = folder.path() + "/refused.prn";
-    const JobResult resolution = environment->run(
-        "printer postscript\nset 362/249/323 300\nset 362/249/324 300\ndocument \"R\"\npage\nendpage\n", options);
-    EXPECT_EQ(resolution.refusal, "line 3: the printer has no resolution of 300 x 300 dpi");
-    // A paper number the printer does not offer leaves the page no medium.
-    const JobResult paper = environment->run(
-        "printer colour-pcl5e\nset 362/265 0\nset 362/260 9\ndocument \"P\"\npage\nendpage\n", options);
-    EXPECT_EQ(paper.refusal, "line 3: the printer has no paper size 9");
-    // A setting no printer has is refused the same way, in any group; one
-    // the printer reads is taken though its settings lack it until then.
-    const struct {
-        const char* line;
-        const char* refusal;
-    } settings[] = {
-        {"set 364/99999 5", "line 2: the printer has no setting 364/99999"},
-        {"set 362/1234 1", "line 2: the printer has no setting 362/1234"},
-        {"set 366/378/380/9999 \"X\"", "line 2: the printer has no setting 366/378/380/9999"},
-        {"set 362/710 1", ""},
-        {"set 364/291 2", ""},
-    };
-    for (const auto& s : settings) {
-        SCOPED_TRACE(s.line);
+    for (const auto& c : cases)
+        for (const char* profile : {"postscript", "colour-pcl5e", "mono-pclxl"}) {
+            if (c.profile && std::string(c.profile) != profile)
+                continue;
+            SCOPED_TRACE(std::string(profile) + ": " + c.job);
+            const JobResult result =
+                environment->run(std::string("printer ") + profile + "\n" + c.job + "enddocument\n", options);
+            EXPECT_EQ(result.refusal, c.refusal);
+            EXPECT_FALSE(std::filesystem::exists(options.outputPath));
+        }
+    // An area reaching past the image's edge is the image's part of it.
+    const JobResult past =
+        environment->run("printer mono-pclxl\ndocument \"I\"\n" + image + "src 3 1 9 9 dst 0 0 100 100\nendpage\n"
+                         "enddocument\n", options);
+    EXPECT_EQ(past.refusal, "");
+    // A setting the printer reads is taken though its settings lack it until then.
+    for (const char* line : {"set 362/710 1", "set 364/291 2"}) {
+        SCOPED_TRACE(line);
         const JobResult r = environment->run(
-            std::string("printer mono-pclxl\n") + s.line + "\ndocument \"S\"\npage\nendpage\nenddocument\n", options);
-        EXPECT_EQ(r.refusal, s.refusal);
+            std::string("printer mono-pclxl\n") + line + "\ndocument \"S\"\npage\nendpage\nenddocument\n", options);
+        EXPECT_EQ(r.refusal, "");
     }
     std::filesystem::remove(options.outputPath);
 }
@@ -225,18 +292,14 @@ TEST_F(PrintedJob, AResidentFaceThePrinterLacksPrintsInTheNearestOne)
     options.outputPath = folder.path() + "/substituted.prn";
     for (const auto& [face, nearest] : {std::pair{"Zapf Chancery", "Courier"}, {"Bookman Serif", "CG Times"},
                                         {"Gill Sans Bold", "Univers"}}) {
-        ::testing::internal::CaptureStderr();
         const JobResult font = environment->run(std::string("printer mono-pclxl\ndocument \"F\"\npage\n font "
                                                             "resident \"") +
                                                     face + "\" 12\n text enc 4 at 300 300 \"x\"\nendpage\nenddocument\n",
                                                 options);
-        const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(font.refusal.empty()) << font.refusal;
         EXPECT_EQ(font.firstError, 0);
-        EXPECT_NE(said.find(std::string("line 4: the printer has no resident font ") + face + "; printing it in " +
-                            nearest),
-                  std::string::npos)
-            << said;
+        EXPECT_EQ(font.notices, (std::vector<Refusal>{{4, std::string("the printer has no resident font ") + face +
+                                                                "; printing it in " + nearest}}));
     }
     std::filesystem::remove(options.outputPath);
 }

@@ -192,7 +192,7 @@ TEST_F(RenderedJob, TextPrintsInTheTextColour)
 }
 
 // A 1-bit image prints its own colours whatever the brush: 1 black and 0
-// white, or 0 leaving what lies under it when the job asks (PCL XL only).
+// white, or 0 leaving what lies under it when the job asks, on every printer.
 TEST_F(RenderedJob, OneBitImagesKeepTheirColoursUnderEveryBrush)
 {
     std::ofstream(folder / "halves.pbm", std::ios::binary) << "P4\n8 2\n\xF0\xF0";
@@ -210,8 +210,6 @@ TEST_F(RenderedJob, OneBitImagesKeepTheirColoursUnderEveryBrush)
     };
     for (const Language& language : languages)
         for (const auto& c : cases) {
-            if (c.transparent && language.interpreter != PageInterpreter::Language::pclXl)
-                continue;
             // Over a black box, the left half of the image 1, the right half 0.
             const GreyPage page = play(language, std::string("document \"i\"\npage\n") +
                                                      "nopen ; brush rgb 0 0 0\nrect 600 600 5400 2400\n" + c.brush +

@@ -118,7 +118,10 @@ int help()
               << ")\n"
                  "  --trace            print one line per command that reaches the printer\n"
                  "                     (on the printer the job or --printer names) instead of\n"
-                 "                     writing its language\n"
+                 "                     writing its language: where it draws in printer dots,\n"
+                 "                     its pen (width/RRGGBB) and brush, text's colour and\n"
+                 "                     font as the printer gets it (a resident face by name,\n"
+                 "                     one sent: truetype or bitmap) with its height in dots\n"
                  "\nPrinters (profiles): "
               << profileList()
               << "\n" << qvplatform::PrinterProfiles::summaries(false)
@@ -129,7 +132,9 @@ int help()
                  "black and one unit wide and the brush solid white; text prints in the text\n"
                  "colour (textcolor, black by default), whatever the brush.\n"
                  "\nJob-text entries, one per line or separated by ';', '#' starts a comment,\n"
-                 "\"...\" quotes a string (\\\" and \\\\ inside), numbers may be 0x hex:\n"
+                 "\"...\" quotes a string (\\\" and \\\\ inside; \\xHH and \\uHHHH a code, in a name\n"
+                 "that character; no other backslash), numbers may be 0x hex; a byte-order\n"
+                 "mark before the first line is skipped:\n"
               << renderer::jobTextEntries()
               << "\nEncodings of text (text enc N) by the font in use; the others are refused:\n"
               << renderer::jobTextEncodings()
@@ -264,6 +269,9 @@ private:
 /// Prints what the job's result says went wrong; the exit status.
 int report(const renderer::JobResult& result, const std::string& jobName, const std::string& playedPath)
 {
+    // What printed otherwise than written is told whatever the job's end.
+    for (const renderer::Refusal& notice : result.notices)
+        std::cerr << "qvjob: " << notice.at(jobName) << '\n';
     if (!result.refusal.empty()) {
         // A refusal about reading the copy is about the job itself.
         renderer::Refusal refusal = result.refusal;
