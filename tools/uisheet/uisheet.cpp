@@ -739,6 +739,9 @@ int run(const Options& options)
     winshim::ui::reset();
     ClosePrinter(handle);
     winshim::setStateDir("");
+    // What the sheet stored (quick sets, device settings, watermarks) and
+    // the stand-in could not write: the run did not do what it was asked.
+    const std::vector<winshim::StateWriteFailure> unsaved = winshim::takeStateWriteFailures();
 
     if (status != 0)
         return status;
@@ -746,6 +749,9 @@ int run(const Options& options)
         std::cerr << "uisheet: " << player.error().at(options.script) << '\n' << log;
         return toolrun::exitActRefused;
     }
+    if (!unsaved.empty())
+        return fileProblem("the sheet's changes could not be saved: cannot write " + unsaved.front().path + ": " +
+                           std::strerror(unsaved.front().error));
     if (!options.devModeOut.empty())
         if (const std::string why = writeDevModeFile(options.devModeOut, result); !why.empty())
             return fileProblem(why);

@@ -290,7 +290,7 @@ std::shared_ptr<NamedSemaphore> openNamedSemaphore(std::u16string_view name, LON
     const std::string path = semaphorePath(name);
     const auto slash = path.rfind('/');
     int fd = makeDirectories(path.substr(0, slash))
-                 ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
+                 ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kStateFileMode)
                  : -1;
     const bool readOnly = fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM);
     if (readOnly)
