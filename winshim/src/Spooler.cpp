@@ -303,28 +303,41 @@ std::string moveAside(const std::string& path, const FileStamp& stamp, std::stri
     return {};
 }
 
+// What was told of which version of a file (and `subject`, a value of
+// it): each is told once. Under damageMutex.
+struct Told {
+    std::string path;
+    FileStamp stamp;
+    std::string subject;
+};
+std::vector<Told>& toldList()
+{
+    static std::vector<Told> told;
+    return told;
+}
+
+bool toldBefore(const std::string& path, const FileStamp& stamp, std::string_view subject)
+{
+    return std::any_of(toldList().begin(), toldList().end(), [&](const Told& t) {
+        return t.path == path && t.stamp == stamp && t.subject == subject;
+    });
+}
+
 // Says once per version of the file (and per `subject`, a value of it)
 // what was found and kept; the file as found is kept beside it.
 void reportDamage(const std::string& path, const FileStamp& stamp, const Found& found, const std::string& kept,
                   std::string_view subject)
 {
-    struct Told {
-        std::string path;
-        FileStamp stamp;
-        std::string subject;
-    };
-    static std::vector<Told> told;
     // The copy is a state file like any other: written under the lock,
     // which printer.ini and the forms are read without. Taken first, as
     // every caller under the lock has it.
     const StateLock lock;
     std::lock_guard guard(damageMutex);
-    for (const Told& t : told)
-        if (t.path == path && t.stamp == stamp && t.subject == subject)
-            return;
-    if (told.size() >= 64)
-        told.clear();
-    told.push_back({path, stamp, std::string(subject)});
+    if (toldBefore(path, stamp, subject))
+        return;
+    if (toldList().size() >= 64)
+        toldList().clear();
+    toldList().push_back({path, stamp, std::string(subject)});
     std::string message = std::string(program_invocation_short_name) + ": " + path + " is damaged: ";
     if (found.bytes) {
         const std::string copy = keepDamaged(path, *found.bytes);
@@ -1072,12 +1085,22 @@ void ReportDamagedPrinterDataW(HANDLE printer, LPCWSTR name, const char* consequ
     const auto h = printerOf(printer);
     if (!h || !consequence)
         return;
+    // What a hold changed and has not written is the driver's own, not the file.
+    const StateLock lock;
+    if (const auto it = dataCache().find(h->folder); it != dataCache().end() && it->second.pending)
+        return;
     const std::string path = dataPath(h->folder);
     const FileStamp stamp = stampOf(path);
+    const std::u16string value(wideView(name));
+    {
+        // Every request reads the stored groups again: the file once.
+        std::lock_guard guard(damageMutex);
+        if (toldBefore(path, stamp, toUtf8(value)))
+            return;
+    }
     const StateFileRead read = readStateFileChecked(path);
     if (!read.bytes)
         return;
-    const std::u16string value(wideView(name));
     reportDamage(path, stamp, asRead(*read.bytes),
                  "its value \"" + toUtf8(value) + "\" does not read: " + consequence + "; its other values are kept",
                  toUtf8(value));
@@ -1088,8 +1111,16 @@ void ReportDamagedPrinterDevModeW(HANDLE printer, const char* consequence)
     const auto h = printerOf(printer);
     if (!h || !consequence)
         return;
+    const StateLock lock;
+    if (const auto it = devModeCache().find(h->folder); it != devModeCache().end() && it->second.pending)
+        return;
     const std::string path = devModePath(h->folder);
     const FileStamp stamp = stampOf(path);
+    {
+        std::lock_guard guard(damageMutex);
+        if (toldBefore(path, stamp, "driver"))
+            return;
+    }
     const StateFileRead read = readStateFileChecked(path);
     if (read.bytes)
         reportDamage(path, stamp, asRead(*read.bytes), consequence, "driver");
