@@ -261,21 +261,6 @@ bool writePrinterIni(const std::string& folder, const PrinterRecord& p)
 
 std::mutex damageMutex;
 
-// The first free name for the file as found: PATH.damaged, else
-// PATH.damaged-N; `same` (when given) is a copy already holding them.
-std::string damagedName(const std::string& path, const std::string* same)
-{
-    for (int n = 0; n < 100; ++n) {
-        const std::string name = path + ".damaged" + (n == 0 ? std::string() : "-" + std::to_string(n));
-        if (same)
-            if (const auto there = readStateFile(name); there && *there == *same)
-                return name;
-        if (!stampOf(name).exists)
-            return name;
-    }
-    return {};
-}
-
 // Keeps `bytes` beside `path`; answers the copy's name, or empty when it
 // could not be written (a copy is not the user's change: not recorded).
 std::string keepDamaged(const std::string& path, const std::string& bytes)
@@ -284,23 +269,6 @@ std::string keepDamaged(const std::string& path, const std::string& bytes)
     if (name.empty() || holdsBytes(name, bytes))
         return name;
     return writeStateFile(name, bytes, RecordFailure::no) ? name : std::string();
-}
-
-// Moves the file refused whole aside when it is still the version refused
-// (under the lock: no writer replaces it meanwhile); "" or why not.
-std::string moveAside(const std::string& path, const FileStamp& stamp, std::string& moved)
-{
-    if (stampOf(path) != stamp)
-        return "it changed since";
-    moved = damagedName(path, nullptr);
-    if (moved.empty())
-        return "no free name beside it";
-    if (::rename(path.c_str(), moved.c_str()) != 0) {
-        moved.clear();
-        return std::strerror(errno);
-    }
-    noteStateChange();
-    return {};
 }
 
 // What was told of which version of a file (and `subject`, a value of

@@ -76,7 +76,7 @@ int openLockFile()
     // reading (flock needs no write): its readers still exclude a writer
     // that reaches the same folder another way, and they change nothing.
     if (lockFd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
-        lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     return lockFd;
 }
 
@@ -94,8 +94,9 @@ std::vector<StateWriteFailure>& failures()
 
 thread_local int trialDepth = 0;
 
-// What an open file turned out to be when it is not a regular file.
-std::string kindOf(mode_t mode)
+} // namespace
+
+std::string fileKind(mode_t mode)
 {
     return S_ISLNK(mode)    ? "a symbolic link"
            : S_ISFIFO(mode) ? "a FIFO"
@@ -104,6 +105,8 @@ std::string kindOf(mode_t mode)
            : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
                                             : "not a regular file";
 }
+
+namespace {
 
 std::string tooLarge(std::size_t limit)
 {
@@ -269,12 +272,12 @@ StateFileRead readStateFileChecked(const std::string& path, std::size_t limit)
         const int error = errno;
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0)
-            read.refusal = S_ISLNK(st.st_mode) ? kindOf(st.st_mode) : std::strerror(error);
+            read.refusal = S_ISLNK(st.st_mode) ? fileKind(st.st_mode) : std::strerror(error);
         return read;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
-        read.refusal = !S_ISREG(st.st_mode) ? kindOf(st.st_mode) : tooLarge(limit);
+        read.refusal = !S_ISREG(st.st_mode) ? fileKind(st.st_mode) : tooLarge(limit);
         ::close(fd);
         return read;
     }
@@ -301,6 +304,34 @@ StateFileRead readStateFileChecked(const std::string& path, std::size_t limit)
 std::optional<std::string> readStateFile(const std::string& path, std::size_t limit)
 {
     return readStateFileChecked(path, limit).bytes;
+}
+
+std::string damagedName(const std::string& path, const std::string* same)
+{
+    for (int n = 0; n < 100; ++n) {
+        const std::string name = path + ".damaged" + (n == 0 ? std::string() : "-" + std::to_string(n));
+        if (same)
+            if (const auto there = readStateFile(name); there && *there == *same)
+                return name;
+        if (!stampOf(name).exists)
+            return name;
+    }
+    return {};
+}
+
+std::string moveAside(const std::string& path, const FileStamp& stamp, std::string& moved)
+{
+    if (stampOf(path) != stamp)
+        return "it changed since";
+    moved = damagedName(path, nullptr);
+    if (moved.empty())
+        return "no free name beside it";
+    if (::rename(path.c_str(), moved.c_str()) != 0) {
+        moved.clear();
+        return std::strerror(errno);
+    }
+    noteStateChange();
+    return {};
 }
 
 bool holdsBytes(const std::string& path, std::string_view bytes)

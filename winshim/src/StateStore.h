@@ -119,6 +119,17 @@ void noteStateWriteFailure(const std::string& path, int error);
 /// The mode new state files and the lock file are made with: anyone's,
 /// less the process's umask, so a folder its group shares stays shared.
 constexpr mode_t kStateFileMode = 0666;
+/// What a file is when it is not a regular file ("a FIFO", "a symbolic
+/// link", "a folder", ...).
+std::string fileKind(mode_t mode);
+/// The first free name beside `path` for the file as found: PATH.damaged,
+/// else PATH.damaged-N; one that holds `same` (when given) already is
+/// answered too. Empty when none of a hundred is free.
+std::string damagedName(const std::string& path, const std::string* same);
+/// Moves the file at `path` aside under damagedName when it is still the
+/// version `stamp` (the caller holds the state lock, so no writer replaces
+/// it meanwhile); `moved` gets the new name. Empty when done, else why not.
+std::string moveAside(const std::string& path, const FileStamp& stamp, std::string& moved);
 /// Makes a folder and its parents; false with errno set when it is not there after.
 bool makeDirectories(const std::string& path);
 
