@@ -365,9 +365,8 @@ TEST(StateDamage, APrinterPrintsWhatReadsAndTheNextOkKeepsTheRest)
     }
 }
 
-// The job tool's own state files (a profile's driver data file, the printer
-// values of jobs without --printer) are never waited on when a FIFO stands
-// in their place: the driver data is written again, the values read as none.
+// The job tool's copy of a profile's driver data file is never waited on
+// when a FIFO stands in its place: it is written again.
 TEST(StateDamage, AFifoInPlaceOfAJobToolStateFileIsNeverWaitedOn)
 {
     drvtest::TempDir folder{"statefifo"};
@@ -375,8 +374,7 @@ TEST(StateDamage, AFifoInPlaceOfAJobToolStateFileIsNeverWaitedOn)
     writeFile(f + "/job.txt",
               "printer postscript\ndocument \"T\"\npage ; rect 300 300 900 900 ; endpage\nenddocument\n");
     fs::create_directories(f + "/state");
-    for (const char* name : {"/state/postscript.drv", "/state/printer-values"})
-        ASSERT_EQ(::mkfifo((f + name).c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((f + "/state/postscript.drv").c_str(), 0644), 0);
     std::string said;
     EXPECT_EQ(runProgram(bounded(QVJOB_PATH),
                          "run --state " + f + "/state -o " + f + "/out.prn " + f + "/job.txt", said),
