@@ -66,6 +66,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qvplatform {
@@ -781,11 +782,28 @@ namespace {
 /// Whether the file `path` holds exactly `bytes`.
 bool fileHolds(const std::string& path, const std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string there(bytes.size() + 1, '\0');
-    in.read(there.data(), static_cast<std::streamsize>(there.size()));
-    return !in.bad() && static_cast<std::size_t>(in.gcount()) == bytes.size() &&
-           there.compare(0, bytes.size(), bytes) == 0;
+    // Only a regular file of that size is read: a FIFO put in its place is
+    // never waited on (it is replaced), nor a link followed.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    std::string there;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) == bytes.size()) {
+        there.resize(bytes.size() + 1);
+        std::size_t got = 0;
+        while (got < there.size()) {
+            const ssize_t n = ::read(fd, there.data() + got, there.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        there.resize(got);
+    }
+    ::close(fd);
+    return there == bytes;
 }
 
 /// Writes all of `bytes` to the new file `path`; 0 or the system's error.

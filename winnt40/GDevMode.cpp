@@ -1560,19 +1560,52 @@ std::int32_t GNT40DevMode::adoptPrinterDevMode(HANDLE printer)
             return 0;
     }
     const auto* record = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
+    storedPublic_.clear();
     // Only a DEVMODE of exactly this driver's kind is taken whole.
-    if (!isOwnDevMode(record->pDevMode))
+    if (!isOwnDevMode(record->pDevMode)) {
+        keepPublicPart(record->pDevMode);
         return 0;
+    }
+    // ...and only with settings that read: the job settings of a DEVMODE
+    // without them would be the defaults under its own paper and copies.
+    const devmode::PrivateData& stored = View::of(record->pDevMode).privateArea()->data;
+    const std::size_t length = stored.length.get();
+    const bool settingsThere = length != 0 && stored.data[0] != 0;
+    if (!settingsThere || length > devmode::dataCapacity ||
+        !std::unique_ptr<GAttributeComposite>(deserializeSettings(stored.data, length))) {
+        if (settingsThere)
+            ReportDamagedPrinterDevModeW(printer, "its driver's settings do not read; its public part (paper, "
+                                                  "orientation, copies) is kept, the driver's settings are the "
+                                                  "printer's defaults");
+        keepPublicPart(record->pDevMode);
+        return 0;
+    }
     std::memcpy(buffer(), record->pDevMode, devmode::totalSize);
     privateArea().header.modelName[devmode::modelNameSize - 1] = 0;
-    // Settings data longer than its field can never be restored: none.
-    if (privateArea().data.length.get() > devmode::dataCapacity) {
-        privateArea().data.length.set(0);
-        privateArea().data.data[0] = 0;
-    }
     adopted_ = 1;
     applyColorAppFlag();
     return 1;
+}
+
+void GNT40DevMode::keepPublicPart(const DEVMODEW* stored)
+{
+    const View v = View::of(stored);
+    if (!stored || v.size() < View::offFields + 4)
+        return;
+    // The spooler hands over dmSize + dmDriverExtra bytes; the public part
+    // alone is kept, declared so.
+    const std::size_t size = std::min<std::size_t>(v.size(), devmode::publicSize);
+    storedPublic_.assign(devmode::publicSize, 0);
+    std::memcpy(storedPublic_.data(), stored, size);
+    storedPublic_[View::offSize] = static_cast<std::uint8_t>(size & 0xFF);
+    storedPublic_[View::offSize + 1] = static_cast<std::uint8_t>(size >> 8);
+    storedPublic_[View::offDriverExtra] = 0;
+    storedPublic_[View::offDriverExtra + 1] = 0;
+}
+
+const DEVMODEW* GNT40DevMode::storedPublicPart() const noexcept
+{
+    return storedPublic_.empty() ? nullptr : reinterpret_cast<const DEVMODEW*>(storedPublic_.data());
 }
 
 std::int32_t GNT40DevMode::isOwnDevMode(const DEVMODEW* devMode) const

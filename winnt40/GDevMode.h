@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class GAttributeComposite;
 class GDriverInstance;
@@ -193,6 +194,11 @@ public:
     std::int32_t checkFormName(const std::u16string& name, std::int16_t& code, std::int16_t x, std::int16_t y,
                                std::int32_t angle) override;
 
+    /// Takes the printer's stored DEVMODE whole when it is this driver's
+    /// and its settings read. Otherwise nothing is taken (0), and what the
+    /// stored DEVMODE has of a public part is kept for storedPublicPart; a
+    /// stored DEVMODE of this driver whose settings do not read is told to
+    /// the stand-in as damaged.
     virtual std::int32_t adoptPrinterDevMode(HANDLE printer);
     /// 1 when `devMode` is this driver's own kind, declared whole.
     virtual std::int32_t isOwnDevMode(const DEVMODEW* devMode) const;
@@ -201,7 +207,16 @@ public:
     virtual std::int32_t findFormPaperCode(const std::u16string& name, std::int16_t& code, std::int32_t checkLimits);
 
     GPrinterUI* printerUI() const noexcept { return ui_; }
+    /// The public part of a printer's stored DEVMODE that was not adopted
+    /// (dmDriverExtra 0), to merge over the defaults as a caller's DEVMODE
+    /// is merged; null when there was none.
+    const DEVMODEW* storedPublicPart() const noexcept;
 
 private:
+    /// Keeps what `stored` (the spooler's, `dmSize + dmDriverExtra` bytes)
+    /// has of a public part.
+    void keepPublicPart(const DEVMODEW* stored);
+
     GPrinterUI* ui_;
+    std::vector<std::uint8_t> storedPublic_;
 };

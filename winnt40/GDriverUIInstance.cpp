@@ -14,6 +14,8 @@
 #include "GValueAttribute.h"
 #include "MPersistentAssociation.h"
 
+#include "winshim/spooler.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -72,6 +74,26 @@ std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite* settings, st
     return ok ? 1 : 0;
 }
 
+const char* GDriverUIInstance::lostGroupMeaning(std::uint32_t number)
+{
+    switch (number) {
+    case deviceGroupKey:
+        return "the installed options and tray assignments are the printer's defaults";
+    case watermarkGroupKey:
+        return "the watermark definitions are the defaults";
+    case thirdGroupKey:
+        return "the printer's settings of group 368 are the defaults";
+    default:
+        return "it is left out";
+    }
+}
+
+void GDriverUIInstance::reportLostGroup(std::uint32_t number)
+{
+    const std::u16string name = GPrinterDataStore::numberName(number).str();
+    ReportDamagedPrinterDataW(printerHandle(), name.c_str(), lostGroupMeaning(number));
+}
+
 GDriverUIInstance::ReadRoom::ReadRoom(GDriverUIInstance& instance) : instance_(instance)
 {
     const std::lock_guard hold(instance_.roomMutex_);
@@ -105,17 +127,25 @@ GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
     const RWWString name = GPrinterDataStore::numberName(number);
     ReadRoom room(*this);
     std::vector<std::uint8_t>& bytes = room.bytes;
+    std::int32_t read = 0;
     {
         const auto lock = GPrinterDataLock::ofPlatform(printerName());
-        if (factory->wholePrinterBinary(this, name, bytes) != 1)
-            return nullptr;
+        read = factory->wholePrinterBinary(this, name, bytes);
     }
+    // A value that is there but does not read is damage, said rather than
+    // put back with defaults in silence.
+    if (read < 0)
+        reportLostGroup(number);
+    if (read != 1)
+        return nullptr;
     // Every request restores the same groups again: a kept tree's copy
     // stands in for a restore of the same bytes.
     std::unique_ptr<GObject> object(
         keptTrees_.restore(bytes, [this, number, &bytes]() -> GObject* { return restoreGroup(number, bytes); }));
-    if (!object || !object->isKindOf(GClassId::GAttributeComposite))
+    if (!object || !object->isKindOf(GClassId::GAttributeComposite)) {
+        reportLostGroup(number);
         return nullptr;
+    }
     return static_cast<GAttributeComposite*>(object.release());
 }
 
@@ -130,8 +160,10 @@ std::shared_ptr<const GAttributeComposite> GDriverUIInstance::storedGroup(std::u
     ReadRoom room(*this);
     std::vector<std::uint8_t>& bytes = room.bytes;
     const std::int32_t read = factory->wholePrinterBinary(this, name, bytes);
-    if (read < 0)
-        return std::shared_ptr<const GAttributeComposite>(restoreObject(number));
+    if (read < 0) {
+        reportLostGroup(number);
+        return nullptr;
+    }
     const std::lock_guard hold(keptMutex_);
     // Two versions a group: requests for a printer with and without its
     // own DEVMODE alternate between its stored group and fresh defaults.
@@ -152,6 +184,8 @@ std::shared_ptr<const GAttributeComposite> GDriverUIInstance::storedGroup(std::u
     // (nothing when none are stored), without reading them again or
     // keeping a tree of bytes a commit drew fresh serials for.
     std::shared_ptr<const GAttributeComposite> group(read == 1 ? restoreGroup(number, bytes) : nullptr);
+    if (read == 1 && !group)
+        reportLostGroup(number);
     KeptGroup& slot = versions < 2 ? kept_.emplace_back() : *older;
     slot.number = number;
     slot.bytes.assign(bytes.begin(), bytes.end());

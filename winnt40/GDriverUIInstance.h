@@ -66,6 +66,10 @@ public:
     /// The printer handle printer-data calls use.
     virtual HANDLE printerHandle() = 0;
 
+    /// What a printer lost with group `number` when its stored value does
+    /// not read (as the message naming the value says it).
+    static const char* lostGroupMeaning(std::uint32_t number);
+
     /// The DEVMODE object of the last makeDevMode, or null.
     GNT40DevMode* devModeObject() const noexcept { return devMode_.get(); }
 
@@ -73,6 +77,10 @@ protected:
     std::unique_ptr<GNT40DevMode> devMode_;
 
 private:
+    /// Says that group `number` is stored but does not read (the stand-in
+    /// keeps the printer's data as found and tells the user).
+    void reportLostGroup(std::uint32_t number);
+
     struct KeptGroup {
         std::uint32_t number = 0;
         std::vector<std::uint8_t> bytes;

@@ -7,6 +7,7 @@
 #include "GKeyService.h"
 #include "GOSFactory.h"
 
+#include "winshim/control.h"
 #include "winshim/registry.h"
 #include "winshim/spooler.h"
 
@@ -180,16 +181,7 @@ std::int32_t GPrinterUI::makeDevMode(const DEVMODEW* devMode)
     devMode_.reset();
     devMode_ = std::make_unique<GNT40DevMode>(this, printerHandle());
     if (!devMode_->isAdopted()) {
-        if (std::unique_ptr<GAttributeComposite> settings{createDefaultSettings()}) {
-            // The watermark definitions are the user's and nothing builds
-            // them again: a printer without this driver's DEVMODE gets
-            // default job settings, not an empty list stored over them.
-            if (std::unique_ptr<GAttributeComposite> marks{restoreObject(std::uint32_t{watermarkGroupKey})}) {
-                delete settings->removeByKey(watermarkGroupKey);
-                settings->append(marks.release());
-            }
-            static_cast<void>(commitSettings(settings.get(), 1));
-        }
+        writeDefaultDevMode(1);
     } else {
         // Only read: the kept group, not a copy of it.
         if (const auto device = storedGroup(std::uint32_t{deviceConfigurationKey}))
@@ -201,6 +193,37 @@ std::int32_t GPrinterUI::makeDevMode(const DEVMODEW* devMode)
             return merged;
     }
     return 1;
+}
+
+void GPrinterUI::writeDefaultDevMode(std::int32_t storeGroups)
+{
+    if (!devMode_)
+        return;
+    if (std::unique_ptr<GAttributeComposite> settings{defaultSettingsWithStoredGroups()}) {
+        // The defaults are built the same next time: a printer whose data
+        // cannot take them loses nothing of the user's.
+        const winshim::StateWriteTrial trial;
+        static_cast<void>(commitSettings(settings.get(), storeGroups));
+    }
+    // What a stored DEVMODE not taken whole keeps: its paper, orientation
+    // and copies, merged as a caller's would be.
+    if (const DEVMODEW* stored = devMode_->storedPublicPart())
+        static_cast<void>(devMode_->copyFrom(stored));
+}
+
+GAttributeComposite* GPrinterUI::defaultSettingsWithStoredGroups()
+{
+    std::unique_ptr<GAttributeComposite> settings{createDefaultSettings()};
+    // The stored groups (installed options and tray assignments, watermark
+    // definitions) are the user's and nothing builds them again: a printer
+    // without this driver's DEVMODE gets default job settings, not defaults
+    // stored over its groups.
+    for (const std::uint32_t key : {deviceGroupKey, watermarkGroupKey, thirdGroupKey})
+        if (std::unique_ptr<GAttributeComposite> group{restoreObject(key)}) {
+            delete settings->removeByKey(key);
+            settings->append(group.release());
+        }
+    return settings.release();
 }
 
 std::int32_t GPrinterUI::devModeSizeForApplication(std::int32_t trim)

@@ -175,9 +175,18 @@ public:
     /// The configuration's default settings (item 359) with the model's
     /// document and page defaults, the "Base" preset and the installed options.
     GAttributeComposite* createDefaultSettings() override;
-    /// The DEVMODE object's settings with the stored groups; the defaults
-    /// when any group is missing.
+    /// The DEVMODE object's settings (the defaults when they do not read)
+    /// with the stored groups; a group that is missing or does not read is
+    /// the defaults' alone.
     GAttributeComposite* loadPrinterSettings() override;
+    /// The defaults with the printer's stored groups in place of the
+    /// default ones wherever they read; the caller owns them.
+    GAttributeComposite* defaultSettingsWithStoredGroups();
+    /// For a DEVMODE object that did not adopt the printer's: commits
+    /// defaultSettingsWithStoredGroups into it (storing the groups too with
+    /// `storeGroups` 1; a store that fails is no change of the user's
+    /// lost), then merges the stored DEVMODE's public part.
+    void writeDefaultDevMode(std::int32_t storeGroups);
     GAttributeComposite* currentDocumentSettings() override;
     /// The core's query; the user-interface libraries' mapping is not made here.
     std::uint16_t queryInstalledOptions(std::uint32_t skipMapping) override;
@@ -196,8 +205,10 @@ public:
 
     // ---- The DEVMODE object ---------------------------------------------------------
     /// A fresh DEVMODE object for this printer (the stored DEVMODE adopted
-    /// when it is this driver's), then the caller's DEVMODE merged in; the
-    /// merge's result when non-zero, else 1.
+    /// when it is this driver's and its settings read; else the defaults
+    /// with the stored groups, committed, and the stored DEVMODE's public
+    /// part merged), then the caller's DEVMODE merged in; the merge's
+    /// result when non-zero, else 1.
     std::int32_t makeDevMode(const DEVMODEW* devMode) override;
 
     // ---- Spooler forms ----------------------------------------------------------------

@@ -364,18 +364,7 @@ BOOL GPrinterUI::upgradePrinter(DWORD level, LPBYTE info)
         if (devMode_->isAdopted()) {
             result = TRUE;
         } else {
-            std::vector<std::uintptr_t> block;
-            DWORD needed = 0;
-            PRINTER_INFO_2W* printerInfo = nullptr;
-            if (!GetPrinterW(opened, 2, nullptr, 0, &needed) && needed >= sizeof(PRINTER_INFO_2W)) {
-                block.assign((needed + sizeof(std::uintptr_t) - 1) / sizeof(std::uintptr_t), 0);
-                if (GetPrinterW(opened, 2, reinterpret_cast<LPBYTE>(block.data()), needed, &needed))
-                    printerInfo = reinterpret_cast<PRINTER_INFO_2W*>(block.data());
-            }
-            if (std::unique_ptr<GAttributeComposite> settings{createDefaultSettings()})
-                static_cast<void>(commitSettings(settings.get(), 1));
-            if (printerInfo && printerInfo->pDevMode)
-                static_cast<void>(devMode_->copyFrom(printerInfo->pDevMode));
+            writeDefaultDevMode(1);
         }
     } catch (...) {
         result = FALSE;

@@ -15,6 +15,7 @@
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
 
+#include "winshim/control.h"
 #include "winshim/kernel.h"
 #include "winshim/spooler.h"
 
@@ -114,21 +115,31 @@ GAttributeComposite* GPrinterUI::loadPrinterSettings()
     if (device)
         static_cast<void>(applyDeviceConfiguration(device.get()));
 
+    // The DEVMODE's settings and each stored group, as far as each reads:
+    // one that does not read is the defaults' (said where it was found),
+    // never a reason to put the others back to their defaults.
     std::unique_ptr<GAttributeComposite> settings(devMode_ ? devMode_->restoreSettings() : nullptr);
-    if (settings) {
-        for (const std::uint32_t key : {deviceGroupKey, watermarkGroupKey, thirdGroupKey}) {
-            // A DEVMODE never carries these; one that does is not believed.
-            delete settings->removeByKey(key);
-            std::unique_ptr<GAttributeComposite> group(key == deviceGroupKey ? device.release() : restoreObject(key));
-            if (!group) {
-                settings.reset();
-                break;
-            }
-            settings->append(group.release());
+    const bool defaultJob = !settings;
+    if (defaultJob)
+        settings.reset(createDefaultSettings());
+    std::unique_ptr<GAttributeComposite> defaults;
+    for (const std::uint32_t key : {deviceGroupKey, watermarkGroupKey, thirdGroupKey}) {
+        std::unique_ptr<GAttributeComposite> group(key == deviceGroupKey ? device.release() : restoreObject(key));
+        if (!group && defaultJob)
+            continue;
+        if (!group) {
+            if (!defaults)
+                defaults.reset(createDefaultSettings());
+            GObject* fallback = defaults ? defaults->removeByKey(key) : nullptr;
+            group.reset(dynamic_cast<GAttributeComposite*>(fallback));
+            if (!group)
+                delete fallback;
         }
+        // A DEVMODE never carries these; one that does is not believed.
+        delete settings->removeByKey(key);
+        if (group)
+            settings->append(group.release());
     }
-    if (!settings)
-        return createDefaultSettings();
     static_cast<void>(syncUserForms(settings.get()));
     return settings.release();
 }
@@ -195,6 +206,9 @@ std::int32_t GPrinterUI::probeRegistryWrite()
     if (!factory)
         return 0;
     const RWWString name(u"RegWriteTest");
+    // Only a question: a printer whose data cannot be written is answered
+    // here, not a change lost.
+    const winshim::StateWriteTrial trial;
     if (factory->setPrinterDword(this, name, 1))
         return 1;
     if (admin_ || !openPrinter())

@@ -370,10 +370,8 @@ BOOL GPrinterUI::convertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out,
     HANDLE previous = printer_;
     printer_ = opened;
     DWORD error = 0;
-    if (!devMode_->adoptPrinterDevMode(opened)) {
-        if (std::unique_ptr<GAttributeComposite> settings{createDefaultSettings()})
-            static_cast<void>(commitSettings(settings.get(), 0));
-    }
+    if (!devMode_->adoptPrinterDevMode(opened))
+        writeDefaultDevMode(0);
     if ((mode == convertOwn || (mode == convert351 && in)) && devMode_->copyFrom(in) == 0)
         error = ERROR_INVALID_PARAMETER;
     if (error == 0) {

@@ -383,7 +383,7 @@ int GWinOSFactory::wholePrinterBinary(GDriverInstance* instance, const RWWString
     const winshim::StateHold hold;
     const std::uint32_t count = printerDword(instance, name, 0);
     if (count == 0 || count > maxChunks)
-        return 0;
+        return valueIsThere(instance, name) ? -1 : 0;
     // Room for every chunk at its full size, as the size asked names.
     const std::uint32_t size = count * chunkSize;
     out.resize(size);
@@ -424,7 +424,33 @@ int GWinOSFactory::storeObject(GDriverInstance* instance, const RWWString& name,
 GObject* GWinOSFactory::restoreObject(GDriverInstance* instance, const RWWString& name)
 {
     const GPrinterDataLock lock(lockName(instance));
-    return GOSFactory::restoreObject(instance, name);
+    GObject* object = GOSFactory::restoreObject(instance, name);
+    // A value that is there but does not read is damage, said rather than
+    // put back with defaults in silence.
+    if (!object && valueIsThere(instance, name)) {
+        const std::u16string n = nameOf(name);
+        ReportDamagedPrinterDataW(printerHandle(instance), n.c_str(), lostValueMeaning(n));
+    }
+    return object;
+}
+
+bool GWinOSFactory::valueIsThere(GDriverInstance* instance, const RWWString& name)
+{
+    std::u16string n = nameOf(name);
+    DWORD type = 0;
+    DWORD needed = 0;
+    const DWORD status = GetPrinterDataW(printerHandle(instance), n.data(), &type, nullptr, 0, &needed);
+    return status == ERROR_SUCCESS || status == ERROR_MORE_DATA;
+}
+
+const char* GWinOSFactory::lostValueMeaning(std::u16string_view name)
+{
+    if (name == u"QuicksetPool")
+        return "the sheets offer the predefined quick sets, and the stored ones stay as they are until a quick set is "
+               "saved, renamed or deleted";
+    if (name == u"AddedFonts")
+        return "the installed fonts are listed again from their files";
+    return "it is left out";
 }
 
 RWWString GWinOSFactory::machineString(const RWWString& keyPath, const RWWString& valueName,

@@ -15,6 +15,7 @@
 #include "winshim/types.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 class GWinOSFactory : public GOSFactory {
@@ -76,7 +77,14 @@ public:
     /// Under the printer's data lock (GPrinterDataLock), so the size asked
     /// first is still the size read, and nothing stored is seen half done.
     int storeObject(GDriverInstance* instance, const RWWString& name, const GObject* object) override;
+    /// A value that is there but does not restore is told to the stand-in
+    /// as damaged (named, with what the printer uses instead).
     GObject* restoreObject(GDriverInstance* instance, const RWWString& name) override;
+    /// Whether the printer has a data value `name`, of any type.
+    bool valueIsThere(GDriverInstance* instance, const RWWString& name);
+    /// What a printer uses in place of its stored value `name` when it does
+    /// not read, for the message that names it.
+    static const char* lostValueMeaning(std::u16string_view name);
     RWWString machineString(const RWWString& keyPath, const RWWString& valueName,
                             const RWWString& defaultValue) override;
     std::uint32_t machineDword(const RWWString& keyPath, const RWWString& valueName,

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace renderer {
@@ -215,6 +216,17 @@ TEST_F(JobTool, PrinterValuesOutliveThePlatformFactory)
     // A damaged value file reads as no values rather than failing.
     std::ofstream(folder.path() + "/state/printer-values") << "d zz 12\nq 00 00\n";
     EXPECT_EQ(again.printerDword(nullptr, RWWString(u"TempDirectoryLocation"), 9), 9u);
+    // Nor is a FIFO in its place waited on: it holds none, and the next value
+    // stored takes its place.
+    const std::string values = folder.path() + "/state/printer-values";
+    std::filesystem::remove(values);
+    ASSERT_EQ(::mkfifo(values.c_str(), 0644), 0);
+    ::alarm(60); // a read that waits on the FIFO ends the test, failed
+    EXPECT_EQ(again.printerDword(nullptr, RWWString(u"TempDirectoryLocation"), 9), 9u);
+    EXPECT_EQ(again.setPrinterDword(nullptr, RWWString(u"TempDirectoryLocation"), 5), 1);
+    ::alarm(0);
+    EXPECT_EQ(again.printerDword(nullptr, RWWString(u"TempDirectoryLocation"), 9), 5u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(values));
 }
 
 TEST_F(JobTool, TwoJobsOnTwoThreadsLeaveNoTemporaryFile)

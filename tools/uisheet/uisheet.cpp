@@ -747,6 +747,9 @@ int run(const Options& options)
     winshim::ui::reset();
     ClosePrinter(handle);
     winshim::setStateDir("");
+    // What the sheet stored (quick sets, device settings, watermarks) and
+    // the stand-in could not write: the run did not do what it was asked.
+    const std::vector<winshim::StateWriteFailure> unsaved = winshim::takeStateWriteFailures();
 
     if (status != 0)
         return status;
@@ -754,6 +757,9 @@ int run(const Options& options)
         std::cerr << "uisheet: " << player.error().at(options.script) << '\n' << log;
         return toolrun::exitActRefused;
     }
+    if (!unsaved.empty())
+        return fileProblem("the sheet's changes could not be saved: cannot write " + unsaved.front().path + ": " +
+                           std::strerror(unsaved.front().error));
     if (!options.devModeOut.empty())
         if (const std::string why = writeDevModeFile(options.devModeOut, result); !why.empty())
             return fileProblem(why);
@@ -780,7 +786,8 @@ int help()
               << "  --device           the device sheet (installed options) instead\n"
                  "  --devmode FILE     start the document sheet from a DEVMODE file\n"
                  "  -o FILE            write the DEVMODE the sheet leaves (a cancelled sheet: the\n"
-                 "                     one it started from); nothing is written when an act fails;\n"
+                 "                     one it started from); nothing is written when an act fails\n"
+                 "                     or the sheet's changes cannot be saved in the state folder;\n"
                  "                     - is standard output\n"
                  "  --pages DIR        write, as the sheet stands before it closes, page-<template>.png\n"
                  "                     for every page and dialog-<template>.png for every modal\n"

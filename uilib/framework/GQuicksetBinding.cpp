@@ -332,7 +332,9 @@ bool GQuicksetBinding::storeSet(const RWCString& name)
     GAttributeComposite* sets = pool();
     if (sets == nullptr)
         return false;
-    if (sets->entries() > shared_->capacity) {
+    // A set stored over one of its name takes no room of its own: only a
+    // new set needs it.
+    if (sets->entries() > shared_->capacity && findSet(name, sets) == nullptr) {
         RWWString text;
         RWWString caption;
         loadResourceString(capacityTextId, text);

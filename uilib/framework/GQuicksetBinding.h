@@ -116,7 +116,8 @@ public:
     bool isModified();
 
     /// Stores the current settings under `name`, replacing a set of that
-    /// name. False, after the capacity message, when the pool is full.
+    /// name. False, after the capacity message, when the pool is full and
+    /// no set of that name is there to replace.
     bool storeSet(const RWCString& name);
     /// False when there is no such set.
     bool deleteSet(const RWCString& name);

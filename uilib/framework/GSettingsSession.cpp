@@ -21,12 +21,14 @@
 #include "UiContext.h"
 #include "UiEntryPoints.h"
 
+#include "winshim/control.h"
 #include "winshim/user.h"
 
 #include <dlfcn.h>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,8 +197,14 @@ void GSettingsSession::storePool()
         // another process stored since that cannot be read is replaced only
         // when the user changed the pool.
         std::uint32_t size = 0;
-        if (poolChanged_ || (!stored && platform->printerBinary(host, name, nullptr, 0, size) != 1))
+        if (poolChanged_ || (!stored && platform->printerBinary(host, name, nullptr, 0, size) != 1)) {
+            // An unchanged pool is the defaults, built the same next time:
+            // a printer whose data cannot take it loses nothing of the user's.
+            std::optional<winshim::StateWriteTrial> trial;
+            if (!poolChanged_)
+                trial.emplace();
             platform->storeObject(host, name, pool_.get());
+        }
         return;
     }
     // The stored pool with this session's changes: the sets it touched

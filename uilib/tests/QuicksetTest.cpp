@@ -256,6 +256,16 @@ TEST_F(QuicksetTest, PoolTakesAnEleventhSetAndRefusesATwelfth)
     EXPECT_EQ(names().size(), 11u);
     EXPECT_EQ(mode(), 4) << "the mode stays";
     EXPECT_EQ(text(376), "Untitled") << "the selection is not left naming a set that was never stored";
+
+    // A set stored over one of its own name takes no room: the full pool
+    // takes it, with the settings of now.
+    winshim::ui::answerNextMessageBox(IDYES);
+    saveAs(d, u"Eleventh");
+    EXPECT_EQ(messageTexts().back(), u"A quick set of this name exists already. Replace it?");
+    EXPECT_EQ(names().size(), 11u);
+    EXPECT_TRUE(binding().matchesSettings(RWCString("Eleventh")));
+    EXPECT_EQ(text(376), "Eleventh");
+    EXPECT_EQ(mode(), 1);
 }
 
 TEST_F(QuicksetTest, SavingUnderAnExistingNameAsksAndTheDefaultNameIsRefused)

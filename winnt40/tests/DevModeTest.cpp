@@ -285,10 +285,13 @@ TEST_F(DevModeTest, OnlyThisDriversOwnStoredDevModeIsAdopted)
         std::uint16_t value;
         bool adopted;
     };
+    // Settings that do not read are no settings of this driver: only the
+    // public part of such a DEVMODE is kept, to merge over the defaults.
     for (const Case& c : {Case{"own", 0, 0, true}, Case{"driver version 23", 66, 23, false},
                           Case{"capacity 0xFFFF", 268, 0xFFFF, false}, Case{"capacity 903", 268, 903, false},
                           Case{"header size 47", 222, 47, false}, Case{"total size 1171", 220, 1171, false},
-                          Case{"length 903", 266, 903, true}}) {
+                          Case{"length 903", 266, 903, false}, Case{"no settings", 266, 0, false},
+                          Case{"settings garbled", 300, 0x5A5A, false}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> bytes = copyOf(*source);
         if (c.offset)
@@ -302,7 +305,13 @@ TEST_F(DevModeTest, OnlyThisDriversOwnStoredDevModeIsAdopted)
         EXPECT_EQ(dm.privateArea().data.capacity.get(), 902);
         EXPECT_LE(dm.privateArea().data.length.get(), 902) << "data longer than its field is none";
         std::unique_ptr<GAttributeComposite> restored(dm.restoreSettings());
-        EXPECT_EQ(restored != nullptr, c.adopted && c.offset != 266);
+        EXPECT_EQ(restored != nullptr, c.adopted);
+        const auto* kept = reinterpret_cast<const std::uint8_t*>(dm.storedPublicPart());
+        ASSERT_EQ(kept != nullptr, !c.adopted);
+        if (kept) {
+            EXPECT_EQ(GDevModeView(kept, devmode::publicSize).driverExtra(), 0);
+            EXPECT_TRUE(std::equal(kept + 72, kept + devmode::publicSize, bytes.begin() + 72)) << "the public fields";
+        }
     }
 }
 

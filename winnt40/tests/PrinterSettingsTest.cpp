@@ -263,26 +263,40 @@ TEST_F(PrinterSettings, CommittedSettingsComeBackFromAFreshObject)
     EXPECT_EQ(treeText(loaded.get()), treeText(s.get()));
 }
 
-TEST_F(PrinterSettings, AMissingStoredGroupGivesTheDefaults)
+// A stored group that is missing is the defaults' group alone: the
+// DEVMODE's settings and the other stored groups stay as they were.
+TEST_F(PrinterSettings, AMissingStoredGroupGivesItsDefaultsAlone)
 {
     ASSERT_EQ(ui_->makeDevMode(nullptr), 1);
-    const auto commit = [this] {
-        std::unique_ptr<GAttributeComposite> s(settings()); // key 0; the defaults have 360
-        s->append(new GState(368));
-        return ui_->commitSettings(s.get(), 1);
-    };
+    std::unique_ptr<GAttributeComposite> s(settings()); // key 0; the defaults have 360
+    s->append(new GState(368));
+    putValue(s.get(), 365, 9007, 48); // a stored group unlike the defaults'
+    const auto commit = [&] { return ui_->commitSettings(s.get(), 1); };
     ASSERT_EQ(commit(), 1);
     {
         std::unique_ptr<GAttributeComposite> loaded(ui_->loadPrinterSettings());
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->key(), 0u) << "every group is there: the DEVMODE's settings";
     }
-    for (const char16_t* group : {u"365", u"366", u"368"}) {
+    const std::unique_ptr<GAttributeComposite> defaults(ui_->createDefaultSettings());
+    const struct {
+        std::uint32_t group;
+        const char16_t* value;
+    } missing[] = {{365, u"365"}, {366, u"366"}, {368, u"368"}};
+    for (const auto [group, value] : missing) {
+        SCOPED_TRACE(group);
         ASSERT_EQ(commit(), 1);
-        ASSERT_TRUE(setData(group, winshim::StoredValue{}));
+        ASSERT_TRUE(setData(value, winshim::StoredValue{}));
         std::unique_ptr<GAttributeComposite> loaded(ui_->loadPrinterSettings());
         ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(loaded->key(), 360u) << "without group " << std::string(group, group + 3);
+        EXPECT_EQ(loaded->key(), 0u) << "the DEVMODE's settings stay";
+        // Serial numbers are given afresh by every restore.
+        loaded->clearSerials();
+        s->clearSerials();
+        defaults->clearSerials();
+        for (const std::uint32_t key : {365u, 366u, 368u})
+            EXPECT_EQ(treeText(loaded->findByKey(key)), treeText((key == group ? defaults.get() : s.get())->findByKey(key)))
+                << key;
     }
 }
 

@@ -593,19 +593,33 @@ TEST_F(PropertySheets, ConvertingDevModes)
     EXPECT_EQ(GetLastError(), 87u);
 }
 
+// The stored DEVMODE whole, or the defaults with what a stored DEVMODE
+// whose settings do not read keeps: its public part.
 TEST_F(PropertySheets, ConvertingTakesTheStoredDevModeOrTheDefaults)
 {
     bindLibraries({});
     std::u16string name(testPrinter);
-    std::vector<std::uint8_t> stored = copyOf(*fresh());
-    setWord(stored, GDevModeView::offCopies, 5);
-    for (const bool withStored : {true, false}) {
-        SCOPED_TRACE(withStored ? "stored" : "none stored");
-        ASSERT_TRUE(winshim::setPrinterDevMode(testPrinter, withStored ? stored : std::vector<std::uint8_t>()));
+    auto dm = fresh();
+    auto s = settings();
+    putValue(s.get(), 364, 291, 5);
+    ASSERT_EQ(dm->storeSettings(s.get()), 1);
+    const std::vector<std::uint8_t> stored = copyOf(*dm);
+    std::vector<std::uint8_t> garbled = stored;
+    setWord(garbled, 300, 0x5A5A);
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> stored;
+        std::int16_t copies;
+        bool settingsRead;
+    } cases[] = {{"stored", stored, 5, true}, {"settings garbled", garbled, 5, false}, {"none stored", {}, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(winshim::setPrinterDevMode(testPrinter, c.stored));
         std::vector<std::uint8_t> out(1172, 0);
         LONG cb = 1172;
         EXPECT_TRUE(sheetUI_->convertDevMode(name.data(), nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &cb, 4));
-        EXPECT_EQ(copiesOf(out.data()), withStored ? 5 : 1);
+        EXPECT_EQ(copiesOf(out.data()), c.copies);
+        EXPECT_EQ(word(out, 266) == word(stored, 266), c.settingsRead) << "the stored settings' length";
     }
 }
 

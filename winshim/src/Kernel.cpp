@@ -284,17 +284,49 @@ std::string semaphorePath(std::u16string_view name)
     return out + ".sem";
 }
 
+// A semaphore's file is the stand-in's own: anything else in its place (a
+// FIFO, a link, a folder) is moved aside under the state lock, said, and
+// the file made again. True when it was moved.
+bool replaceOtherFile(const std::string& path, int fd)
+{
+    struct stat st {};
+    if (fd >= 0 ? ::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) : ::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return false;
+    const StateLock lock;
+    const FileStamp stamp = stampOf(path);
+    std::string moved;
+    const std::string why = moveAside(path, stamp, moved);
+    const std::string message = std::string(program_invocation_short_name) + ": " + path +
+                                " is damaged: it is not a semaphore's file (" + fileKind(st.st_mode) + "); " +
+                                (why.empty() ? "it is moved to " + moved + " and the file made again"
+                                             : "it is left as it is (" + why + ")") +
+                                "\n";
+    static_cast<void>(::write(STDERR_FILENO, message.data(), message.size()));
+    return why.empty();
+}
+
 std::shared_ptr<NamedSemaphore> openNamedSemaphore(std::u16string_view name, LONG initial, LONG maximum,
                                                    DWORD& error)
 {
     const std::string path = semaphorePath(name);
     const auto slash = path.rfind('/');
-    int fd = makeDirectories(path.substr(0, slash))
-                 ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
-                 : -1;
-    const bool readOnly = fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM);
+    const bool folder = makeDirectories(path.substr(0, slash));
+    // Never waiting on a FIFO put in the file's place.
+    const auto openFile = [&] {
+        return folder ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kStateFileMode)
+                      : -1;
+    };
+    int fd = openFile();
+    int openError = errno;
+    if (folder && replaceOtherFile(path, fd)) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = openFile();
+        openError = errno;
+    }
+    const bool readOnly = fd < 0 && (openError == EROFS || openError == EACCES || openError == EPERM);
     if (readOnly)
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)

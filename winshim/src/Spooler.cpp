@@ -30,6 +30,10 @@
 namespace winshim {
 namespace {
 
+constexpr const char* publicPartKept =
+    "its driver's part does not fit the file; its public part (paper, orientation, copies) is kept, the driver's "
+    "settings are the printer's defaults";
+
 class PrinterHandle : public KernelObject {
 public:
     PrinterHandle(std::string folder, ACCESS_MASK access) : folder(std::move(folder)), access(access) {}
@@ -59,7 +63,22 @@ std::shared_ptr<const PrinterRecord> printerIni(const std::string& folder);
 std::optional<std::string> storedDevMode(const std::string& folder);
 std::vector<FormRecord> readForms(const std::string& path, const FileStamp& stamp);
 bool dropCutLine(std::string_view& body);
-void reportDamage(const std::string& path, const FileStamp& stamp, const std::string* bytes, const std::string& kept);
+// What was found of a damaged state file: its bytes as read (a copy is
+// kept beside it), or why it was refused whole (it is moved aside).
+struct Found {
+    const std::string* bytes = nullptr;
+    std::string refusal;
+};
+Found asRead(const std::string& bytes)
+{
+    return {&bytes, {}};
+}
+Found refused(std::string why)
+{
+    return {nullptr, std::move(why)};
+}
+void reportDamage(const std::string& path, const FileStamp& stamp, const Found& found, const std::string& kept,
+                  std::string_view subject = {});
 std::string linesLeftOut(std::size_t lines);
 
 // The printer with its stored DEVMODE, a copy of its own.
@@ -189,11 +208,12 @@ std::shared_ptr<const PrinterRecord> printerIni(const std::string& folder)
             return it->second.printer;
         }
     }
-    const auto ini = readStateFile(path, 1u << 20);
+    const StateFileRead read = readStateFileChecked(path, 1u << 20);
+    const std::optional<std::string>& ini = read.bytes;
     if (!ini) {
-        if (stampOf(path).exists)
-            reportDamage(path, before, nullptr,
-                         "it cannot be read (not a file, unreadable or too large): the printer is not found");
+        if (!read.refusal.empty())
+            reportDamage(path, before, refused(read.refusal),
+                         "the printer is not found until it is added again");
         return nullptr;
     }
     std::string_view body = *ini;
@@ -202,11 +222,10 @@ std::shared_ptr<const PrinterRecord> printerIni(const std::string& folder)
     auto parsed = parsePrinterIni(body, &garbled);
     unread += garbled;
     if (!parsed)
-        reportDamage(path, before, &*ini,
+        reportDamage(path, before, asRead(*ini),
                      "it names no printer: nothing of it reads, and the printer is not found until it is added again");
     else if (unread != 0)
-        reportDamage(path, before, &*ini,
-                     linesLeftOut(unread) + "; the printer's values that read are kept");
+        reportDamage(path, before, asRead(*ini), linesLeftOut(unread) + "; the printer's values that read are kept");
     if (!parsed)
         return nullptr;
     auto p = std::make_shared<const PrinterRecord>(std::move(*parsed));
@@ -236,51 +255,70 @@ bool writePrinterIni(const std::string& folder, const PrinterRecord& p)
 // A printer's data or DEVMODE that does not read whole is never put back
 // with defaults in silence: what reads is kept, the file as found is kept
 // beside it under a name that says so, and standard error says which file
-// it was and what was kept.
+// it was and what was kept. A file refused whole (a link, a FIFO, one too
+// large or unreadable) is moved aside under that name, so nothing written
+// in its place later replaces it.
 
 std::mutex damageMutex;
 
-// Keeps `bytes` as PATH.damaged (PATH.damaged-N when another damaged copy
-// is there); answers the name, or empty when it could not be written.
-std::string keepDamaged(const std::string& path, std::string_view bytes)
+// Keeps `bytes` beside `path`; answers the copy's name, or empty when it
+// could not be written (a copy is not the user's change: not recorded).
+std::string keepDamaged(const std::string& path, const std::string& bytes)
 {
-    for (int n = 0; n < 100; ++n) {
-        const std::string name = path + ".damaged" + (n == 0 ? std::string() : "-" + std::to_string(n));
-        if (const auto there = readStateFile(name)) {
-            if (*there == bytes)
-                return name;
-            continue;
-        }
-        if (stampOf(name).exists)
-            continue;
-        return writeStateFile(name, bytes) ? name : std::string();
-    }
-    return {};
+    const std::string name = damagedName(path, &bytes);
+    if (name.empty() || holdsBytes(name, bytes))
+        return name;
+    return writeStateFile(name, bytes, RecordFailure::no) ? name : std::string();
 }
 
-// Says once per version of the file what was found and kept; `bytes` (the
-// file as read; none when it could not be read, and then it stays as it is)
-// are kept beside it.
-void reportDamage(const std::string& path, const FileStamp& stamp, const std::string* bytes, const std::string& kept)
+// What was told of which version of a file (and `subject`, a value of
+// it): each is told once. Under damageMutex.
+struct Told {
+    std::string path;
+    FileStamp stamp;
+    std::string subject;
+};
+std::vector<Told>& toldList()
 {
-    static std::vector<std::pair<std::string, FileStamp>> told;
+    static std::vector<Told> told;
+    return told;
+}
+
+bool toldBefore(const std::string& path, const FileStamp& stamp, std::string_view subject)
+{
+    return std::any_of(toldList().begin(), toldList().end(), [&](const Told& t) {
+        return t.path == path && t.stamp == stamp && t.subject == subject;
+    });
+}
+
+// Says once per version of the file (and per `subject`, a value of it)
+// what was found and kept; the file as found is kept beside it.
+void reportDamage(const std::string& path, const FileStamp& stamp, const Found& found, const std::string& kept,
+                  std::string_view subject)
+{
     // The copy is a state file like any other: written under the lock,
     // which printer.ini and the forms are read without. Taken first, as
     // every caller under the lock has it.
     const StateLock lock;
     std::lock_guard guard(damageMutex);
-    for (const auto& [p, s] : told)
-        if (p == path && s == stamp)
-            return;
-    if (told.size() >= 64)
-        told.clear();
-    told.emplace_back(path, stamp);
-    const std::string copy = bytes ? keepDamaged(path, *bytes) : std::string();
-    std::string message = std::string(program_invocation_short_name) + ": " + path + " is damaged: " + kept +
-                          (!bytes         ? "; the file is left as it is"
-                           : copy.empty() ? "; the damaged file could not be kept beside it"
-                                          : "; the file as found is kept as " + copy) +
-                          "\n";
+    if (toldBefore(path, stamp, subject))
+        return;
+    if (toldList().size() >= 64)
+        toldList().clear();
+    toldList().push_back({path, stamp, std::string(subject)});
+    std::string message = std::string(program_invocation_short_name) + ": " + path + " is damaged: ";
+    if (found.bytes) {
+        const std::string copy = keepDamaged(path, *found.bytes);
+        message += kept + (copy.empty() ? "; the damaged file could not be kept beside it"
+                                        : "; the file as found is kept as " + copy);
+    } else {
+        std::string moved;
+        const std::string why = moveAside(path, stamp, moved);
+        message += "it cannot be read (" + found.refusal + "): " + kept +
+                   (why.empty() ? "; the file as found is moved to " + moved
+                                : "; the file is left as it is (" + why + ")");
+    }
+    message += "\n";
     static_cast<void>(::write(STDERR_FILENO, message.data(), message.size()));
 }
 
@@ -300,14 +338,20 @@ bool dropCutLine(std::string_view& body)
 }
 
 // A printer's data.txt as read: every line that reads is kept. A last line
-// without its line end was cut short and is left out too.
+// without its line end was cut short and is left out too. The file is never
+// written empty (a printer without data has none), so an empty one lost
+// what it held.
 ValueFile readPrinterData(const std::string& path, const FileStamp& stamp)
 {
-    const std::optional<std::string> text = readStateFile(path);
+    const StateFileRead read = readStateFileChecked(path);
+    const std::optional<std::string>& text = read.bytes;
     if (!text) {
-        if (stamp.exists)
-            reportDamage(path, stamp, nullptr,
-                         "it cannot be read (not a file, unreadable or too large): no value of it is kept");
+        if (!read.refusal.empty())
+            reportDamage(path, stamp, refused(read.refusal), "no value of it is kept");
+        return {};
+    }
+    if (text->empty()) {
+        reportDamage(path, stamp, asRead(*text), "it is empty: no value of it is kept");
         return {};
     }
     std::string_view body = *text;
@@ -315,7 +359,7 @@ ValueFile readPrinterData(const std::string& path, const FileStamp& stamp)
     ValueFile file = ValueFile::parse(body);
     const std::size_t lost = file.skipped() + (cut ? 1 : 0);
     if (lost != 0)
-        reportDamage(path, stamp, &*text,
+        reportDamage(path, stamp, asRead(*text),
                      linesLeftOut(lost) + "; the " + std::to_string(file.values().size()) +
                          " values that read are kept");
     return file;
@@ -326,11 +370,11 @@ ValueFile readPrinterData(const std::string& path, const FileStamp& stamp)
 // never the user's to delete), ahead of the custom forms that read.
 std::vector<FormRecord> readForms(const std::string& path, const FileStamp& stamp)
 {
-    const std::optional<std::string> text = readStateFile(path);
+    const StateFileRead read = readStateFileChecked(path);
+    const std::optional<std::string>& text = read.bytes;
     if (!text) {
-        if (stamp.exists)
-            reportDamage(path, stamp, nullptr,
-                         "it cannot be read (not a file, unreadable or too large): the built-in forms are used");
+        if (!read.refusal.empty())
+            reportDamage(path, stamp, refused(read.refusal), "the built-in forms are used");
         return builtInForms();
     }
     std::string_view body = *text;
@@ -353,7 +397,7 @@ std::vector<FormRecord> readForms(const std::string& path, const FileStamp& stam
             ++custom;
         }
     }
-    reportDamage(path, stamp, &*text,
+    reportDamage(path, stamp, asRead(*text),
                  (unread != 0 ? linesLeftOut(unread) : std::string("built-in forms are missing")) +
                      "; the built-in forms are put back, and the " + std::to_string(custom) +
                      (custom == 1 ? " custom form that reads is" : " custom forms that read are") + " kept after them");
@@ -362,29 +406,32 @@ std::vector<FormRecord> readForms(const std::string& path, const FileStamp& stam
 
 // A stored DEVMODE that does not read whole: its public part when that is
 // there (the paper, orientation and copies it holds), else nothing (the
-// printer's defaults). The bytes as they are when they read.
-std::optional<std::string> salvageDevMode(const std::string& path, const FileStamp& stamp,
-                                          std::optional<std::string> bytes)
+// printer's defaults). The bytes as they are when they read. The file is
+// never written empty (no DEVMODE has no file), so an empty one lost it.
+std::optional<std::string> salvageDevMode(const std::string& path, const FileStamp& stamp, StateFileRead read)
 {
+    std::optional<std::string>& bytes = read.bytes;
     if (!bytes) {
-        if (stamp.exists)
-            reportDamage(path, stamp, nullptr, "it cannot be read: the printer's default DEVMODE is used");
+        if (!read.refusal.empty())
+            reportDamage(path, stamp, refused(read.refusal), "the printer's default DEVMODE is used");
         return bytes;
     }
     const auto* raw = reinterpret_cast<const BYTE*>(bytes->data());
-    if (bytes->empty() || acceptedDevModeSize(raw, bytes->size()) != 0)
+    if (bytes->empty()) {
+        reportDamage(path, stamp, asRead(*bytes), "it is empty: the printer's default DEVMODE is used");
+        return std::nullopt;
+    }
+    if (acceptedDevModeSize(raw, bytes->size()) != 0)
         return bytes;
     const std::size_t publicSize = bytes->size() >= 72 ? rwbytes::loadLe16(raw + 68) : 0;
     if (publicSize >= 72 && publicSize <= bytes->size() && publicSize <= kDevModeLimit) {
-        reportDamage(path, stamp, &*bytes,
-                     "its driver's part does not fit the file; its public part (paper, orientation, copies) is "
-                     "kept, the driver's settings are the printer's defaults");
+        reportDamage(path, stamp, asRead(*bytes), publicPartKept);
         std::string kept = bytes->substr(0, publicSize);
         kept[70] = kept[71] = '\0';
         return kept;
     }
-    reportDamage(path, stamp, &*bytes, "its sizes do not fit the file; nothing of it reads: the printer's default "
-                                      "DEVMODE is used");
+    reportDamage(path, stamp, asRead(*bytes),
+                 "its sizes do not fit the file; nothing of it reads: the printer's default DEVMODE is used");
     return std::nullopt;
 }
 
@@ -415,6 +462,23 @@ std::map<std::string, CachedData>& dataCache()
 std::string dataPath(const std::string& folder)
 {
     return folder + "/data.txt";
+}
+
+// Writes a printer's data file; a printer without data has none (an empty
+// file is damage). Under a held StateLock.
+bool writePrinterData(const std::string& path, const ValueFile& file)
+{
+    const std::string text = file.format();
+    if (!text.empty())
+        return writeStateFile(path, text);
+    if (!stampOf(path).exists)
+        return true;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        noteStateWriteFailure(path, errno);
+        return false;
+    }
+    noteStateChange();
+    return true;
 }
 
 // The printer's data, parsed; to be called under `lock`.
@@ -473,7 +537,7 @@ bool storePrinterData(const std::string& folder, const ValueFile& file)
         entry.pending = true;
         return true;
     }
-    if (!writeStateFile(dataPath(folder), file.format())) {
+    if (!writePrinterData(dataPath(folder), file)) {
         cache.erase(folder);
         return false;
     }
@@ -522,7 +586,7 @@ std::optional<std::string> storedDevMode(const std::string& folder)
     const FileStamp stamp = stampOf(path);
     if (it != cache.end() && lock.held() && it->second.generation == stateGeneration() && it->second.stamp == stamp)
         return it->second.bytes;
-    auto bytes = salvageDevMode(path, stamp, readStateFile(path));
+    auto bytes = salvageDevMode(path, stamp, readStateFileChecked(path));
     if (!lock.held() || stampOf(path) != stamp)
         return bytes;
     if (cache.size() >= 16)
@@ -547,8 +611,12 @@ bool storeDevMode(const std::string& folder, std::optional<std::string> bytes)
     if (!bytes) {
         std::error_code ec;
         std::filesystem::remove(path, ec);
+        if (ec) {
+            noteStateWriteFailure(path, ec.value());
+            return false;
+        }
         noteStateChange();
-        return !ec;
+        return true;
     }
     return writeStateFile(path, *bytes);
 }
@@ -587,7 +655,7 @@ bool commitPendingData()
             continue;
         }
         const std::string path = dataPath(it->first);
-        if (writeStateFile(path, it->second.file.format())) {
+        if (writePrinterData(path, it->second.file)) {
             it->second.pending = false;
             it->second.before.reset();
             it->second.generation = stateGeneration();
@@ -978,6 +1046,52 @@ DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWOR
     ValueFile& file = printerDataToChange(lock, h->folder);
     file.set({u"", std::u16string(wideView(name)), type, std::vector<BYTE>(data, data + size)});
     return storePrinterData(h->folder, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+void ReportDamagedPrinterDataW(HANDLE printer, LPCWSTR name, const char* consequence)
+{
+    const auto h = printerOf(printer);
+    if (!h || !consequence)
+        return;
+    // What a hold changed and has not written is the driver's own, not the file.
+    const StateLock lock;
+    if (const auto it = dataCache().find(h->folder); it != dataCache().end() && it->second.pending)
+        return;
+    const std::string path = dataPath(h->folder);
+    const FileStamp stamp = stampOf(path);
+    const std::u16string value(wideView(name));
+    {
+        // Every request reads the stored groups again: the file once.
+        std::lock_guard guard(damageMutex);
+        if (toldBefore(path, stamp, toUtf8(value)))
+            return;
+    }
+    const StateFileRead read = readStateFileChecked(path);
+    if (!read.bytes)
+        return;
+    reportDamage(path, stamp, asRead(*read.bytes),
+                 "its value \"" + toUtf8(value) + "\" does not read: " + consequence + "; its other values are kept",
+                 toUtf8(value));
+}
+
+void ReportDamagedPrinterDevModeW(HANDLE printer, const char* consequence)
+{
+    const auto h = printerOf(printer);
+    if (!h || !consequence)
+        return;
+    const StateLock lock;
+    if (const auto it = devModeCache().find(h->folder); it != devModeCache().end() && it->second.pending)
+        return;
+    const std::string path = devModePath(h->folder);
+    const FileStamp stamp = stampOf(path);
+    {
+        std::lock_guard guard(damageMutex);
+        if (toldBefore(path, stamp, "driver"))
+            return;
+    }
+    const StateFileRead read = readStateFileChecked(path);
+    if (read.bytes)
+        reportDamage(path, stamp, asRead(*read.bytes), consequence, "driver");
 }
 
 DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name)

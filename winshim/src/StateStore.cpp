@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace winshim {
 namespace {
@@ -68,16 +70,80 @@ int openLockFile()
     if (!makeDirectories(lockDir))
         return lockFd;
     const std::string path = lockDir + "/.lock";
-    lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // Made as any file is: a folder its group shares lets the group lock it.
+    lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kStateFileMode);
     // A read-only state folder is locked through its lock file opened for
     // reading (flock needs no write): its readers still exclude a writer
     // that reaches the same folder another way, and they change nothing.
     if (lockFd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
-        lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     return lockFd;
 }
 
+std::mutex& failureMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<StateWriteFailure>& failures()
+{
+    static std::vector<StateWriteFailure> list;
+    return list;
+}
+
+thread_local int trialDepth = 0;
+
 } // namespace
+
+std::string fileKind(mode_t mode)
+{
+    return S_ISLNK(mode)    ? "a symbolic link"
+           : S_ISFIFO(mode) ? "a FIFO"
+           : S_ISDIR(mode)  ? "a folder"
+           : S_ISSOCK(mode) ? "a socket"
+           : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                            : "not a regular file";
+}
+
+namespace {
+
+std::string tooLarge(std::size_t limit)
+{
+    return limit % (1u << 20) == 0 ? "larger than " + std::to_string(limit >> 20) + " MB"
+                                   : "larger than " + std::to_string(limit) + " bytes";
+}
+
+} // namespace
+
+StateWriteTrial::StateWriteTrial()
+{
+    ++trialDepth;
+}
+
+StateWriteTrial::~StateWriteTrial()
+{
+    --trialDepth;
+}
+
+void noteStateWriteFailure(const std::string& path, int error)
+{
+    if (trialDepth > 0)
+        return;
+    std::lock_guard<std::mutex> g(failureMutex());
+    for (const StateWriteFailure& f : failures())
+        if (f.path == path)
+            return;
+    failures().push_back({path, error});
+}
+
+std::vector<StateWriteFailure> takeStateWriteFailures()
+{
+    std::lock_guard<std::mutex> g(failureMutex());
+    std::vector<StateWriteFailure> taken;
+    taken.swap(failures());
+    return taken;
+}
 
 void setStateDir(const std::string& path)
 {
@@ -128,9 +194,14 @@ bool makeDirectories(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
+    std::error_code made;
+    std::filesystem::create_directories(path, made);
     std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    return std::filesystem::is_directory(path, ec);
+    if (std::filesystem::is_directory(path, ec))
+        return true;
+    // The system's reason, for the message that names the folder.
+    errno = made ? made.value() : ENOTDIR;
+    return false;
 }
 
 StateLock::StateLock()
@@ -192,15 +263,23 @@ FileStamp stampOf(const std::string& path)
     return stamp;
 }
 
-std::optional<std::string> readStateFile(const std::string& path, std::size_t limit)
+StateFileRead readStateFileChecked(const std::string& path, std::size_t limit)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return std::nullopt;
+    StateFileRead read;
+    // Never opened through a link, and never left waiting for a FIFO's writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0)
+            read.refusal = S_ISLNK(st.st_mode) ? fileKind(st.st_mode) : std::strerror(error);
+        return read;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+        read.refusal = !S_ISREG(st.st_mode) ? fileKind(st.st_mode) : tooLarge(limit);
         ::close(fd);
-        return std::nullopt;
+        return read;
     }
     std::string bytes;
     char chunk[65536];
@@ -209,15 +288,50 @@ std::optional<std::string> readStateFile(const std::string& path, std::size_t li
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > limit) {
+            read.refusal = n < 0 ? std::strerror(errno) : tooLarge(limit);
             ::close(fd);
-            return std::nullopt;
+            return read;
         }
         if (n == 0)
             break;
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return bytes;
+    read.bytes = std::move(bytes);
+    return read;
+}
+
+std::optional<std::string> readStateFile(const std::string& path, std::size_t limit)
+{
+    return readStateFileChecked(path, limit).bytes;
+}
+
+std::string damagedName(const std::string& path, const std::string* same)
+{
+    for (int n = 0; n < 100; ++n) {
+        const std::string name = path + ".damaged" + (n == 0 ? std::string() : "-" + std::to_string(n));
+        if (same)
+            if (const auto there = readStateFile(name); there && *there == *same)
+                return name;
+        if (!stampOf(name).exists)
+            return name;
+    }
+    return {};
+}
+
+std::string moveAside(const std::string& path, const FileStamp& stamp, std::string& moved)
+{
+    if (stampOf(path) != stamp)
+        return "it changed since";
+    moved = damagedName(path, nullptr);
+    if (moved.empty())
+        return "no free name beside it";
+    if (::rename(path.c_str(), moved.c_str()) != 0) {
+        moved.clear();
+        return std::strerror(errno);
+    }
+    noteStateChange();
+    return {};
 }
 
 bool holdsBytes(const std::string& path, std::string_view bytes)
@@ -229,7 +343,7 @@ bool holdsBytes(const std::string& path, std::string_view bytes)
     return there && *there == bytes;
 }
 
-bool writeStateFile(const std::string& path, std::string_view bytes)
+bool writeStateFile(const std::string& path, std::string_view bytes, RecordFailure record)
 {
     static std::atomic<unsigned> serial{0};
     // A run that changes nothing writes nothing, so it works on a read-only
@@ -237,20 +351,24 @@ bool writeStateFile(const std::string& path, std::string_view bytes)
     // lost, lock or not.
     if (holdsBytes(path, bytes))
         return true;
+    const auto failed = [&](int error) {
+        if (record == RecordFailure::yes)
+            noteStateWriteFailure(path, error);
+        errno = error;
+        return false;
+    };
     // Without the lock file another process could write between our read
     // and this write: refuse rather than lose its change.
-    if (lockDepth == 0 || !lockTaken) {
-        errno = ENOLCK;
-        return false;
-    }
+    if (lockDepth == 0 || !lockTaken)
+        return failed(ENOLCK);
     const auto slash = path.rfind('/');
     if (slash != std::string::npos && !makeDirectories(path.substr(0, slash)))
-        return false;
+        return failed(errno);
     const std::string temp =
         path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kStateFileMode);
     if (fd < 0)
-        return false;
+        return failed(errno);
     std::size_t done = 0;
     errno = 0;
     while (done < bytes.size()) {
@@ -268,8 +386,7 @@ bool writeStateFile(const std::string& path, std::string_view bytes)
         error = errno;
     if (error != 0) {
         ::unlink(temp.c_str());
-        errno = error;
-        return false;
+        return failed(error);
     }
     noteStateChange();
     return true;

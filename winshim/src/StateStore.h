@@ -88,17 +88,49 @@ std::string& pathRoom(std::string& fallback)
     thread_local Room room;
     return room.text;
 }
-/// A regular file's bytes (never through a link), or nothing when it is
-/// missing, not a file, unreadable or over `limit`.
+/// A state file as read: its bytes, or why it was refused whole.
+struct StateFileRead {
+    std::optional<std::string> bytes; ///< none: missing or refused
+    /// Why a file that is there was refused ("a symbolic link", "a FIFO",
+    /// "larger than 16 MB", the system's reason); empty when it was read
+    /// or is missing.
+    std::string refusal;
+};
+/// A regular file's bytes (never through a link, and never waiting on a
+/// FIFO), or nothing when it is missing, not a file, unreadable or over
+/// `limit`, with the reason.
+StateFileRead readStateFileChecked(const std::string& path, std::size_t limit = kStateFileLimit);
+/// readStateFileChecked's bytes alone.
 std::optional<std::string> readStateFile(const std::string& path, std::size_t limit = kStateFileLimit);
 /// Whether `path` is a regular file holding exactly `bytes`.
 bool holdsBytes(const std::string& path, std::string_view bytes);
+/// Whether a failed write is kept for takeStateWriteFailures (a change the
+/// user asked for) or only answered (a copy kept aside, a probe).
+enum class RecordFailure { yes, no };
 /// Writes a temporary file beside `path` and renames it over `path`,
 /// making the folders on the way; a file holding `bytes` already is left
 /// as it is. Only under a held StateLock: false otherwise, as for any
-/// failure (errno then says why).
-bool writeStateFile(const std::string& path, std::string_view bytes);
-/// Makes a folder and its parents.
+/// failure (errno then says why, and the failure is recorded unless
+/// `record` says no or a StateWriteTrial is in scope).
+bool writeStateFile(const std::string& path, std::string_view bytes, RecordFailure record = RecordFailure::yes);
+/// Records that a change of the state file `path` could not be written
+/// (`error` the system's reason), as writeStateFile does.
+void noteStateWriteFailure(const std::string& path, int error);
+/// The mode new state files and the lock file are made with: anyone's,
+/// less the process's umask, so a folder its group shares stays shared.
+constexpr mode_t kStateFileMode = 0666;
+/// What a file is when it is not a regular file ("a FIFO", "a symbolic
+/// link", "a folder", ...).
+std::string fileKind(mode_t mode);
+/// The first free name beside `path` for the file as found: PATH.damaged,
+/// else PATH.damaged-N; one that holds `same` (when given) already is
+/// answered too. Empty when none of a hundred is free.
+std::string damagedName(const std::string& path, const std::string* same);
+/// Moves the file at `path` aside under damagedName when it is still the
+/// version `stamp` (the caller holds the state lock, so no writer replaces
+/// it meanwhile); `moved` gets the new name. Empty when done, else why not.
+std::string moveAside(const std::string& path, const FileStamp& stamp, std::string& moved);
+/// Makes a folder and its parents; false with errno set when it is not there after.
 bool makeDirectories(const std::string& path);
 
 } // namespace winshim

@@ -18,6 +18,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,44 @@ TEST_F(NamedSemaphore, RefusesWhatItCannotKeep)
     EXPECT_EQ(WaitForSingleObject(d, 0), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(d, 0), WAIT_TIMEOUT);
     CloseHandle(d);
+}
+
+// What stands where a semaphore's file belongs (a FIFO, a link, a folder)
+// is moved aside, said, and the file made again: it is never waited on.
+TEST_F(NamedSemaphore, AnotherFileInItsPlaceIsMovedAsideAndTheFileMadeAgain)
+{
+    const struct {
+        const char* what;
+        const char16_t* name;
+        void (*make)(const std::string&);
+    } others[] = {
+        {"a FIFO", u"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"a symbolic link", u"link", [](const std::string& p) { std::filesystem::create_symlink("elsewhere", p); }},
+        {"a folder", u"folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        const std::u16string name(other.name);
+        const std::string file = state_.path() + "/kernel/" + std::string(name.begin(), name.end()) + ".sem";
+        std::filesystem::create_directories(state_.path() + "/kernel");
+        other.make(file);
+        const auto type = std::filesystem::symlink_status(file).type();
+        ::testing::internal::CaptureStderr();
+        ::alarm(60); // waiting on the FIFO ends the test, failed
+        HANDLE s = CreateSemaphoreW(nullptr, 1, 1, other.name);
+        ::alarm(0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+        CloseHandle(s);
+        EXPECT_NE(said.find(file + " is damaged: it is not a semaphore's file (" + other.what + "); it is moved to " +
+                            file + ".damaged and the file made again\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        EXPECT_EQ(std::filesystem::symlink_status(file + ".damaged").type(), type);
+    }
 }
 
 // On a read-only state folder the lock file and a named semaphore are

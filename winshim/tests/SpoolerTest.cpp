@@ -729,6 +729,9 @@ TEST_F(SpoolerTest, DamagedPrinterStateKeepsWhatReadsAndTheFileAsFound)
         bytes[bytes.find("Name=") + 2] = '#';
         return bytes;
     };
+    // Never written so (a printer without data or DEVMODE has no file): what
+    // a crash can leave of a file renamed in before its bytes reached the disk.
+    const auto empty = [](std::string) { return std::string(); };
     enum class File { data, devMode, ini, forms };
     const struct {
         const char* what;
@@ -744,6 +747,8 @@ TEST_F(SpoolerTest, DamagedPrinterStateKeepsWhatReadsAndTheFileAsFound)
         {"devmode.bin cut in half", File::devMode, +half, "its public part (paper, orientation, copies) is kept", 220,
          220},
         {"devmode.bin with its sizes garbled", File::devMode, +hugeSizes, "the printer's default DEVMODE is used", 0, 0},
+        {"data.txt of 0 bytes", File::data, +empty, "it is empty: no value of it is kept", 0, 0},
+        {"devmode.bin of 0 bytes", File::devMode, +empty, "it is empty: the printer's default DEVMODE is used", 0, 0},
         {"printer.ini cut in half", File::ini, +half, "1 line does not read and is left out", 1, 1},
         {"printer.ini with 64 bytes garbled", File::ini, +garble, "not read and", 1, 1},
         {"printer.ini naming no printer", File::ini, +noName, "it names no printer", 0, 0},
@@ -826,4 +831,126 @@ TEST_F(SpoolerTest, DamagedPrinterStateKeepsWhatReadsAndTheFileAsFound)
         }
         std::filesystem::remove(file + ".damaged");
     }
+}
+
+// A printer's file refused whole (a FIFO, a symbolic link, one over its
+// size limit, one that cannot be read) is said with what it is, and moved
+// aside before anything is written in its place: what the next change
+// stores never replaces it. A FIFO is never waited on.
+TEST_F(SpoolerTest, AFileRefusedWholeIsMovedAsideBeforeAnythingReplacesIt)
+{
+    const std::u16string name = u"QV Test Printer";
+    const std::string folder = state_.path() + "/spool/printers/qv test printer/";
+    enum class Kind { fifo, link, large, unreadable };
+    const struct {
+        const char* file;
+        Kind kind;
+        std::size_t limit; ///< what is refused as too large
+        const char* said;
+    } cases[] = {
+        {"data.txt", Kind::fifo, 0, "(a FIFO): no value of it is kept"},
+        {"data.txt", Kind::large, 16u << 20, "(larger than 16 MB): no value of it is kept"},
+        {"data.txt", Kind::unreadable, 0, "(Permission denied): no value of it is kept"},
+        {"devmode.bin", Kind::link, 0, "(a symbolic link): the printer's default DEVMODE is used"},
+        {"devmode.bin", Kind::fifo, 0, "(a FIFO): the printer's default DEVMODE is used"},
+        {"printer.ini", Kind::link, 0, "(a symbolic link): the printer is not found until it is added again"},
+        {"printer.ini", Kind::large, 1u << 20, "(larger than 1 MB): the printer is not found until it is added again"},
+    };
+    winshim::PrinterSetup setup;
+    setup.name = name;
+    setup.dataFile = u"qvtest.qvd";
+    setup.userIsAdmin = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.kind)));
+        if (c.kind == Kind::unreadable && ::geteuid() == 0)
+            continue; // every file reads for root
+        ASSERT_TRUE(winshim::addPrinter(setup));
+        ASSERT_TRUE(winshim::setPrinterData(name, u"Value", {REG_DWORD, {7, 0, 0, 0}}));
+        ASSERT_TRUE(winshim::setPrinterDevMode(name, sampleDevMode()));
+        const std::string file = folder + c.file;
+        const std::string target = state_.path() + "/elsewhere";
+        std::filesystem::remove(target);
+        switch (c.kind) {
+        case Kind::fifo:
+            std::filesystem::remove(file);
+            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+            break;
+        case Kind::link:
+            std::filesystem::rename(file, target);
+            std::filesystem::create_symlink(target, file);
+            break;
+        case Kind::large:
+            std::ofstream(file, std::ios::app) << std::string(c.limit, '\n');
+            break;
+        case Kind::unreadable:
+            ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+            break;
+        }
+        const auto type = std::filesystem::symlink_status(file).type();
+        const std::uintmax_t size = c.kind == Kind::large ? std::filesystem::file_size(file) : 0;
+
+        ::testing::internal::CaptureStderr();
+        ::alarm(60); // a read that waits on the FIFO ends the test, failed
+        HANDLE h = nullptr;
+        const bool opened = OpenPrinterW(w(name.c_str()), &h, nullptr);
+        if (h)
+            ClosePrinter(h);
+        const bool hasValue = winshim::printerData(name, u"Value").has_value();
+        const bool hasDevMode = !winshim::printerDevMode(name).empty();
+        ::alarm(0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(opened, std::string(c.file) != "printer.ini");
+        EXPECT_EQ(hasValue, std::string(c.file) == "devmode.bin");
+        EXPECT_EQ(hasDevMode, std::string(c.file) == "data.txt");
+        EXPECT_NE(said.find(file + " is damaged: it cannot be read " + c.said + "; the file as found is moved to " +
+                            file + ".damaged\n"),
+                  std::string::npos)
+            << said;
+
+        // What is stored next takes the file's place; the one found stays aside.
+        ASSERT_TRUE(winshim::addPrinter(setup));
+        ASSERT_TRUE(winshim::setPrinterData(name, u"After", {REG_DWORD, {1, 0, 0, 0}}));
+        ASSERT_TRUE(winshim::setPrinterDevMode(name, sampleDevMode()));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        EXPECT_EQ(std::filesystem::symlink_status(file + ".damaged").type(), type);
+        if (c.kind == Kind::large) {
+            EXPECT_EQ(std::filesystem::file_size(file + ".damaged"), size);
+        }
+        if (c.kind == Kind::link) {
+            EXPECT_TRUE(std::filesystem::exists(target)) << "the link's target is left alone";
+        }
+        std::filesystem::remove(file + ".damaged");
+        std::filesystem::remove(target);
+    }
+}
+
+// The lock file, the semaphores' files and the state files are made as
+// any file is, with the umask: a state folder its group shares (umask 002)
+// is locked and changed by every member; a private one (077) stays private.
+TEST_F(SpoolerTest, StateFilesFollowTheUmask)
+{
+    for (const mode_t mask : {mode_t{002}, mode_t{077}, mode_t{022}}) {
+        SCOPED_TRACE(mask);
+        const std::string dir = state_.path() + "/umask" + std::to_string(mask);
+        winshim::setStateDir(dir);
+        const mode_t before = ::umask(mask);
+        {
+            winshim::PrinterSetup setup;
+            setup.name = u"QV Shared";
+            ASSERT_TRUE(winshim::addPrinter(setup));
+            HANDLE semaphore = CreateSemaphoreW(nullptr, 1, 1, u"QvShared");
+            ASSERT_NE(semaphore, nullptr);
+            CloseHandle(semaphore);
+        }
+        ::umask(before);
+        const auto mode = [](const std::string& path) {
+            struct stat st {};
+            return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000;
+        };
+        const mode_t expected = 0666 & ~mask;
+        EXPECT_EQ(mode(dir + "/.lock"), expected);
+        EXPECT_EQ(mode(dir + "/kernel/QvShared.sem"), expected);
+        EXPECT_EQ(mode(dir + "/spool/printers/qv shared/printer.ini"), expected);
+    }
+    winshim::setStateDir(state_.path());
 }

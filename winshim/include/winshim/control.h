@@ -1,7 +1,8 @@
 #pragma once
-// The control side of the Windows stand-in, for tests and tools: where the
-// state lives, how it maps paths, what it recorded, and setting up printers
-// and registry values without going through the Windows calls.
+// The control side of the Windows stand-in, for tests, tools and the few
+// stand-in extensions the driver modules use: where the state lives, how it
+// maps paths, what it recorded, holding and trying state changes, and
+// setting up printers and registry values without the Windows calls.
 
 #include "winshim/types.h"
 
@@ -112,6 +113,26 @@ public:
 private:
     struct Impl;
     Impl* impl_;
+};
+/// A state file a change could not be written to, and why.
+struct StateWriteFailure {
+    std::string path; ///< the file's host path
+    int error = 0;    ///< the system's reason (an errno value)
+};
+/// The state files this process could not write a change to since the
+/// last call, each once, in the order they first failed; forgotten once
+/// taken. A change lost this way (a quick set, a device setting, a
+/// watermark) was never stored: a tool that made it has failed.
+std::vector<StateWriteFailure> takeStateWriteFailures();
+/// While one lives, writes of this thread that fail are not recorded for
+/// takeStateWriteFailures: for a write that only asks whether the state
+/// can be written, whose caller handles the answer.
+class StateWriteTrial {
+public:
+    StateWriteTrial();
+    ~StateWriteTrial();
+    StateWriteTrial(const StateWriteTrial&) = delete;
+    StateWriteTrial& operator=(const StateWriteTrial&) = delete;
 };
 /// Registry values of a root (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE),
 /// bypassing access checks.

@@ -65,3 +65,14 @@ WINSHIM_API BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form);
 /// for unknown).
 WINSHIM_API BOOL SetFormW(HANDLE printer, LPWSTR name, DWORD level, LPBYTE form);
 WINSHIM_API BOOL DeleteFormW(HANDLE printer, LPWSTR name);
+
+/// Not a Windows call: what a driver found damaged in its printer's stored
+/// data, told where the stand-in's user sees it. The data value `name` is
+/// there but does not read as the driver stores it; `consequence` (UTF-8)
+/// says what the driver uses in its place. Standard error names the
+/// printer's data file, the value and the consequence, and the file as
+/// found is kept beside it (data.txt.damaged), once per version of the file.
+WINSHIM_API void ReportDamagedPrinterDataW(HANDLE printer, LPCWSTR name, const char* consequence);
+/// The same for the printer's stored DEVMODE (devmode.bin), whose driver's
+/// part does not read: what is kept of it is the driver's to say.
+WINSHIM_API void ReportDamagedPrinterDevModeW(HANDLE printer, const char* consequence);
