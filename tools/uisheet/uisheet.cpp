@@ -21,6 +21,7 @@
 // (renderer/ToolRun.h, listed by --help).
 
 #include "DevModeFileReader.h"
+#include "FileWrite.h"
 #include "GDevModeFileHeader.h"
 #include "Utf8.h"
 #include "GPageCatalogue.h"
@@ -214,6 +215,8 @@ public:
 
     const renderer::Refusal& error() const noexcept { return error_; }
     bool ok() const noexcept { return error_.empty(); }
+    /// A file of --pages that could not be written, with the reason; empty when none.
+    const std::string& fileError() const noexcept { return fileError_; }
     bool pagesWritten() const noexcept { return pagesWritten_; }
 
 private:
@@ -430,11 +433,8 @@ private:
         if (options_.pages.empty())
             return;
         const std::string name = std::to_string(templateId);
-        const std::optional<winshim::gdi::Surface> picture = winshim::ui::snapshot(dialog.window());
-        if (!picture || !winshim::gdi::writePng(*picture, options_.pages + "/dialog-" + name + ".png")) {
-            fail(0, "cannot write the picture of dialog " + name + " into " + options_.pages);
+        if (!writePicture(winshim::ui::snapshot(dialog.window()), options_.pages + "/dialog-" + name + ".png"))
             return;
-        }
         dialogText_ += dialog.dump();
     }
 
@@ -448,11 +448,8 @@ private:
             winshim::DialogDriver page = sheet.page(i);
             const std::string name = i < static_cast<int>(templates_.size()) ? std::to_string(templates_[i])
                                                                            : "index" + std::to_string(i);
-            const std::optional<winshim::gdi::Surface> picture = winshim::ui::snapshot(page.window());
-            if (!picture || !winshim::gdi::writePng(*picture, options_.pages + "/page-" + name + ".png")) {
-                fail(0, "cannot write the picture of page " + name + " into " + options_.pages);
+            if (!writePicture(winshim::ui::snapshot(page.window()), options_.pages + "/page-" + name + ".png"))
                 return;
-            }
             text += page.dump();
         }
         if (shown >= 0 && !sheet.show(shown)) {
@@ -461,13 +458,42 @@ private:
         }
         text += dialogText_;
         text += log();
-        std::ofstream out(options_.pages + "/sheet.txt", std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            fail(0, "cannot write " + options_.pages + "/sheet.txt");
+        if (const std::string why = renderer::OutputFile::write(options_.pages + "/sheet.txt", text,
+                                                                 renderer::OutputFile::Last::no);
+            !why.empty()) {
+            failFile(why);
             return;
         }
         pagesWritten_ = true;
+    }
+
+    /// Writes a picture of the sheet whole or not at all; false (the run
+    /// failing) when it cannot be.
+    bool writePicture(const std::optional<winshim::gdi::Surface>& picture, const std::string& path)
+    {
+        if (!picture) {
+            fail(0, "cannot picture " + path);
+            return false;
+        }
+        const std::vector<BYTE> png = winshim::gdi::encodePng(*picture);
+        if (png.empty()) {
+            fail(0, "cannot picture " + path);
+            return false;
+        }
+        const std::string why = renderer::OutputFile::write(
+            path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), renderer::OutputFile::Last::no);
+        if (!why.empty())
+            failFile(why);
+        return why.empty();
+    }
+
+    /// A file the run writes could not be: said with the system's reason,
+    /// and nothing more is played.
+    void failFile(const std::string& why)
+    {
+        if (fileError_.empty())
+            fileError_ = why;
+        fail(0, why);
     }
 
     static std::string narrow(const std::u16string& s)
@@ -499,6 +525,7 @@ private:
     const Options& options_;
     std::vector<std::uint16_t> templates_;
     renderer::Refusal error_;
+    std::string fileError_;
     bool pagesWritten_ = false;
     std::vector<Block> blocks_;
     std::vector<std::uint32_t> answers_;
@@ -514,18 +541,25 @@ class StateFolder {
 public:
     explicit StateFolder(const std::string& given)
     {
-        std::error_code ec;
+        int error = 0;
         if (!given.empty()) {
             path_ = given;
+            error = qvplatform::makeFolders(path_);
         } else {
+            // The run's own folder (RunGuard points TMPDIR at it).
             const char* tmp = std::getenv("TMPDIR");
             std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/uisheet-XXXXXX";
             if (::mkdtemp(pattern.data()))
                 path_ = pattern, owned_ = true;
+            else
+                error = errno;
         }
-        if (!path_.empty())
-            std::filesystem::create_directories(path_, ec);
-        usable_ = !path_.empty() && std::filesystem::is_directory(path_, ec);
+        usable_ = !path_.empty() && error == 0;
+        if (!usable_)
+            problem_ = std::strerror(error);
+        struct stat st {};
+        if (usable_ && ::stat(path_.c_str(), &st) == 0)
+            identity_ = {st.st_dev, st.st_ino};
     }
     ~StateFolder()
     {
@@ -536,9 +570,21 @@ public:
     }
     const std::string& path() const noexcept { return path_; }
     bool usable() const noexcept { return usable_; }
+    /// Why it is not usable: the system's reason.
+    const std::string& problem() const noexcept { return problem_; }
+    /// Whether the private folder is still the one made (a sweep of a
+    /// shared temporary folder, or a cleaner, may have removed it, and with
+    /// it the printer the sheet stored into).
+    bool stillThere() const
+    {
+        struct stat st {};
+        return !owned_ || (::stat(path_.c_str(), &st) == 0 && std::pair{st.st_dev, st.st_ino} == identity_);
+    }
 
 private:
     std::string path_;
+    std::string problem_;
+    std::pair<dev_t, ino_t> identity_{};
     bool owned_ = false;
     bool usable_ = false;
 };
@@ -630,7 +676,7 @@ int readInputs(const Options& options, uisheet::Script& script, std::vector<std:
     if (!options.devModeIn.empty()) {
         const qvjob::DevModeFileRead file = qvjob::readDevModeFileBytes(options.devModeIn);
         if (!file.error.empty()) {
-            std::cerr << "uisheet: " << options.devModeIn << ": " << file.error << '\n';
+            std::cerr << "uisheet: --devmode " << options.devModeIn << ": " << file.error << '\n';
             return file.fileProblem ? toolrun::exitFileProblem : toolrun::exitRefusedInput;
         }
         startDevMode.assign(file.bytes.begin() + sizeof(GDevModeFileHeader), file.bytes.end());
@@ -665,8 +711,12 @@ int openSheet(const Options& options, HANDLE handle, std::u16string& name,
     std::vector<std::uint8_t> in = startDevMode;
     const DWORD mode = in.empty() ? DM_OUT_BUFFER : DM_IN_BUFFER | DM_OUT_BUFFER;
     if (DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(start.data()),
-                              in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()), mode) != IDOK)
-        return setupFailure("the printer refuses the starting DEVMODE");
+                              in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()), mode) != IDOK) {
+        if (in.empty())
+            return setupFailure("the printer gives no DEVMODE");
+        std::cerr << "uisheet: --devmode " << options.devModeIn << ": the printer refuses the DEVMODE\n";
+        return toolrun::exitRefusedInput;
+    }
     result = start;
     const LONG answer =
         DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(result.data()),
@@ -700,8 +750,8 @@ int run(const Options& options)
 
     StateFolder state(options.state);
     if (!state.usable())
-        return fileProblem("cannot make the state folder " + options.state +
-                           qvprinter::stateFolderProblem(options.state));
+        return fileProblem("cannot make the state folder " + (options.state.empty() ? state.path() : options.state) +
+                           ": " + state.problem());
     winshim::setStateDir(state.path());
     // The job tool's printer, installed as the job tool installs it. Its
     // lock from here to the DEVMODE file: other runs on this state wait, so
@@ -712,7 +762,9 @@ int run(const Options& options)
         return stateFailure("cannot lock the printer in " + state.path(), state.path());
     std::string driverFolder;
     if (const std::string why = qvprinter::installPrinter(options.profile, setup, driverFolder); !why.empty())
-        return stateFailure(why, state.path());
+        // Every "cannot ..." of the installer is a file or folder it could
+        // not make or write, named with the reason (as the job tool says it).
+        return why.starts_with("cannot ") ? fileProblem(why) : stateFailure(why, state.path());
     const qvplatform::PrinterDescription printer = renderer::jobPrinter(options.profile);
 
     std::u16string name = setup.name;
@@ -742,10 +794,15 @@ int run(const Options& options)
 
     if (status != 0)
         return status;
+    if (!player.fileError().empty())
+        return fileProblem(player.fileError());
     if (!player.ok()) {
         std::cerr << "uisheet: " << player.error().at(options.script) << '\n' << log;
         return toolrun::exitActRefused;
     }
+    if (!state.stillThere())
+        return setupFailure("the printer's private state folder " + state.path() +
+                            " was removed while the sheet was open: what it stored there is lost");
     if (!options.devModeOut.empty())
         if (const std::string why = writeDevModeFile(options.devModeOut, result); !why.empty())
             return fileProblem(why);
@@ -819,7 +876,7 @@ int help()
 
 namespace {
 
-int playScript(int argc, char** argv)
+int playScript(int argc, char** argv, const toolrun::RunGuard& guard)
 {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -861,6 +918,9 @@ int playScript(int argc, char** argv)
         return badCommandLine("no script");
     if (options.device && !options.devModeIn.empty())
         return badCommandLine("--devmode starts a document sheet: not with --device");
+    // The private state folder lives in the run's folder.
+    if (!guard.error().empty())
+        return fileProblem(guard.error());
     return run(options);
 }
 
@@ -870,7 +930,7 @@ int main(int argc, char** argv)
 {
     const toolrun::RunGuard guard("uisheet");
     try {
-        return playScript(argc, argv);
+        return playScript(argc, argv, guard);
     } catch (const std::bad_alloc&) {
         toolrun::endOutOfMemory();
     }
