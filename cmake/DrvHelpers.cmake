@@ -2,15 +2,25 @@
 # whatever a test leaves in the temporary directory lands there. A setup test
 # empties the folder before the tests of a run; a check that runs after all
 # of them fails and lists whatever is left.
+#
+# A test that skips a read-back for want of its interpreter (gpcl6, gs) notes
+# it in one file of the build tree; the setup test empties it, and a report
+# run after every test says how many were skipped (it shows as skipped then).
 set(DRV_TEST_TMPDIR ${CMAKE_BINARY_DIR}/test-tmp)
+set(DRV_READBACK_SKIPS ${CMAKE_BINARY_DIR}/readback-skips.txt)
 file(MAKE_DIRECTORY ${DRV_TEST_TMPDIR})
 if(BUILD_TESTING)
   add_test(NAME drv.tmpdir.setup
-    COMMAND ${CMAKE_COMMAND} -DMODE=setup -DDIR=${DRV_TEST_TMPDIR} -P ${CMAKE_CURRENT_LIST_DIR}/TestTmpDir.cmake)
+    COMMAND ${CMAKE_COMMAND} -DMODE=setup -DDIR=${DRV_TEST_TMPDIR} -DSKIPS=${DRV_READBACK_SKIPS}
+            -P ${CMAKE_CURRENT_LIST_DIR}/TestTmpDir.cmake)
   add_test(NAME drv.tmpdir.check
     COMMAND ${CMAKE_COMMAND} -DMODE=check -DDIR=${DRV_TEST_TMPDIR} -P ${CMAKE_CURRENT_LIST_DIR}/TestTmpDir.cmake)
+  add_test(NAME drv.readback.skips
+    COMMAND ${CMAKE_COMMAND} -DMODE=skips -DSKIPS=${DRV_READBACK_SKIPS} -P ${CMAKE_CURRENT_LIST_DIR}/TestTmpDir.cmake)
   set_tests_properties(drv.tmpdir.setup PROPERTIES FIXTURES_SETUP drv_tmpdir LABELS tmpdir)
   set_tests_properties(drv.tmpdir.check PROPERTIES FIXTURES_CLEANUP drv_tmpdir LABELS tmpdir)
+  set_tests_properties(drv.readback.skips PROPERTIES FIXTURES_CLEANUP drv_tmpdir LABELS tmpdir
+                       SKIP_REGULAR_EXPRESSION "read-backs were skipped")
 endif()
 
 # drv_use_test_tmpdir(<tests...>)
@@ -18,7 +28,8 @@ endif()
 # drv_add_fuzzer do it for theirs, other add_test calls use this.
 function(drv_use_test_tmpdir)
   foreach(test ${ARGN})
-    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "TMPDIR=${DRV_TEST_TMPDIR}")
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "TMPDIR=${DRV_TEST_TMPDIR}"
+                 "DRV_READBACK_SKIPS=${DRV_READBACK_SKIPS}")
     set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED drv_tmpdir)
   endforeach()
 endfunction()

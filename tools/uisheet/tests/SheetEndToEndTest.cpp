@@ -872,7 +872,12 @@ TEST(SheetEndToEnd, AnEditedWatermarkPrintsAsEdited)
         ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/mark.dm " + f + "/mark.sheet", said), 0) << said;
         ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/mark.prn " + f + "/job.txt", said), 0)
             << said;
-        DRV_REQUIRE_INTERPRETER(p.language);
+        // Each printer's page on its own: a missing interpreter skips its language only.
+        bool mustFail = false;
+        if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
+            EXPECT_FALSE(mustFail) << why;
+            continue;
+        }
         const std::string program = drvtest::PageInterpreter::program(p.language);
         ASSERT_EQ(runProgram(program, "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r20 -sOutputFile=" + f +
                                           "/mark.ppm " + f + "/mark.prn",
