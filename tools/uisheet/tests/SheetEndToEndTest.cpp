@@ -1284,10 +1284,6 @@ TEST(SheetEndToEnd, ANewWatermarkWithItsDefaultsPrintsOnEveryPage)
                                  said),
                       0)
                 << said;
-            // The colour printer's turned light-grey glyph images do not show in
-            // the interpreter's page here (by hand they do): not compared yet.
-            if (printer == "colour-pcl5e")
-                continue;
             bool mustFail = false;
             if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
                 if (mustFail) {
