@@ -815,8 +815,9 @@ TEST(SheetEndToEnd, AnExplicitSourceStandsOverTheFormsTray)
 }
 
 // A form assigned to a tray is what later jobs print on from the moment the
-// device sheet stores it; OK or Cancel on the device sheet afterwards without
-// a change leaves the printer's stored settings, and so the jobs, as they are.
+// device sheet stores it, and the document sheet's source box says the
+// printer chooses; OK or Cancel on the device sheet afterwards without a
+// change leaves the printer's stored settings, and so the jobs, as they are.
 TEST(SheetEndToEnd, ATrayAssignmentPrintsAtOnceAndAnUnchangedSheetKeepsIt)
 {
     drvtest::TempDir folder{"sheetassign"};
@@ -833,6 +834,12 @@ TEST(SheetEndToEnd, ATrayAssignmentPrintsAtOnceAndAnUnchangedSheetKeepsIt)
         return at == std::string::npos ? trace : trace.substr(at, trace.find(' ', at + 10) - at);
     };
     EXPECT_EQ(printedMedia(), "PageStart media=A4/0");
+    // The document sheet's source box names the choice the assignment leaves
+    // to the printer, rather than showing nothing.
+    writeFile(f + "/paper.sheet", "page 2000\ncancel\n");
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/paper " + f + "/paper.sheet", said), 0) << said;
+    const std::string sourceBox = itemLine(readFile(f + "/paper/sheet.txt"), 2020);
+    EXPECT_NE(sourceBox.find("\"Automatically select\" sel="), std::string::npos) << sourceBox;
     const std::string printer = f + "/state/spool/printers/qv mono-pclxl/";
     const std::string devmode = readFile(printer + "devmode.bin");
     const std::string data = readFile(printer + "data.txt");
