@@ -3,7 +3,9 @@
 // other end opens, so a fault (a tool that never opens its FIFO output, a
 // reader that opens a FIFO it should refuse) would hang the test. After the
 // limit the guard opens both ends once and closes them, which lets any
-// blocked open go on: the test then fails instead of hanging.
+// blocked open go on: the test then fails instead of hanging. The FIFO is
+// reached through a handle taken first, so a fault that renamed a file over
+// its name still lets a reader of the FIFO go.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,7 +20,8 @@ namespace drvtest {
 
 class FifoGuard {
 public:
-    FifoGuard(std::string path, std::chrono::seconds limit) : path_(std::move(path))
+    FifoGuard(const std::string& path, std::chrono::seconds limit)
+        : handle_(::open(path.c_str(), O_PATH | O_CLOEXEC)), path_("/proc/self/fd/" + std::to_string(handle_))
     {
         thread_ = std::thread([this, limit] {
             std::unique_lock lock(mutex_);
@@ -36,6 +39,8 @@ public:
         }
         done_.notify_all();
         thread_.join();
+        if (handle_ >= 0)
+            ::close(handle_);
     }
     FifoGuard(const FifoGuard&) = delete;
     FifoGuard& operator=(const FifoGuard&) = delete;
@@ -57,6 +62,7 @@ public:
     }
 
 private:
+    int handle_;
     std::string path_;
     mutable std::mutex mutex_;
     std::condition_variable done_;
