@@ -42,6 +42,7 @@
 #include <new>
 #include <sstream>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -293,8 +294,10 @@ int play(const CommandLine& c, const toolrun::RunGuard& guard)
     if (c.jobPath != "-")
         if (const std::string why = unreadable(c.jobPath); !why.empty())
             return fileProblem(jobName + ": " + why);
-    // The DEVMODE file is checked as the sheet tool checks it, before anything is played.
-    if (!c.devModePath.empty()) {
+    // The DEVMODE file is checked as the sheet tool checks it, before anything
+    // is played; a pipe is read once, where the job takes it, and checked there alike.
+    struct stat devModeFile {};
+    if (!c.devModePath.empty() && (::stat(c.devModePath.c_str(), &devModeFile) != 0 || !S_ISFIFO(devModeFile.st_mode))) {
         const qvjob::DevModeFileRead file = qvjob::readDevModeFileBytes(c.devModePath);
         if (!file.error.empty()) {
             std::cerr << "qvjob: --devmode " << c.devModePath << ": " << file.error << '\n';

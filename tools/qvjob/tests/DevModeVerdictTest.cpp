@@ -184,4 +184,33 @@ TEST(DevModeVerdict, BothToolsGiveEveryHostileDevModeTheSameVerdict)
     }
 }
 
+// A DEVMODE through a pipe is read once, where the run takes it, and
+// checked there as a file is.
+TEST(DevModeVerdict, ADevModeThroughAPipeIsReadOnce)
+{
+    drvtest::TempDir folder{"verdict-pipe"};
+    const std::string f = folder.path();
+    writeFile(f + "/ok.sheet", "ok\n");
+    writeFile(f + "/one.job", "printer mono-pclxl\ndocument \"d\"\npage\nrect 600 600 1200 1200\nendpage\nenddocument\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--state " + f + "/state -o " + f + "/good.dm " + f + "/ok.sheet", said), 0)
+        << said;
+    writeFile(f + "/cut.dm", cut(readFile(f + "/good.dm"), 600));
+    const std::string runs[] = {
+        std::string(UISHEET_PATH) + " --state " + f + "/state --devmode /dev/stdin -o " + f + "/out.dm " + f +
+            "/ok.sheet",
+        std::string(QVJOB_PATH) + " run --state " + f + "/state --printer mono-pclxl --devmode /dev/stdin -o " + f +
+            "/out.prn " + f + "/one.job",
+        std::string(QVJOB_PATH) + " run --state " + f + "/bare --devmode /dev/stdin -o " + f + "/out.prn " + f +
+            "/one.job",
+    };
+    for (const std::string& run : runs) {
+        EXPECT_EQ(runProgram("cat " + f + "/good.dm | " + run, "", said), toolrun::exitDone) << run << "\n" << said;
+        EXPECT_EQ(runProgram("cat " + f + "/cut.dm | " + run, "", said), toolrun::exitRefusedInput) << run;
+        EXPECT_TRUE(said.ends_with(": --devmode /dev/stdin: the DEVMODE's sizes do not fit the file (dmSize 220 + "
+                                   "dmDriverExtra 952 in 600 bytes)\n"))
+            << said;
+    }
+}
+
 } // namespace
