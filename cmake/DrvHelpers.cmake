@@ -37,7 +37,14 @@ endfunction()
 # Test programs are most of the build. Most of a test source's compile time
 # is the optimiser's and GoogleTest's headers, so test programs are built
 # without optimisation and share one precompiled GoogleTest. The code under
-# test keeps its own flags; the sanitizers stay on.
+# test keeps its own flags; the sanitizers stay on, but for UndefinedBehavior-
+# Sanitizer's alignment and null checks on every pointer use of the test
+# sources themselves, which cost a test source 40% of its compile (a null
+# dereference still stops the test under AddressSanitizer).
+set(DRV_TEST_COMPILE_OPTIONS -O0)
+if(DRV_SANITIZE)
+  list(APPEND DRV_TEST_COMPILE_OPTIONS -fno-sanitize=alignment,null)
+endif()
 if(NOT TARGET drvtestpch)
   set(pch_source ${CMAKE_BINARY_DIR}/drvtestpch.cpp)
   file(CONFIGURE OUTPUT ${pch_source} CONTENT "// GoogleTest, precompiled once for every test program.\n")
@@ -45,7 +52,7 @@ if(NOT TARGET drvtestpch)
   # The header is only taken by compiles with the same code generation
   # flags, and test programs are position-independent executables.
   set_target_properties(drvtestpch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(drvtestpch PRIVATE -O0 -fPIE)
+  target_compile_options(drvtestpch PRIVATE ${DRV_TEST_COMPILE_OPTIONS} -fPIE)
   target_link_libraries(drvtestpch PRIVATE GTest::gtest GTest::gmock)
   target_precompile_headers(drvtestpch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endif()
@@ -57,7 +64,7 @@ endif()
 function(drv_add_test name)
   cmake_parse_arguments(T "" "" "LABEL;SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE ${DRV_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${name} REUSE_FROM drvtestpch)
   target_link_libraries(${name} PRIVATE drvtestsupport ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
