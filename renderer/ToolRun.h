@@ -27,7 +27,8 @@ enum ExitCode : int {
     exitActRefused = 1,
     exitOutOfMemory = 123,
     /// A file or folder that cannot be read or written (the job or script
-    /// file, a DEVMODE file, the output, the state folder), with the reason.
+    /// file, a DEVMODE file, the output, the state folder, the run's
+    /// temporary folder), with the reason.
     exitFileProblem = 124,
     /// The printer failed (its error code and meaning are printed).
     exitPrinterFailure = 125,
