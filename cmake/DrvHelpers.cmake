@@ -39,8 +39,8 @@ endfunction()
 # without optimisation and share one precompiled GoogleTest. The code under
 # test keeps its own flags; the sanitizers stay on, but for UndefinedBehavior-
 # Sanitizer's alignment and null checks on every pointer use of the test
-# sources themselves, which cost a test source 40% of its compile (a null
-# dereference still stops the test under AddressSanitizer).
+# sources themselves, which take a quarter of a test source's compile (a
+# null dereference still stops the test under AddressSanitizer).
 set(DRV_TEST_COMPILE_OPTIONS -O0)
 if(DRV_SANITIZE)
   list(APPEND DRV_TEST_COMPILE_OPTIONS -fno-sanitize=alignment,null)
