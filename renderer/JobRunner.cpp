@@ -605,8 +605,10 @@ JobEnvironment::JobEnvironment(const std::string& stateDirectory)
     (void)tuned;
 #endif
     auto platform = std::make_unique<StandInPlatformFactory>(stateDirectory);
-    if (!platform->usable())
-        error_ = "cannot make the state folder " + stateDirectory;
+    if (!platform->usable()) {
+        error_ = "cannot make the state folder " + stateDirectory + ": " + platform->stateProblem();
+        stateFolderProblem_ = true;
+    }
     platform_ = platform.release(); // the core keeps the installed factory; deleted below
     impl_ = std::make_unique<Impl>();
     // A module of the process (the job tool links the interface module) may
@@ -1277,6 +1279,9 @@ std::uint16_t Player::onDocument(const JobEntry& e, const Numbers&)
         // looks complete, nor spoils an earlier one.
         outputs_.push_back(std::make_unique<OutputFile>(out));
         out = outputs_.back()->writePath();
+        // Standard output by another name (/dev/stdout) has no path to tell.
+        if (outputDescriptor(out) >= 0)
+            result_.outputPath.clear();
     }
     documentOpen_ = true;
     {
@@ -1764,8 +1769,8 @@ void Player::finish()
     for (const std::unique_ptr<OutputFile>& output : outputs_) {
         const std::string& temporary = output->writePath();
         const std::string& target = output->path();
-        std::error_code ec;
-        if (good && (output->inPlace() || std::filesystem::exists(temporary, ec))) {
+        // A part file that is gone fails the job: what it printed is not in place.
+        if (good) {
             if (std::string why = output->commit(); !why.empty()) {
                 result_.failure = std::move(why);
                 result_.firstError = 1;
@@ -1785,11 +1790,20 @@ void Player::finish()
 
 } // namespace
 
+void JobEnvironment::refuseAll(JobResult& result) const
+{
+    // A state folder that cannot be made is a file the job needed, not the job text's fault.
+    if (stateFolderProblem_)
+        result.failure = error_;
+    else
+        result.refusal = {0, error_};
+}
+
 JobResult JobEnvironment::run(const std::string& text, const JobOptions& options)
 {
     JobResult result;
     if (!error_.empty()) {
-        result.refusal = {0, error_};
+        refuseAll(result);
         return result;
     }
     JobText job = readJobText(text);
@@ -1810,7 +1824,7 @@ JobResult JobEnvironment::runFile(const std::string& path, const JobOptions& opt
 {
     JobResult result;
     if (!error_.empty()) {
-        result.refusal = {0, error_};
+        refuseAll(result);
         return result;
     }
     std::ifstream in(path, std::ios::binary);

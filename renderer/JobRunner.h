@@ -113,7 +113,9 @@ public:
     JobEnvironment(const JobEnvironment&) = delete;
     JobEnvironment& operator=(const JobEnvironment&) = delete;
 
-    /// Empty when usable; else why not.
+    /// Empty when usable; else why not (a state folder that cannot be made
+    /// is named with the system's reason, and each job's result says it as
+    /// a failure, not a refusal).
     const std::string& error() const noexcept { return error_; }
     StandInPlatformFactory& platform() noexcept { return *platform_; }
     StandInFontFilePool& fontFilePool() noexcept { return *pool_; }
@@ -126,11 +128,15 @@ public:
     JobResult runFile(const std::string& path, const JobOptions& options);
 
 private:
+    /// Puts error_ into `result`: a failure for the state folder, else a refusal.
+    void refuseAll(JobResult& result) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     StandInPlatformFactory* platform_ = nullptr;
     StandInFontFilePool* pool_ = nullptr; // owned by the core once published
     std::string error_;
+    bool stateFolderProblem_ = false;
 };
 
 /// Whether a printer (profile) of that name exists.

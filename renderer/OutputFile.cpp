@@ -19,64 +19,92 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The file `path` leads to through symbolic links (a link's target
-/// relative to the link's folder); the path itself when it is no link.
-fs::path linkTarget(const fs::path& path)
-{
-    fs::path at = path;
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(at, ec); ++hops) {
-        const fs::path next = fs::read_symlink(at, ec);
-        if (ec)
-            break;
-        at = next.is_absolute() ? next : at.parent_path() / next;
-    }
-    return at;
-}
-
-/// The process id in a part file's name ".NAME.part-PID-N" of `name`, else 0.
-long partOwner(const std::string& entry, const std::string& prefix)
+/// Whether `entry` is a part file's name of the output whose part files
+/// start with `prefix` (".NAME.part-PID-N").
+bool isPart(const std::string& entry, const std::string& prefix)
 {
     if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
-        return 0;
-    long pid = 0;
+        return false;
     std::size_t i = prefix.size();
-    for (; i < entry.size() && entry[i] >= '0' && entry[i] <= '9' && pid < 100000000; ++i)
-        pid = pid * 10 + (entry[i] - '0');
-    if (i == prefix.size() || i + 1 >= entry.size() || entry[i] != '-')
-        return 0;
+    const std::size_t pidStart = i;
+    while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9')
+        ++i;
+    if (i == pidStart || i + 1 >= entry.size() || entry[i] != '-')
+        return false;
     for (std::size_t j = i + 1; j < entry.size(); ++j)
         if (entry[j] < '0' || entry[j] > '9')
-            return 0;
-    return pid;
+            return false;
+    return true;
 }
 
-/// Removes the part files of `target` that runs whose process is gone left.
+/// Removes the part files of `target` that no run holds any more.
 void sweepParts(const fs::path& target)
 {
     const std::string prefix = "." + target.filename().string() + ".part-";
     std::error_code ec;
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const long pid = partOwner(it->path().filename().string(), prefix);
-        if (pid > 0 && pid != ::getpid() && toolrun::processGone(pid)) {
-            std::error_code removed;
-            fs::remove(it->path(), removed);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (isPart(it->path().filename().string(), prefix))
+            toolrun::sweepUnlocked(it->path().string());
+}
+
+/// The descriptor `path` names when it names one of the process's own
+/// (/dev/stdout, /dev/fd/N, /proc/self/fd/N); -1 otherwise.
+int namedDescriptor(const fs::path& path)
+{
+    const std::string p = path.lexically_normal().string();
+    const struct {
+        const char* name;
+        int fd;
+    } standard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+    for (const auto& s : standard)
+        if (p == s.name)
+            return s.fd;
+    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                     std::string("/proc/thread-self/fd/"),
+                                     "/proc/" + std::to_string(::getpid()) + "/fd/"}) {
+        if (!p.starts_with(prefix) || p.size() == prefix.size() || p.size() > prefix.size() + 9)
+            continue;
+        int fd = 0;
+        for (std::size_t i = prefix.size(); i < p.size(); ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return -1;
+            fd = fd * 10 + (p[i] - '0');
         }
+        return fd;
     }
+    return -1;
 }
 
 std::atomic<unsigned> partCounter{0};
 
 } // namespace
 
+int outputDescriptor(const std::string& writePath)
+{
+    const int fd = writePath == "-" ? STDOUT_FILENO : writePath.starts_with("/dev/fd/") ? namedDescriptor(writePath) : -1;
+    return fd >= 0 && ::fcntl(fd, F_GETFD) != -1 ? fd : -1;
+}
+
 OutputFile::OutputFile(const std::string& path) : path_(path)
 {
-    if (path == "-") {
-        target_ = writePath_ = "/dev/stdout";
-        return;
+    // The process's own descriptors, by whatever name or link leads to them,
+    // are written as they stand: reopening one by its name would start a
+    // file over or fail on a pipe.
+    fs::path target = path == "-" ? fs::path("/dev/stdout") : fs::path(path);
+    std::error_code ec;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (const int fd = namedDescriptor(target); fd >= 0 && ::fcntl(fd, F_GETFD) != -1) {
+            target_ = writePath_ = "/dev/fd/" + std::to_string(fd);
+            return;
+        }
+        if (!fs::is_symlink(target, ec))
+            break;
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
-    const fs::path target = linkTarget(path);
     target_ = target.string();
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -84,10 +112,27 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
         return;
     }
     sweepParts(target);
-    writePath_ = (target.parent_path() / ("." + target.filename().string() + ".part-" + std::to_string(::getpid()) +
-                                          "-" + std::to_string(++partCounter)))
-                     .string();
-    watchSlot_ = toolrun::watchFile(writePath_);
+    // A name another run has (a process of the same id in another PID
+    // namespace or on another host) is passed over.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        writePath_ = (target.parent_path() / ("." + target.filename().string() + ".part-" +
+                                              std::to_string(::getpid()) + "-" + std::to_string(++partCounter)))
+                         .string();
+        const int fd = ::open(writePath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            error_ = "cannot create " + path_ + ": " + std::strerror(errno);
+            return;
+        }
+        if (toolrun::markInUse(fd, writePath_)) {
+            partLock_ = fd;
+            watchSlot_ = toolrun::watchFile(writePath_);
+            return;
+        }
+        ::close(fd); // swept before it was marked
+    }
+    error_ = "cannot create " + path_ + ": no free name for its part file";
 }
 
 OutputFile::~OutputFile()
@@ -96,38 +141,61 @@ OutputFile::~OutputFile()
         discard();
 }
 
-std::string OutputFile::commit()
+std::string OutputFile::commit(Last last)
 {
     done_ = true;
     if (inPlace())
         return {};
-    struct stat earlier {};
-    if (::stat(target_.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
-        static_cast<void>(::chmod(writePath_.c_str(), earlier.st_mode & 07777));
+    if (last == Last::yes && toolrun::interruptedBeforeLastOutput()) {
+        discard();
+        toolrun::endInterrupted(); // the interrupt ends the run here
+        return "cannot put the output in place as " + path_ + ": interrupted";
+    }
     std::string why;
-    if (::rename(writePath_.c_str(), target_.c_str()) != 0) {
-        why = "cannot put the output in place as " + path_ + ": " + std::strerror(errno);
-        ::unlink(writePath_.c_str());
+    struct stat held {}, there {};
+    if (partLock_ < 0 || ::fstat(partLock_, &held) != 0 || held.st_nlink == 0 ||
+        ::lstat(writePath_.c_str(), &there) != 0 || held.st_dev != there.st_dev || held.st_ino != there.st_ino) {
+        why = "cannot put the output in place as " + path_ +
+              ": what was written for it was removed before it was finished (its folder removed, or its part file "
+              "taken by another run)";
+    } else {
+        struct stat earlier {};
+        if (::stat(target_.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode))
+            static_cast<void>(::fchmod(partLock_, earlier.st_mode & 07777));
+        if (::rename(writePath_.c_str(), target_.c_str()) != 0) {
+            why = "cannot put the output in place as " + path_ + ": " + std::strerror(errno);
+            ::unlink(writePath_.c_str());
+        }
     }
     toolrun::forgetFile(watchSlot_);
     watchSlot_ = -1;
+    if (partLock_ >= 0)
+        ::close(partLock_);
+    partLock_ = -1;
     return why;
 }
 
 void OutputFile::discard()
 {
     done_ = true;
-    if (!inPlace())
+    if (!inPlace() && partLock_ >= 0)
         ::unlink(writePath_.c_str());
     toolrun::forgetFile(watchSlot_);
     watchSlot_ = -1;
+    if (partLock_ >= 0)
+        ::close(partLock_);
+    partLock_ = -1;
 }
 
-std::string OutputFile::write(const std::string& path, std::string_view bytes)
+std::string OutputFile::write(const std::string& path, std::string_view bytes, Last last)
 {
     OutputFile out(path);
-    const int flags = out.inPlace() ? O_WRONLY | O_CLOEXEC : O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-    const int fd = ::open(out.writePath().c_str(), flags, 0666);
+    if (!out.error().empty())
+        return out.error();
+    int fd = outputDescriptor(out.writePath());
+    fd = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0)
+                 : out.inPlace() ? ::open(out.writePath().c_str(), O_WRONLY | O_CLOEXEC)
+                                 : ::fcntl(out.partLock_, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return "cannot create " + path + ": " + std::strerror(errno);
     int error = qvplatform::writeAll(fd, bytes);
@@ -137,7 +205,7 @@ std::string OutputFile::write(const std::string& path, std::string_view bytes)
         out.discard();
         return "cannot write " + path + ": " + std::strerror(error);
     }
-    return out.commit();
+    return out.commit(last);
 }
 
 } // namespace renderer

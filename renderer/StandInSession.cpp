@@ -8,6 +8,8 @@
 #include "GRGBColor.h"
 #include "GWatermarkDescription.h"
 #include "StandInWatermark.h"
+#include "FileWrite.h"
+#include "OutputFile.h"
 #include "QvStateDirectory.h"
 #include "StandInRenderer.h"
 
@@ -111,6 +113,16 @@ std::uint16_t StandInChannel::startJob(const RWWString& name, std::int32_t wrap)
     if (!sink_ && !file_) {
         if (path_ == "-") {
             file_ = stdout;
+        } else if (const int fd = outputDescriptor(path_); fd >= 0) {
+            // A descriptor of the process, written as it stands (a file
+            // opened for appending appends).
+            const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            file_ = own >= 0 ? ::fdopen(own, "wb") : nullptr;
+            if (!file_ && own >= 0)
+                ::close(own);
+            ownsFile_ = file_ != nullptr;
+            if (!file_)
+                fail("cannot create the output file ", errno);
         } else {
             file_ = std::fopen(path_.c_str(), "wb");
             ownsFile_ = file_ != nullptr;
@@ -302,9 +314,12 @@ std::string formatPrinterValues(const PrinterValues& values)
 StandInPlatformFactory::StandInPlatformFactory(const std::string& stateDirectory)
     : StandInPlatform(makeFolder(program_invocation_short_name)), state_(stateDirectory)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(state_, ec);
-    usable_ = !ec && std::filesystem::is_directory(state_, ec);
+    // The reason of the step that failed: the library's own walk reports a
+    // read-only disk as a missing folder.
+    const int error = qvplatform::makeFolders(state_);
+    usable_ = error == 0;
+    if (!usable_)
+        stateProblem_ = std::strerror(error);
     if (usable_)
         setDriverHostDirectory(state_);
     // Spooled pages and font states are this process's alone: held in

@@ -159,6 +159,8 @@ public:
     const std::string& stateDirectory() const noexcept { return state_; }
     /// True when the state directory could be made.
     bool usable() const noexcept { return usable_; }
+    /// Why it could not: the system's reason ("Read-only file system").
+    const std::string& stateProblem() const noexcept { return stateProblem_; }
 
     /// A stand-in session's own data file and channel; the stand-in
     /// rasterizer and glyph source.
@@ -195,6 +197,7 @@ private:
 
     std::string state_;
     bool usable_ = false;
+    std::string stateProblem_;
     std::string privateTemp_;
     std::mutex valuesMutex_;
 };

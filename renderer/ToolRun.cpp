@@ -1,6 +1,8 @@
 #include "ToolRun.h"
 
+#include "GErrorCodes.h"
 #include "GFatalError.h"
+#include "JobRunner.h"
 
 #include <atomic>
 #include <cerrno>
@@ -11,11 +13,13 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <ostream>
 #include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -28,6 +32,10 @@ namespace {
 constexpr std::size_t pathRoom = 4096;
 char toolName[32] = "tool";
 char runFolder[pathRoom] = "";
+
+// Set once a RunGuard is made: interrupts are then the guard's to handle.
+std::atomic<bool> guarded{false};
+bool interruptsHeld = false;
 
 constexpr int watchSlots = 8;
 struct WatchedFile {
@@ -120,33 +128,64 @@ void onTerminate()
     std::abort();
 }
 
-/// The process id a run folder's name carries ("qv-TOOL-PID-XXXXXX"), else 0.
-long folderOwner(std::string_view name)
+/// Whether `name` is a run folder's ("qv-TOOL-PID-XXXXXX").
+bool isRunFolder(std::string_view name)
 {
     for (const std::string_view tool : {"qv-qvjob-", "qv-uisheet-"}) {
         if (!name.starts_with(tool))
             continue;
         name.remove_prefix(tool.size());
-        long pid = 0;
         std::size_t i = 0;
-        for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 100000000; ++i)
-            pid = pid * 10 + (name[i] - '0');
-        return i > 0 && i < name.size() && name[i] == '-' ? pid : 0;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9')
+            ++i;
+        return i > 0 && i + 7 == name.size() && name[i] == '-';
     }
-    return 0;
+    return false;
 }
 
-/// Removes the run folders of runs whose process is gone.
+/// Removes the run folders no run holds.
 void sweepRunFolders(const std::filesystem::path& temporary)
 {
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(temporary, ec), end; !ec && it != end; it.increment(ec)) {
-        const long pid = folderOwner(it->path().filename().string());
-        if (pid > 0 && processGone(pid) && it->is_directory(ec)) {
-            std::error_code removed;
-            std::filesystem::remove_all(it->path(), removed);
-        }
+    for (std::filesystem::directory_iterator it(temporary, ec), end; !ec && it != end; it.increment(ec))
+        if (isRunFolder(it->path().filename().string()))
+            sweepUnlocked(it->path().string());
+}
+
+sigset_t interruptSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, s);
+    return set;
+}
+
+/// The run's folder in `temporary`, made and marked in use; its lock in `lock`.
+std::string makeRunFolder(const std::string& temporary, const char* tool, int& lock, std::string& why)
+{
+    const std::string pattern = temporary + "/qv-" + tool + "-" + std::to_string(::getpid()) + "-XXXXXX";
+    if (pattern.size() >= pathRoom) {
+        why = "its name is too long";
+        return {};
     }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string folder = pattern;
+        if (!::mkdtemp(folder.data())) {
+            why = std::strerror(errno);
+            return {};
+        }
+        lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (lock >= 0 && markInUse(lock, folder))
+            return folder;
+        why = lock < 0 ? std::strerror(errno) : "another run removed it as it was made";
+        if (lock >= 0)
+            ::close(lock);
+        lock = -1;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    return {};
 }
 
 } // namespace
@@ -161,41 +200,89 @@ const char* exitCodeHelp()
            "temporary files and unfinished outputs removed).\n";
 }
 
-bool processGone(long pid)
+bool markInUse(int fd, const std::string& path)
 {
-    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    // Where a disk keeps no locks nothing there is swept either: the run
+    // goes on unmarked.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    // A sweep that took the lock first removed what it locked.
+    struct stat held {}, there {};
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::lstat(path.c_str(), &there) == 0 &&
+           held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
+void sweepUnlocked(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat held {}, there {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &there) == 0 &&
+        held.st_dev == there.st_dev && held.st_ino == there.st_ino &&
+        (S_ISDIR(held.st_mode) || S_ISREG(held.st_mode))) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    ::close(fd);
+}
+
+bool interruptedBeforeLastOutput()
+{
+    if (!guarded.load() || interruptsHeld)
+        return false;
+    const sigset_t set = interruptSignals();
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+    interruptsHeld = true;
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP})
+        if (sigismember(&pending, s))
+            return true;
+    return false;
+}
+
+void endInterrupted()
+{
+    if (!interruptsHeld)
+        return;
+    interruptsHeld = false;
+    const sigset_t set = interruptSignals();
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 RunGuard::RunGuard(const char* tool)
 {
     std::strncpy(toolName, tool, sizeof toolName - 1);
-    std::error_code ec;
-    const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
-    if (!ec) {
-        sweepRunFolders(temporary);
-        std::string pattern =
-            (temporary / ("qv-" + std::string(tool) + "-" + std::to_string(::getpid()) + "-XXXXXX")).string();
-        if (pattern.size() < pathRoom && ::mkdtemp(pattern.data())) {
-            folder_ = pattern;
-            std::memcpy(runFolder, folder_.c_str(), folder_.size() + 1);
-        }
-    }
-    if (!folder_.empty()) {
+    // An unset or empty TMPDIR means the platform's own folder.
+    const char* given = std::getenv("TMPDIR");
+    const std::string temporary = given && *given ? given : "/tmp";
+    sweepRunFolders(temporary);
+    std::string why;
+    folder_ = makeRunFolder(temporary, tool, lock_, why);
+    if (folder_.empty()) {
+        error_ = "cannot make a folder for the run's temporary files in " + temporary +
+                 (given && *given ? " ($TMPDIR)" : "") + ": " + why;
+    } else {
+        std::memcpy(runFolder, folder_.c_str(), folder_.size() + 1);
         // Every temporary file of the run (spooled pages, a private state
         // folder) goes into the run's own folder.
-        if (const char* previous = std::getenv("TMPDIR")) {
+        if (given) {
             hadTmp_ = true;
-            previousTmp_ = previous;
+            previousTmp_ = given;
         }
         ::setenv("TMPDIR", folder_.c_str(), 1);
     }
     struct sigaction action {};
     action.sa_handler = &onSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&action.sa_mask, s);
+    action.sa_mask = interruptSignals();
     for (const int s : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(s, &action, nullptr);
+    // Past a file-size limit a write fails (EFBIG) and is said, with what
+    // was begun removed, rather than the process killed mid-write.
+    ::signal(SIGXFSZ, SIG_IGN);
+    guarded.store(true);
     setFatalErrorEnd(&onFatalError);
     std::set_terminate(&onTerminate);
 }
@@ -211,6 +298,38 @@ RunGuard::~RunGuard()
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
     }
+    if (lock_ >= 0)
+        ::close(lock_);
+}
+
+int reportJob(const renderer::JobResult& result, const std::string& jobName, const std::string& playedPath,
+              std::ostream& err)
+{
+    // What printed otherwise than written is told whatever the job's end.
+    for (const renderer::Refusal& notice : result.notices)
+        err << "qvjob: " << notice.at(jobName) << '\n';
+    if (!result.refusal.empty()) {
+        // A refusal about reading the copy is about the job itself.
+        renderer::Refusal refusal = result.refusal;
+        for (std::size_t at = 0; (at = refusal.message.find(playedPath, at)) != std::string::npos;
+             at += jobName.size())
+            refusal.message.replace(at, playedPath.size(), jobName);
+        err << "qvjob: " << refusal.at(jobName) << '\n';
+        return exitRefusedInput;
+    }
+    // A file the job writes or spools is named with the system's reason,
+    // not blamed on a job line.
+    if (!result.failure.empty()) {
+        err << "qvjob: " << result.failure << '\n';
+        return exitFileProblem;
+    }
+    if (result.firstError == 0)
+        return exitDone;
+    const bool file = result.firstError == gerrorcodes::channelFailed || result.firstError == gerrorcodes::spoolFailed;
+    const std::string where = file ? std::string() : jobName + ":" + std::to_string(result.errorLine) + ": ";
+    err << "qvjob: " << where << "the printer failed with error " << result.firstError << " ("
+        << gerrorcodes::errorMeaning(result.firstError) << ")\n";
+    return file ? exitFileProblem : exitPrinterFailure;
 }
 
 void endOutOfMemory()

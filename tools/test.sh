@@ -23,5 +23,12 @@ jobs=$(nproc)
 # -O1 -g1 keeps the sanitizer build quick while stack traces stay readable.
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DDRV_SANITIZE=ON
 cmake --build build/asan -j "$jobs"
+status=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" || status=$?
+# A run that could not read pages back (no gpcl6 or gs outside CI) says how many it skipped.
+if [ -s build/asan/readback-skips.txt ]; then
+  echo "$(wc -l < build/asan/readback-skips.txt) read-backs were skipped for want of an interpreter:"
+  sed 's/^[^:]*: //' build/asan/readback-skips.txt | sort | uniq -c
+fi
+exit "$status"

@@ -161,7 +161,9 @@ TEST_F(FilterTrace, PageChangingFiltersPerCommand)
          "set 366/378/380/393 4 ; set 366/378/380/394 45\n",
          {"PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1", "Rect box=1,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1",
           "Text at=5,5 enc=1 \"t\" font=bitmap height=50 colour=000000 halftone=-1 colormap=-1",
-          "Text at=-300,50 enc=16 \"DRAFT\" font=bitmap height=200 colour=000000 xform=45@1275,1650x1,1", "PageEnd",
+          "Text at=-333,70 enc=16 \"DRAFT\" font=truetype height=200 glyphs=39,53,36,41,55 "
+          "advances=154,139,137,115,122 colour=000000 xform=45@1275,1650x1,1",
+          "PageEnd",
           "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
           "Rect box=2,1,100,100 pen=1/000000 brush=FFFFFF halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
         {"fit to A4, scaled",

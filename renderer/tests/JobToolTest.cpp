@@ -1,6 +1,7 @@
 // Jobs played through the stand-in rendering module and the driver server:
 // the visit log of the trace printer, the first error as the result, the
 // page filters in the printer chain, and the job tool as the README runs it.
+#include "FifoGuard.h"
 #include "GoldenBytes.h"
 #include "GPaletteTable.h"
 #include "JobRunner.h"
@@ -344,6 +345,8 @@ TEST_F(JobTool, AnImageFileReadsAsItsBytesDecodeOnEveryReadingPath)
 TEST_F(JobTool, AnImageIsReadOnlyFromARegularFileWithinTheSizeLimit)
 {
     ASSERT_EQ(::mkfifo((folder / "fifo.pbm").c_str(), 0600), 0);
+    // A reader that opened the FIFO would wait for a writer: the guard lets it go.
+    const drvtest::FifoGuard guard(folder / "fifo.pbm", std::chrono::seconds(60));
     std::ofstream(folder / "large.pbm") << "P4\n8 1\n";
     std::filesystem::resize_file(folder / "large.pbm", maxPbmBytes + 1);
     const struct {

@@ -2,8 +2,15 @@
 
 #include "GreyPage.h"
 #include "PageInterpreter.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -105,6 +112,49 @@ TEST(PageInterpreter, ComplaintsAreTheLinesThatReportFaults)
     EXPECT_EQ(PageInterpreter::complaintsIn(PageInterpreter::Language::pclXl, output),
               (std::vector<std::string>{"PCL XL error", "    Error:      IllegalTag", "Warning interpreter exited"}));
     EXPECT_EQ(PageInterpreter::complaintsIn(PageInterpreter::Language::postScript, output).size(), 5u);
+}
+
+/// An environment variable set (or unset, for null) while it lives.
+class Environment {
+public:
+    Environment(const char* name, const char* value) : name_(name)
+    {
+        if (const char* was = std::getenv(name))
+            was_ = was;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~Environment() { was_ ? ::setenv(name_, was_->c_str(), 1) : ::unsetenv(name_); }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+
+// A PCL interpreter that is not there fails the test under CI=true, as
+// Ghostscript's absence does; elsewhere the test skips it, and the skip is
+// noted for the run's count.
+TEST(PageInterpreter, AMissingInterpreterFailsUnderCiAndIsCountedElsewhere)
+{
+    using drvtest::PageInterpreter;
+    const drvtest::TempDir folder{"missing-interpreter"};
+    const std::string log = folder / "skips.txt";
+    {
+        const Environment gpcl6("GPCL6", (folder / "no-gpcl6").c_str()), skips("DRV_READBACK_SKIPS", log.c_str());
+        for (const auto language : {PageInterpreter::Language::pclXl, PageInterpreter::Language::pcl5e}) {
+            for (const char* ci : {"true", static_cast<const char*>(nullptr)}) {
+                const Environment inCi("CI", ci);
+                bool mustFail = false;
+                EXPECT_FALSE(PageInterpreter::unavailable(language, mustFail).empty());
+                EXPECT_EQ(mustFail, ci != nullptr);
+            }
+        }
+    }
+    const std::string skipped = "PageInterpreter.AMissingInterpreterFailsUnderCiAndIsCountedElsewhere: gpcl6 is not "
+                                "there (set GPCL6 or provide ../shared/oracles/gpcl6)\n";
+    std::ifstream in(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), skipped + skipped);
 }
 
 } // namespace

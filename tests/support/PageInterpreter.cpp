@@ -3,6 +3,9 @@
 #include "DscChecker.h"
 #include "TempDir.h"
 
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,12 +80,31 @@ std::string PageInterpreter::unavailable(Language language, bool& mustFail)
     mustFail = false;
     if (!program(language).empty())
         return {};
-    if (language == Language::postScript) {
-        const char* ci = std::getenv("CI");
-        mustFail = ci && std::string(ci) == "true";
-        return mustFail ? "Ghostscript (gs) is required when CI=true" : "Ghostscript (gs) is not installed";
-    }
-    return "gpcl6 is not there (set GPCL6 or provide ../shared/oracles/gpcl6)";
+    const char* ci = std::getenv("CI");
+    mustFail = ci && std::string(ci) == "true";
+    const std::string why = language == Language::postScript
+                                ? "Ghostscript (gs) is not installed"
+                                : "gpcl6 is not there (set GPCL6 or provide ../shared/oracles/gpcl6)";
+    if (mustFail)
+        return why + ", and CI=true requires it";
+    noteSkippedReadBack(why);
+    return why;
+}
+
+void PageInterpreter::noteSkippedReadBack(const std::string& why)
+{
+    // One line per read-back skipped, appended whole: the run's report counts them.
+    const char* log = std::getenv("DRV_READBACK_SKIPS");
+    if (!log || !*log)
+        return;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string line = (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("?")) +
+                             ": " + why + "\n";
+    const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    static_cast<void>(::write(fd, line.data(), line.size()));
+    ::close(fd);
 }
 
 std::vector<std::string> PageInterpreter::complaintsIn(Language language, std::string_view output)

@@ -3,10 +3,11 @@
 // printer-language file to grey pages, and what it prints is read for
 // complaints (it often exits 0 on errors).
 //
-//   PCL XL, PCL 5e   gpcl6: $GPCL6, else <source root>/../shared/oracles/gpcl6;
-//                    tests skip without it.
-//   PostScript       gs on the PATH; tests skip without it unless CI=true,
-//                    where they fail.
+//   PCL XL, PCL 5e   gpcl6: $GPCL6, else <source root>/../shared/oracles/gpcl6.
+//   PostScript       gs on the PATH.
+// Tests skip without their interpreter unless CI=true, where they fail. A
+// skipped read-back is noted in $DRV_READBACK_SKIPS (CTest sets it), so the
+// run says at its end how many it skipped.
 
 #include "GreyPage.h"
 
@@ -25,8 +26,11 @@ public:
     /// The interpreter program for the language; empty when it is missing.
     static std::string program(Language language);
     /// Why the language's interpreter cannot run (empty when it can);
-    /// `mustFail` tells a missing interpreter that the rules require.
+    /// `mustFail` tells a missing interpreter that the rules require (any,
+    /// when CI=true). A read-back it lets the test skip is noted.
     static std::string unavailable(Language language, bool& mustFail);
+    /// Notes one read-back skipped, and why, for the run's count.
+    static void noteSkippedReadBack(const std::string& why);
 
     struct Rendering {
         std::vector<GreyPage> pages;
@@ -60,7 +64,7 @@ public:
 } // namespace drvtest
 
 /// Skips the test when the interpreter is missing; fails instead where the
-/// rules require it (Ghostscript when CI=true).
+/// rules require it (CI=true).
 #define DRV_REQUIRE_INTERPRETER(language)                                                                  \
     do {                                                                                                   \
         bool drvMustFail_ = false;                                                                         \

@@ -21,7 +21,7 @@
 namespace qvjob {
 namespace {
 
-constexpr std::size_t offSpecVersion = 64, offSize = 68, offDriverExtra = 70, offFields = 72,
+constexpr std::size_t offSize = 68, offFields = 72,
                       offOrientation = 76, offCopies = 86, offDuplex = 94;
 constexpr std::uint32_t dmOrientation = 0x1, dmCopies = 0x100, dmDuplex = 0x1000;
 
@@ -35,20 +35,6 @@ public:
     std::int32_t kindFlag() const override { return 1; }
     std::uint16_t specVersion() const override { return devmode::specVersion; }
 };
-
-/// Whether `dm` is this driver's whole DEVMODE, private area included.
-bool isOwnDevMode(const std::uint8_t* dm, std::size_t length)
-{
-    const GDevModeView v(dm, length);
-    const devmode::PrivateArea* area = v.privateArea();
-    return area && length >= devmode::totalSize && v.specVersion() == devmode::specVersion &&
-           v.driverVersion() == devmode::driverVersion && v.size() == devmode::publicSize &&
-           v.driverExtra() == devmode::driverExtra && area->header.totalSize.get() == devmode::totalSize &&
-           area->header.headerSize.get() == devmode::headerSize &&
-           area->header.privateFormat.get() == devmode::privateFormat &&
-           area->header.settingsFormat.get() == devmode::settingsFormatNumber &&
-           area->data.capacity.get() == devmode::dataCapacity;
-}
 
 // Printer-wide groups a DEVMODE may carry that a job never takes from it:
 // the device configuration and the sheet's own state.
@@ -141,7 +127,7 @@ std::string applyDevModeFile(const std::vector<std::uint8_t>& bytes, GDriverInst
         return error;
     const std::uint8_t* dm = bytes.data() + sizeof(GDevModeFileHeader);
     const std::size_t length = bytes.size() - sizeof(GDevModeFileHeader);
-    if (isOwnDevMode(dm, length)) {
+    if (holdsPrivateSettings(dm, length)) {
         JobDevMode devMode(&instance);
         std::memcpy(devMode.buffer(), dm, devmode::totalSize);
         std::unique_ptr<GAttributeComposite> tree(devMode.restoreSettings());
@@ -166,18 +152,11 @@ bool devModeSettings(const std::vector<std::uint8_t>& bytes, std::string& entrie
         error = fault;
         return false;
     }
-    const auto declared = static_cast<std::uint32_t>(bytes.size() - sizeof(GDevModeFileHeader));
     const std::uint8_t* dm = bytes.data() + sizeof(GDevModeFileHeader);
-    if (declared < offFields + 4) {
-        error = "the DEVMODE is too short";
+    error = devModeFault(dm, bytes.size() - sizeof(GDevModeFileHeader));
+    if (!error.empty())
         return false;
-    }
     const std::size_t publicSize = loadLe16(dm + offSize);
-    if (publicSize + loadLe16(dm + offDriverExtra) > declared || publicSize < offFields + 4 ||
-        loadLe16(dm + offSpecVersion) < 0x30A) {
-        error = "the DEVMODE's sizes do not fit the file";
-        return false;
-    }
     const std::uint32_t fields = loadLe32(dm + offFields);
     const auto field = [&](std::size_t at, std::int16_t& out) {
         if (publicSize < at + 2)

@@ -2,6 +2,7 @@
 
 #include "DevModeFile.h"
 #include "DevModeFileReader.h"
+#include "FileWrite.h"
 #include "SpoolerPrinter.h"
 
 #include "GAttributeComposite.h"
@@ -133,10 +134,8 @@ std::map<std::string, std::pair<char, std::string>> fontValues(const std::u16str
 PrinterState::PrinterState(const std::string& stateDirectory, const std::string& profile,
                            const std::vector<std::string>& devModeFiles)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(stateDirectory, ec);
-    if (!std::filesystem::is_directory(stateDirectory, ec)) {
-        error_ = "cannot make the state folder " + stateDirectory + (ec ? ": " + ec.message() : std::string());
+    if (const int error = qvplatform::makeFolders(stateDirectory); error != 0) {
+        error_ = "cannot make the state folder " + stateDirectory + ": " + std::strerror(error);
         fileProblem_ = true;
         return;
     }

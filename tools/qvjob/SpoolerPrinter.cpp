@@ -91,8 +91,16 @@ std::string installModule(const char* soname, const std::string& folder)
     const std::string to = folder + "/" + soname;
     if (copiedInPlace(from, to))
         return {};
-    const std::string part = folder + "/." + soname + ".part-" + std::to_string(::getpid());
-    ::unlink(part.c_str());
+    // Under the state lock no other run writes a copy: any part file there
+    // is one a run killed mid-copy left.
+    const std::string partPrefix = std::string(".") + soname + ".part-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(partPrefix)) {
+            std::error_code removed;
+            std::filesystem::remove(it->path(), removed);
+        }
+    const std::string part = folder + "/" + partPrefix + std::to_string(::getpid());
     int error = copyFile(from, part);
     if (error == 0) {
         struct stat source {};

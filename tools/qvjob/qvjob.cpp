@@ -22,7 +22,7 @@
 // uisheet's (renderer/ToolRun.h, listed by --help).
 
 #include "DevModeFile.h"
-#include "GErrorCodes.h"
+#include "DevModeFileReader.h"
 #include "JobRunner.h"
 #include "PrinterProfiles.h"
 #include "PrinterState.h"
@@ -42,6 +42,7 @@
 #include <new>
 #include <sstream>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -194,6 +195,9 @@ std::string takeValue(const std::string& arg, const std::string& value, CommandL
         if (value.empty() || *end != '\0')
             return "bad --fail-after '" + value + "'";
     } else if (arg == "--devmode") {
+        // Checked before the job plays, then read where the job takes it: a file, read twice.
+        if (value == "-")
+            return "--devmode takes a file, not standard input";
         c.devModePath = value;
     } else if (arg == "-o") {
         c.output = value;
@@ -255,9 +259,7 @@ public:
     /// "" or why standard input cannot be copied.
     std::string make(const toolrun::RunGuard& guard)
     {
-        const std::string folder = guard.folder().empty() ? std::filesystem::temp_directory_path().string()
-                                                          : guard.folder();
-        path_ = folder + "/job-" + std::to_string(::getpid()) + ".txt";
+        path_ = guard.folder() + "/job-" + std::to_string(::getpid()) + ".txt";
         return copyToFile(std::cin, path_);
     }
     const std::string& path() const noexcept { return path_; }
@@ -265,34 +267,6 @@ public:
 private:
     std::string path_;
 };
-
-/// Prints what the job's result says went wrong; the exit status.
-int report(const renderer::JobResult& result, const std::string& jobName, const std::string& playedPath)
-{
-    // What printed otherwise than written is told whatever the job's end.
-    for (const renderer::Refusal& notice : result.notices)
-        std::cerr << "qvjob: " << notice.at(jobName) << '\n';
-    if (!result.refusal.empty()) {
-        // A refusal about reading the copy is about the job itself.
-        renderer::Refusal refusal = result.refusal;
-        for (std::size_t at = 0; (at = refusal.message.find(playedPath, at)) != std::string::npos;
-             at += jobName.size())
-            refusal.message.replace(at, playedPath.size(), jobName);
-        std::cerr << "qvjob: " << refusal.at(jobName) << '\n';
-        return toolrun::exitRefusedInput;
-    }
-    // A file the job writes or spools is named with the system's reason,
-    // not blamed on a job line.
-    if (!result.failure.empty())
-        return fileProblem(result.failure);
-    if (result.firstError == 0)
-        return toolrun::exitDone;
-    const bool file = result.firstError == gerrorcodes::channelFailed || result.firstError == gerrorcodes::spoolFailed;
-    const std::string where = file ? std::string() : jobName + ":" + std::to_string(result.errorLine) + ": ";
-    std::cerr << "qvjob: " << where << "the printer failed with error " << result.firstError << " ("
-              << gerrorcodes::errorMeaning(result.firstError) << ")\n";
-    return file ? toolrun::exitFileProblem : toolrun::exitPrinterFailure;
-}
 
 /// The job's options from the command line and the printer read.
 renderer::JobOptions jobOptions(const CommandLine& c, const qvjob::PrinterState* spooler,
@@ -325,9 +299,16 @@ int play(const CommandLine& c, const toolrun::RunGuard& guard)
     if (c.jobPath != "-")
         if (const std::string why = unreadable(c.jobPath); !why.empty())
             return fileProblem(jobName + ": " + why);
-    if (!c.devModePath.empty())
-        if (const std::string why = unreadable(c.devModePath); !why.empty())
-            return fileProblem("--devmode " + c.devModePath + ": " + why);
+    // The DEVMODE file is checked as the sheet tool checks it, before anything
+    // is played; a pipe is read once, where the job takes it, and checked there alike.
+    struct stat devModeFile {};
+    if (!c.devModePath.empty() && (::stat(c.devModePath.c_str(), &devModeFile) != 0 || !S_ISFIFO(devModeFile.st_mode))) {
+        const qvjob::DevModeFileRead file = qvjob::readDevModeFileBytes(c.devModePath);
+        if (!file.error.empty()) {
+            std::cerr << "qvjob: --devmode " << c.devModePath << ": " << file.error << '\n';
+            return file.fileProblem ? toolrun::exitFileProblem : toolrun::exitRefusedInput;
+        }
+    }
     InputCopy copy;
     if (c.jobPath == "-")
         if (const std::string why = copy.make(guard); !why.empty())
@@ -367,7 +348,7 @@ int play(const CommandLine& c, const toolrun::RunGuard& guard)
         environment.runFile(playedPath, jobOptions(c, spooler.get(), baseDirectory));
     if (c.trace && result.refusal.empty())
         std::cout << printable(result.trace);
-    const int status = report(result, jobName, playedPath);
+    const int status = toolrun::reportJob(result, jobName, playedPath, std::cerr);
     if (status == toolrun::exitDone && c.run && !result.outputPath.empty())
         std::cout << result.outputPath << '\n';
     return status;
@@ -384,6 +365,9 @@ int playCommandLine(int argc, char** argv, const toolrun::RunGuard& guard)
         std::cout << "qvjob " << toolrun::toolVersion << '\n';
         return toolrun::exitDone;
     }
+    // Spooled pages, a job on standard input: a run plays only with its folder.
+    if (!guard.error().empty())
+        return fileProblem(guard.error());
     return play(c, guard);
 }
 

@@ -1,6 +1,7 @@
 // uisheet: opens a property sheet of a fixture printer through the printer
 // interface module, as an application or the printers folder would, plays a
-// script of the user's acts on it (SheetScript.h) and writes what came out.
+// script of the user's acts on it (SheetScript.h, SheetPlayer.h) and writes
+// what came out.
 //
 //   uisheet [--state DIR] [--printer PROFILE] [--device] [--devmode FILE]
 //           [-o FILE] [--pages DIR] SCRIPT   (SCRIPT - : standard input)
@@ -21,51 +22,36 @@
 // (renderer/ToolRun.h, listed by --help).
 
 #include "DevModeFileReader.h"
+#include "FileWrite.h"
 #include "GDevModeFileHeader.h"
-#include "Utf8.h"
-#include "GPageCatalogue.h"
-#include "GResourceModule.h"
 #include "GPrinterUI.h"
 #include "GSemaphoreLock.h"
 #include "JobRunner.h"
 #include "OutputFile.h"
 #include "PrinterProfiles.h"
+#include "SheetPlayer.h"
 #include "SheetScript.h"
 #include "SpoolerPrinter.h"
 #include "ToolRun.h"
 
 #include "winshim/control.h"
-#include "winshim/dialogdriver.h"
-#include "winshim/gdi.h"
-#include "winshim/snapshot.h"
 #include "winshim/spooler.h"
 #include "winshim/uicontrol.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-extern "C" {
-LONG DrvDocumentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD) noexcept;
-BOOL PrinterProperties(HWND, HANDLE) noexcept;
-}
-
 namespace {
-
-using uisheet::Act;
-
-constexpr DWORD DM_OUT_BUFFER = 2, DM_IN_PROMPT = 4, DM_IN_BUFFER = 8;
 
 constexpr const char* usageText =
     "usage: uisheet [--state DIR] [--printer PROFILE] [--device] [--devmode FILE] [-o FILE] [--pages DIR] SCRIPT\n"
@@ -117,423 +103,31 @@ std::string writeDevModeFile(const std::string& path, const std::vector<std::uin
         path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
 }
 
-/// The sheet's pages by template, in the order the library adds them.
-std::vector<std::uint16_t> pageTemplates(bool device, bool postScript)
-{
-    std::vector<std::uint16_t> templates;
-    const auto language = postScript ? GPageCatalogue::Language::postScript : GPageCatalogue::Language::other;
-    for (const GPageCatalogue::Entry& entry : GPageCatalogue::pages())
-        if (GPageCatalogue::isBuilt(entry, device ? 4u : 3u, language))
-            templates.push_back(entry.templateId);
-    return templates;
-}
-
-std::string utf8(const std::u16string& s);
-
-/// Plays the script on the open sheet.
-class Player {
-public:
-    Player(const Options& options, std::vector<std::uint16_t> templates)
-        : options_(options), templates_(std::move(templates))
-    {
-    }
-
-    void playSheet(winshim::PropertySheet& sheet, const std::vector<Act>& acts)
-    {
-        if (sheet.pageCount() == 0) {
-            error_ = {0, "the sheet has no pages"};
-            sheet.cancel();
-            return;
-        }
-        sheet_ = &sheet;
-        if (!sheet.show(0))
-            fail(0, "the first page cannot be shown");
-        for (const Act& act : acts) {
-            if (!error_.empty())
-                break;
-            switch (act.kind) {
-            case Act::Kind::page: {
-                const int index = pageIndex(act.id);
-                if (index < 0 || index >= sheet.pageCount())
-                    fail(act.line, "the sheet has no page " + std::to_string(act.id));
-                else if (!sheet.show(index))
-                    fail(act.line, "page " + std::to_string(act.id) + " cannot be shown");
-                break;
-            }
-            case Act::Kind::ok:
-            case Act::Kind::cancel:
-                writePages(sheet);
-                if (act.kind == Act::Kind::cancel)
-                    sheet.cancel();
-                else if (!sheet.ok())
-                    fail(act.line, "a page refused OK");
-                break;
-            default: {
-                winshim::DialogDriver page = sheet.page(sheet.current());
-                playAct(act, page);
-            }
-            }
-        }
-        // A failed script still shows the sheet as it stood, ids and all.
-        if (!error_.empty() && !pagesWritten_ && sheet.open())
-            writePages(sheet);
-        if (sheet.open())
-            sheet.cancel();
-        sheet_ = nullptr;
-    }
-
-    /// The script's faults found once the sheet closed: dialog blocks no
-    /// dialog ran, answers no message box took.
-    void checkEnd(const std::vector<winshim::ui::MessageBoxCall>& boxes)
-    {
-        const std::vector<std::string> incidents = winshim::ui::incidents();
-        for (const Block& b : blocks_) {
-            if (b.opened)
-                continue;
-            const std::string unexpected = "unexpected modal " + std::to_string(b.act->id);
-            const bool early = std::find(incidents.begin(), incidents.end(), unexpected) != incidents.end();
-            fail(b.act->line, "dialog " + std::to_string(b.act->id) +
-                                  (early ? " opened before this block: give the block before the act that opens it"
-                                         : " was never opened after this block"));
-        }
-        std::size_t taken = 0;
-        for (const winshim::ui::MessageBoxCall& box : boxes)
-            taken += box.defaulted ? 0 : 1;
-        if (taken < answers_.size())
-            fail(answers_[taken], "no message box took this answer");
-        const std::size_t chooserCount = winshim::ui::openFileRequests().size();
-        if (chooserCount < files_.size())
-            fail(files_[chooserCount], "no file chooser took this file");
-    }
-
-    /// The script line of the answer the message box took, 0 when it took the default.
-    std::uint32_t answerLine(std::size_t scripted) const
-    {
-        return scripted < answers_.size() ? answers_[scripted] : 0;
-    }
-
-    const renderer::Refusal& error() const noexcept { return error_; }
-    bool ok() const noexcept { return error_.empty(); }
-    bool pagesWritten() const noexcept { return pagesWritten_; }
-
-private:
-    int pageIndex(std::int32_t templateId) const
-    {
-        for (std::size_t i = 0; i < templates_.size(); ++i)
-            if (templates_[i] == templateId)
-                return static_cast<int>(i);
-        return -1;
-    }
-
-    void fail(std::uint32_t line, const std::string& why)
-    {
-        if (error_.empty())
-            error_ = {line, why};
-    }
-
-    /// Why the stand-in refused the last act (its newest incident).
-    static std::string reason()
-    {
-        const std::vector<std::string> incidents = winshim::ui::incidents();
-        return incidents.empty() ? std::string() : " (" + incidents.back() + ")";
-    }
-
-    void playAct(const Act& act, winshim::DialogDriver& d)
-    {
-        const std::size_t before = winshim::ui::incidents().size();
-        playOne(act, d);
-        noteUnscriptedDialog(act, before);
-        noteUnansweredNotice(act);
-    }
-
-    /// A notice (a message box with OK alone) the act brought up and no
-    /// `answer` of the script expected: the sheet did not do what the act
-    /// asked (a quick set it cannot store, a choice it put back).
-    void noteUnansweredNotice(const Act& act)
-    {
-        // Each box once, by the innermost act that brought it up; a box takes
-        // the oldest answer still queued (a box with OK alone is never
-        // marked as defaulted, so the queue tells).
-        const std::vector<winshim::ui::MessageBoxCall> boxes = winshim::ui::messageBoxes();
-        for (; boxesSeen_ < boxes.size(); ++boxesSeen_) {
-            if (answersTaken_ < answers_.size()) {
-                ++answersTaken_;
-                continue;
-            }
-            const winshim::ui::MessageBoxCall& box = boxes[boxesSeen_];
-            if ((box.style & MB_TYPEMASK) == MB_OK)
-                fail(act.line, std::string(uisheet::actName(act.kind)) + " " + std::to_string(act.id) +
-                                   ": the sheet said \"" + utf8(box.text) +
-                                   "\" (an `answer ok` before the act expects it)");
-        }
-    }
-
-    /// A modal dialog the act opened with no block queued for it.
-    void noteUnscriptedDialog(const Act& act, std::size_t incidentsBefore)
-    {
-        const std::vector<std::string> incidents = winshim::ui::incidents();
-        const std::string prefix = "unexpected modal ";
-        for (std::size_t i = incidentsBefore; i < incidents.size(); ++i)
-            if (incidents[i].starts_with(prefix)) {
-                const std::string id = incidents[i].substr(prefix.size());
-                fail(act.line, std::string(uisheet::actName(act.kind)) + " " + std::to_string(act.id) +
-                                   " opened dialog " + id + ", which no `dialog " + id +
-                                   "` block before this act plays (it was cancelled)");
-                return;
-            }
-    }
-
-    /// "; page N holds it ..." when the item is not in `d` but in the
-    /// template of another page of the sheet; empty otherwise.
-    std::string whereIs(std::int32_t id, winshim::DialogDriver& d) const
-    {
-        HINSTANCE__* resources = GResourceModule::instance();
-        if (resources == nullptr || sheet_ == nullptr || d.exists(id))
-            return {};
-        const bool inPage = sheet_->current() >= 0 && d.window() == sheet_->page(sheet_->current()).window();
-        for (const std::uint16_t templateId : templates_) {
-            const auto items = winshim::ui::templateItems(resources, templateId);
-            if (items && std::any_of(items->begin(), items->end(),
-                                     [id](const winshim::ui::TemplateItem& item) { return item.id == id; })) {
-                const std::string page = std::to_string(templateId);
-                return "; page " + page + " holds it: give `page " + page + "` before this act" +
-                       (inPage ? "" : ", outside the dialog block");
-            }
-        }
-        return {};
-    }
-
-    /// The host file the act names, placed in the state folder for the
-    /// file chooser, whose folders are the stand-in's.
-    bool queueFile(const Act& act)
-    {
-        const std::string hostPath = utf8(act.text);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(hostPath, ec)) {
-            fail(act.line, "file: no such file " + hostPath);
-            return false;
-        }
-        const std::u16string leaf = std::filesystem::path(hostPath).filename().u16string();
-        const std::u16string folder = u"C:\\uisheet\\files\\" + toU16(std::to_string(files_.size() + 1));
-        const std::optional<std::string> target = winshim::mapPath(folder + u"\\" + leaf);
-        if (target)
-            std::filesystem::create_directories(std::filesystem::path(*target).parent_path(), ec);
-        if (!target || ec) {
-            fail(act.line, "file: cannot place " + hostPath + " where the file chooser finds it");
-            return false;
-        }
-        if (!std::filesystem::copy_file(hostPath, *target, std::filesystem::copy_options::overwrite_existing, ec)) {
-            fail(act.line, "file: cannot copy " + hostPath + " (" + ec.message() + ")");
-            return false;
-        }
-        winshim::ui::answerNextOpenFile({folder, {leaf}, 1});
-        files_.push_back(act.line);
-        return true;
-    }
-
-    static std::u16string toU16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-    void playOne(const Act& act, winshim::DialogDriver& d)
-    {
-        const std::string what = std::string(uisheet::actName(act.kind)) + " " + std::to_string(act.id);
-        bool done = true;
-        switch (act.kind) {
-        case Act::Kind::click:
-            // A click on a strip of tabs lands on no tab in particular.
-            if (const HWND item = d.item(act.id);
-                item != nullptr && SendMessageW(item, TCM_GETITEMCOUNT, 0, 0) > 0) {
-                fail(act.line, what + ": a strip of tabs: choose its tab by the label (choose " +
-                                   std::to_string(act.id) + " \"...\") or its position (select " +
-                                   std::to_string(act.id) + " N)");
-                return;
-            }
-            done = d.click(act.id);
-            break;
-        case Act::Kind::check:
-        case Act::Kind::uncheck: {
-            if (!d.exists(act.id)) {
-                fail(act.line, what + ": no such item" + whereIs(act.id, d));
-                return;
-            }
-            const bool want = act.kind == Act::Kind::check;
-            if ((d.checked(act.id) == BST_CHECKED) != want)
-                done = d.click(act.id);
-            if (done && (d.checked(act.id) == BST_CHECKED) != want) {
-                fail(act.line, what + ": the item did not change");
-                return;
-            }
-            break;
-        }
-        case Act::Kind::select:
-            done = d.select(act.id, act.number);
-            break;
-        case Act::Kind::choose:
-            done = d.selectText(act.id, act.text);
-            break;
-        case Act::Kind::type:
-            done = d.type(act.id, act.text);
-            break;
-        case Act::Kind::leave:
-            done = d.leave(act.id);
-            break;
-        case Act::Kind::spin:
-            // Held down, an arrow steps once per repeat.
-            for (std::int32_t n = 0; done && n < std::abs(act.number); ++n)
-                done = d.spin(act.id, act.number > 0 ? 1 : -1);
-            break;
-        case Act::Kind::file:
-            queueFile(act);
-            return;
-        case Act::Kind::dialog: {
-            if (HINSTANCE__* resources = GResourceModule::instance();
-                resources && !winshim::ui::templateItems(resources, static_cast<WORD>(act.id))) {
-                fail(act.line, "the driver has no dialog template " + std::to_string(act.id));
-                return;
-            }
-            const Act* block = &act;
-            const std::size_t index = blocks_.size();
-            blocks_.push_back({&act, false});
-            winshim::ui::onModal(static_cast<WORD>(act.id), [this, block, index](winshim::DialogDriver& dialog) {
-                blocks_[index].opened = true;
-                bool pictured = false;
-                for (const Act& inner : block->acts) {
-                    if (!error_.empty() || !dialog.open())
-                        break;
-                    // Pictured as it stands before it is closed.
-                    if (!pictured && (inner.kind == Act::Kind::ok || inner.kind == Act::Kind::cancel)) {
-                        writeDialog(dialog, block->id);
-                        pictured = true;
-                    }
-                    playAct(inner, dialog);
-                }
-                if (!pictured && dialog.open())
-                    writeDialog(dialog, block->id);
-            });
-            break;
-        }
-        case Act::Kind::answer:
-            answers_.push_back(act.line);
-            winshim::ui::answerNextMessageBox(act.number);
-            break;
-        case Act::Kind::ok:
-        case Act::Kind::cancel: {
-            const INT id = act.kind == Act::Kind::ok ? IDOK : IDCANCEL;
-            if (d.exists(id))
-                done = d.click(id);
-            else
-                SendMessageW(d.window(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-            break;
-        }
-        case Act::Kind::page:
-            break;
-        }
-        if (!done)
-            fail(act.line, what + " was refused" + reason() + whereIs(act.id, d));
-    }
-
-    /// A modal dialog the script acted in, as --pages writes a page: its
-    /// picture (dialog-<template>.png) and its items, for sheet.txt.
-    void writeDialog(winshim::DialogDriver& dialog, std::int32_t templateId)
-    {
-        if (options_.pages.empty())
-            return;
-        const std::string name = std::to_string(templateId);
-        const std::optional<winshim::gdi::Surface> picture = winshim::ui::snapshot(dialog.window());
-        if (!picture || !winshim::gdi::writePng(*picture, options_.pages + "/dialog-" + name + ".png")) {
-            fail(0, "cannot write the picture of dialog " + name + " into " + options_.pages);
-            return;
-        }
-        dialogText_ += dialog.dump();
-    }
-
-    void writePages(winshim::PropertySheet& sheet)
-    {
-        if (options_.pages.empty())
-            return;
-        const int shown = sheet.current();
-        std::string text;
-        for (int i = 0; i < sheet.pageCount(); ++i) {
-            winshim::DialogDriver page = sheet.page(i);
-            const std::string name = i < static_cast<int>(templates_.size()) ? std::to_string(templates_[i])
-                                                                           : "index" + std::to_string(i);
-            const std::optional<winshim::gdi::Surface> picture = winshim::ui::snapshot(page.window());
-            if (!picture || !winshim::gdi::writePng(*picture, options_.pages + "/page-" + name + ".png")) {
-                fail(0, "cannot write the picture of page " + name + " into " + options_.pages);
-                return;
-            }
-            text += page.dump();
-        }
-        if (shown >= 0 && !sheet.show(shown)) {
-            fail(0, "the page shown before the pictures cannot be shown again");
-            return;
-        }
-        text += dialogText_;
-        text += log();
-        std::ofstream out(options_.pages + "/sheet.txt", std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            fail(0, "cannot write " + options_.pages + "/sheet.txt");
-            return;
-        }
-        pagesWritten_ = true;
-    }
-
-    static std::string narrow(const std::u16string& s)
-    {
-        std::string out;
-        for (char16_t c : s)
-            out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-        return out;
-    }
-
-public:
-    /// The message boxes and incidents so far, as text.
-    static std::string log()
-    {
-        std::string text;
-        for (const winshim::ui::MessageBoxCall& box : winshim::ui::messageBoxes())
-            text += "message box \"" + narrow(box.caption) + "\" \"" + narrow(box.text) + "\" style " +
-                    std::to_string(box.style) + " answer " + std::to_string(box.answer) + "\n";
-        for (const std::string& incident : winshim::ui::incidents())
-            text += "incident " + incident + "\n";
-        return text;
-    }
-
-private:
-    struct Block {
-        const Act* act;
-        bool opened;
-    };
-    const Options& options_;
-    std::vector<std::uint16_t> templates_;
-    renderer::Refusal error_;
-    bool pagesWritten_ = false;
-    std::vector<Block> blocks_;
-    std::vector<std::uint32_t> answers_;
-    std::size_t boxesSeen_ = 0;    ///< message boxes noteUnansweredNotice looked at
-    std::size_t answersTaken_ = 0; ///< of answers_, those a box took
-    std::vector<std::uint32_t> files_;
-    std::string dialogText_;
-    winshim::PropertySheet* sheet_ = nullptr;
-};
 
 /// The state folder: the one given, or a private one removed at the end.
 class StateFolder {
 public:
     explicit StateFolder(const std::string& given)
     {
-        std::error_code ec;
+        int error = 0;
         if (!given.empty()) {
             path_ = given;
+            error = qvplatform::makeFolders(path_);
         } else {
+            // The run's own folder (RunGuard points TMPDIR at it).
             const char* tmp = std::getenv("TMPDIR");
             std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/uisheet-XXXXXX";
             if (::mkdtemp(pattern.data()))
                 path_ = pattern, owned_ = true;
+            else
+                error = errno;
         }
-        if (!path_.empty())
-            std::filesystem::create_directories(path_, ec);
-        usable_ = !path_.empty() && std::filesystem::is_directory(path_, ec);
+        usable_ = !path_.empty() && error == 0;
+        if (!usable_)
+            problem_ = std::strerror(error);
+        struct stat st {};
+        if (usable_ && ::stat(path_.c_str(), &st) == 0)
+            identity_ = {st.st_dev, st.st_ino};
     }
     ~StateFolder()
     {
@@ -544,30 +138,25 @@ public:
     }
     const std::string& path() const noexcept { return path_; }
     bool usable() const noexcept { return usable_; }
+    /// Why it is not usable: the system's reason.
+    const std::string& problem() const noexcept { return problem_; }
+    /// Whether the private folder is still the one made (a sweep of a
+    /// shared temporary folder, or a cleaner, may have removed it, and with
+    /// it the printer the sheet stored into).
+    bool stillThere() const
+    {
+        struct stat st {};
+        return !owned_ || (::stat(path_.c_str(), &st) == 0 && std::pair{st.st_dev, st.st_ino} == identity_);
+    }
 
 private:
     std::string path_;
+    std::string problem_;
+    std::pair<dev_t, ino_t> identity_{};
     bool owned_ = false;
     bool usable_ = false;
 };
 
-std::string utf8(const std::u16string& s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c == '\r')
-            continue;
-        if (c == '\n')
-            c = ' ';
-        appendUtf8(out, c);
-    }
-    return out;
-}
 
 std::string answerName(INT answer)
 {
@@ -638,7 +227,7 @@ int readInputs(const Options& options, uisheet::Script& script, std::vector<std:
     if (!options.devModeIn.empty()) {
         const qvjob::DevModeFileRead file = qvjob::readDevModeFileBytes(options.devModeIn);
         if (!file.error.empty()) {
-            std::cerr << "uisheet: " << options.devModeIn << ": " << file.error << '\n';
+            std::cerr << "uisheet: --devmode " << options.devModeIn << ": " << file.error << '\n';
             return file.fileProblem ? toolrun::exitFileProblem : toolrun::exitRefusedInput;
         }
         startDevMode.assign(file.bytes.begin() + sizeof(GDevModeFileHeader), file.bytes.end());
@@ -652,45 +241,14 @@ int readInputs(const Options& options, uisheet::Script& script, std::vector<std:
     return 0;
 }
 
-/// Opens the sheet (the script plays on it) and gives the DEVMODE it leaves
-/// in `result`; 0, or the exit status after saying why not.
-int openSheet(const Options& options, HANDLE handle, std::u16string& name,
-              const std::vector<std::uint8_t>& startDevMode, std::vector<std::uint8_t>& result)
-{
-    const LONG size = DrvDocumentProperties(nullptr, handle, name.data(), nullptr, nullptr, 0);
-    if (size <= 0)
-        return setupFailure("the printer answers no DEVMODE size");
-    if (options.device) {
-        // The sheet's answer follows the script's last act; the acts decide the status.
-        static_cast<void>(PrinterProperties(nullptr, handle));
-        result.assign(static_cast<std::size_t>(size), 0);
-        if (DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(result.data()), nullptr,
-                                  DM_OUT_BUFFER) != IDOK)
-            return setupFailure("the printer gives no DEVMODE");
-        return 0;
-    }
-    std::vector<std::uint8_t> start(static_cast<std::size_t>(size), 0);
-    std::vector<std::uint8_t> in = startDevMode;
-    const DWORD mode = in.empty() ? DM_OUT_BUFFER : DM_IN_BUFFER | DM_OUT_BUFFER;
-    if (DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(start.data()),
-                              in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()), mode) != IDOK)
-        return setupFailure("the printer refuses the starting DEVMODE");
-    result = start;
-    const LONG answer =
-        DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(result.data()),
-                              reinterpret_cast<DEVMODEW*>(start.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
-    if (answer != IDOK)
-        result = start;
-    return 0;
-}
 
 /// Says on standard error every message box the sheet showed and the answer it took.
-void reportMessageBoxes(const Options& options, const Player& player,
+void reportMessageBoxes(const Options& options, const uisheet::SheetPlayer& player,
                         const std::vector<winshim::ui::MessageBoxCall>& boxes)
 {
     std::size_t scripted = 0;
     for (const winshim::ui::MessageBoxCall& box : boxes) {
-        std::cerr << "uisheet: message box \"" << utf8(box.caption) << "\": \"" << utf8(box.text) << "\", answered "
+        std::cerr << "uisheet: message box \"" << uisheet::utf8(box.caption) << "\": \"" << uisheet::utf8(box.text) << "\", answered "
                   << answerName(box.answer);
         if (box.defaulted)
             std::cerr << " (no answer in the script)\n";
@@ -708,8 +266,8 @@ int run(const Options& options)
 
     StateFolder state(options.state);
     if (!state.usable())
-        return fileProblem("cannot make the state folder " + options.state +
-                           qvprinter::stateFolderProblem(options.state));
+        return fileProblem("cannot make the state folder " + (options.state.empty() ? state.path() : options.state) +
+                           ": " + state.problem());
     winshim::setStateDir(state.path());
     // The job tool's printer, installed as the job tool installs it. Its
     // lock from here to the DEVMODE file: other runs on this state wait, so
@@ -720,7 +278,9 @@ int run(const Options& options)
         return stateFailure("cannot lock the printer in " + state.path(), state.path());
     std::string driverFolder;
     if (const std::string why = qvprinter::installPrinter(options.profile, setup, driverFolder); !why.empty())
-        return stateFailure(why, state.path());
+        // Every "cannot ..." of the installer is a file or folder it could
+        // not make or write, named with the reason (as the job tool says it).
+        return why.starts_with("cannot ") ? fileProblem(why) : stateFailure(why, state.path());
     const qvplatform::PrinterDescription printer = renderer::jobPrinter(options.profile);
 
     std::u16string name = setup.name;
@@ -729,18 +289,13 @@ int run(const Options& options)
     if (!OpenPrinterW(name.data(), &handle, options.device ? &admin : nullptr) || !handle)
         return setupFailure("cannot open the printer");
 
-    winshim::ui::reset();
-    winshim::ui::setModalLeftOpen(winshim::ui::LeftOpen::Record);
-    // The desktop's screen fonts, which the watermark faces are chosen from.
-    winshim::ui::setFontFamilies({{u"Arial", TRUETYPE_FONTTYPE, 0},
-                                  {u"Courier New", TRUETYPE_FONTTYPE, 0},
-                                  {u"Times New Roman", TRUETYPE_FONTTYPE, 0}});
-    Player player(options, pageTemplates(options.device, printer.language ==
-                                                            qvplatform::PrinterDescription::Language::postScript));
-    winshim::ui::onSheet([&](winshim::PropertySheet& sheet) { player.playSheet(sheet, script.acts); });
+    uisheet::SheetPlayer player(options.pages,
+                                uisheet::pageTemplates(options.device, printer.language ==
+                                                                           qvplatform::PrinterDescription::Language::postScript));
     std::vector<std::uint8_t> result;
-    const int status = openSheet(options, handle, name, startDevMode, result);
-    const std::string log = Player::log();
+    const uisheet::SheetPlayer::Opened opened =
+        player.play(handle, name, options.device, startDevMode, script.acts, result);
+    const std::string log = uisheet::SheetPlayer::log();
     const std::vector<winshim::ui::MessageBoxCall> boxes = winshim::ui::messageBoxes();
     player.checkEnd(boxes);
     reportMessageBoxes(options, player, boxes);
@@ -751,12 +306,26 @@ int run(const Options& options)
     // the stand-in could not write: the run did not do what it was asked.
     const std::vector<winshim::StateWriteFailure> unsaved = winshim::takeStateWriteFailures();
 
-    if (status != 0)
-        return status;
+    switch (opened) {
+    case uisheet::SheetPlayer::Opened::yes:
+        break;
+    case uisheet::SheetPlayer::Opened::noDevModeSize:
+        return setupFailure("the printer answers no DEVMODE size");
+    case uisheet::SheetPlayer::Opened::noDevMode:
+        return setupFailure("the printer gives no DEVMODE");
+    case uisheet::SheetPlayer::Opened::startRefused:
+        std::cerr << "uisheet: --devmode " << options.devModeIn << ": the printer refuses the DEVMODE\n";
+        return toolrun::exitRefusedInput;
+    }
+    if (!player.fileError().empty())
+        return fileProblem(player.fileError());
     if (!player.ok()) {
         std::cerr << "uisheet: " << player.error().at(options.script) << '\n' << log;
         return toolrun::exitActRefused;
     }
+    if (!state.stillThere())
+        return setupFailure("the printer's private state folder " + state.path() +
+                            " was removed while the sheet was open: what it stored there is lost");
     if (!unsaved.empty())
         return fileProblem("the sheet's changes could not be saved: cannot write " + unsaved.front().path + ": " +
                            std::strerror(unsaved.front().error));
@@ -819,7 +388,8 @@ int help()
                  "  spin ID DELTA          an up-down arrow held for |DELTA| steps (up when positive)\n"
                  "  answer ok|cancel|yes|no   the answer of the next message box; every answer\n"
                  "                         must be taken by one, and a notice (OK alone) an act\n"
-                 "                         brings up without one fails the act\n"                 "  file \"PATH\"            the next file chooser (the font installer's) answers\n"
+                 "                         brings up without one fails the act\n"
+                 "  file \"PATH\"            the next file chooser (the font installer's) answers\n"
                  "                         with this file; every file must be taken by one\n"
                  "  dialog TEMPLATE        the acts up to the matching `end` run in the next modal\n"
                  "    ...                  dialog of that template; the block comes before the act\n"
@@ -836,7 +406,7 @@ int help()
 
 namespace {
 
-int playScript(int argc, char** argv)
+int playScript(int argc, char** argv, const toolrun::RunGuard& guard)
 {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -878,6 +448,9 @@ int playScript(int argc, char** argv)
         return badCommandLine("no script");
     if (options.device && !options.devModeIn.empty())
         return badCommandLine("--devmode starts a document sheet: not with --device");
+    // The private state folder lives in the run's folder.
+    if (!guard.error().empty())
+        return fileProblem(guard.error());
     return run(options);
 }
 
@@ -887,7 +460,7 @@ int main(int argc, char** argv)
 {
     const toolrun::RunGuard guard("uisheet");
     try {
-        return playScript(argc, argv);
+        return playScript(argc, argv, guard);
     } catch (const std::bad_alloc&) {
         toolrun::endOutOfMemory();
     }

@@ -118,12 +118,12 @@ TEST_F(JobIdentificationTest, RadiosOverModeAndDeviceOption)
 // A capability 238 selects the second set of descriptions.
 TEST_F(JobIdentificationTest, SecondSetOfDescriptions)
 {
-    for (const auto& [mode, shown] : {std::pair<std::int16_t, std::u16string>{0, u"Jobs print at once (2)."},
-                                      {3, u"Stored job (2)."}, {4, u"Private job (2)."}}) {
-        openJob({{287, mode}, {239, 1}}, "JOB", "ANN", "1234");
+    for (const auto& row : {std::pair<std::int16_t, std::u16string>{0, u"Jobs print at once (2)."},
+                            {3, u"Stored job (2)."}, {4, u"Private job (2)."}}) {
+        openJob({{287, row.first}, {239, 1}}, "JOB", "ANN", "1234");
         ASSERT_NE(session->capabilities(), nullptr);
         session->capabilities()->append(new GValueAttribute(1, 238));
-        runIdentification([&](winshim::DialogDriver& d) { EXPECT_EQ(d.text(11012), shown); });
+        runIdentification([&](winshim::DialogDriver& d) { EXPECT_EQ(d.text(11012), row.second); });
     }
 }
 
@@ -141,15 +141,15 @@ TEST_F(JobIdentificationTest, DefaultsAndALongUserName)
     });
     EXPECT_EQ(wideText(440), u"UNTITLED");
 
-    for (const auto& [name, shown] : {std::pair<const char*, std::u16string>{"jo.smith", u"JO.SMITH"},
-                                      {"sixteen-chars-xy", u"SIXTEEN-CHARS-XY"}}) {
-        ASSERT_TRUE(winshim::setSystemValue("System", "UserName", name));
+    for (const auto& row : {std::pair<const char*, std::u16string>{"jo.smith", u"JO.SMITH"},
+                            {"sixteen-chars-xy", u"SIXTEEN-CHARS-XY"}}) {
+        ASSERT_TRUE(winshim::setSystemValue("System", "UserName", row.first));
         openJob({{287, 2}});
         runIdentification([&](winshim::DialogDriver& d) {
-            EXPECT_EQ(d.text(11018), shown);
+            EXPECT_EQ(d.text(11018), row.second);
             ASSERT_TRUE(d.click(1));
         });
-        EXPECT_EQ(wideText(440), shown);
+        EXPECT_EQ(wideText(440), row.second);
     }
 
     // Off: nothing is filled; choosing a hold mode stores the edits as they

@@ -13,6 +13,13 @@
 
 #include "winshim/spooler.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace drvuitest {
 namespace {
 
@@ -263,6 +270,49 @@ TEST_F(SpoolerForms, CustomSizesBecomeUserFormsAndTheListFollowsTheSpooler)
     EXPECT_EQ(synced->id(), static_cast<std::int16_t>(0x3FFF + n));
     EXPECT_EQ(synced->size().width, 100000u) << "the smaller side is the width";
     EXPECT_EQ(synced->size().height, 120000u);
+}
+
+// Saves of one custom size by many processes at once, some removing its form
+// again between saves: each save reads the shared list, decides between
+// adding the form and changing it, writes it and reads the form's place back,
+// all under the state lock, so none is refused or left without its code for
+// a change another process made meanwhile.
+TEST_F(SpoolerForms, SavesOfOneFormByManyProcessesAtOnceAllGoThrough)
+{
+    constexpr int processes = 8, rounds = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int refused = 0;
+            const auto s = settings();
+            GObject* list = s->findByKey(276);
+            std::u16string name = u"Card";
+            for (int r = 0; list && r < rounds; ++r) {
+                // A custom size saved takes the code of its form's place in
+                // the list; a medium's form is saved alone.
+                auto* card = new GCustomMediaSize(0, RWCString("Card"), GCustomMediaSize::micrometre,
+                                                  static_cast<std::uint32_t>(127000 + p), 177800, 277);
+                if (r % 2 == 0) {
+                    refused += ui_->addCustomPaperSize(card, list, 0) != 1 || card->id() < 0x4000;
+                } else {
+                    refused += ui_->addOrUpdateForm(handle_, *card, FORM_PRINTER, 1) != 1;
+                    delete card;
+                }
+                if (p % 2 != 0)
+                    static_cast<void>(DeleteFormW(handle_, name.data()));
+            }
+            ::_exit(list ? std::min(refused, 100) : 101);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves refused in process " << pid;
+    }
 }
 
 // A rename puts the new form in place of the old one as one change of the

@@ -869,8 +869,9 @@ TEST(SheetEndToEnd, AnExplicitSourceStandsOverTheFormsTray)
 }
 
 // A form assigned to a tray is what later jobs print on from the moment the
-// device sheet stores it; OK or Cancel on the device sheet afterwards without
-// a change leaves the printer's stored settings, and so the jobs, as they are.
+// device sheet stores it, and the document sheet's source box says the
+// printer chooses; OK or Cancel on the device sheet afterwards without a
+// change leaves the printer's stored settings, and so the jobs, as they are.
 TEST(SheetEndToEnd, ATrayAssignmentPrintsAtOnceAndAnUnchangedSheetKeepsIt)
 {
     drvtest::TempDir folder{"sheetassign"};
@@ -887,6 +888,12 @@ TEST(SheetEndToEnd, ATrayAssignmentPrintsAtOnceAndAnUnchangedSheetKeepsIt)
         return at == std::string::npos ? trace : trace.substr(at, trace.find(' ', at + 10) - at);
     };
     EXPECT_EQ(printedMedia(), "PageStart media=A4/0");
+    // The document sheet's source box names the choice the assignment leaves
+    // to the printer, rather than showing nothing.
+    writeFile(f + "/paper.sheet", "page 2000\ncancel\n");
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/paper " + f + "/paper.sheet", said), 0) << said;
+    const std::string sourceBox = itemLine(readFile(f + "/paper/sheet.txt"), 2020);
+    EXPECT_NE(sourceBox.find("\"Automatically select\" sel="), std::string::npos) << sourceBox;
     const std::string printer = f + "/state/spool/printers/qv mono-pclxl/";
     const std::string devmode = readFile(printer + "devmode.bin");
     const std::string data = readFile(printer + "data.txt");
@@ -926,7 +933,12 @@ TEST(SheetEndToEnd, AnEditedWatermarkPrintsAsEdited)
         ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/mark.dm " + f + "/mark.sheet", said), 0) << said;
         ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/mark.prn " + f + "/job.txt", said), 0)
             << said;
-        DRV_REQUIRE_INTERPRETER(p.language);
+        // Each printer's page on its own: a missing interpreter skips its language only.
+        bool mustFail = false;
+        if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
+            EXPECT_FALSE(mustFail) << why;
+            continue;
+        }
         const std::string program = drvtest::PageInterpreter::program(p.language);
         ASSERT_EQ(runProgram(program, "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r20 -sOutputFile=" + f +
                                           "/mark.ppm " + f + "/mark.prn",
@@ -1365,10 +1377,6 @@ TEST(SheetEndToEnd, ANewWatermarkWithItsDefaultsPrintsOnEveryPage)
                                  said),
                       0)
                 << said;
-            // The colour printer's turned light-grey glyph images do not show in
-            // the interpreter's page here (by hand they do): not compared yet.
-            if (printer == "colour-pcl5e")
-                continue;
             bool mustFail = false;
             if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
                 if (mustFail) {

@@ -350,7 +350,7 @@ TEST(SheetTool, TheJobToolTakesTheDevModesPrivateSettingsFromTheJobText)
     // The file is only read, and a missing or damaged one refuses the job.
     writeFile(f + "/missing.job", "devmode \"gone.dm\"\n" + pages);
     EXPECT_EQ(runProgram(QVJOB_PATH, "--trace --state " + f + "/jobstate " + f + "/missing.job", said), 126);
-    EXPECT_TRUE(contains(said, "missing.job:1: gone.dm: cannot read the file: No such file or directory")) << said;
+    EXPECT_TRUE(contains(said, "missing.job:1: gone.dm: cannot read it: No such file or directory")) << said;
     EXPECT_FALSE(std::filesystem::exists(f + "/gone.dm"));
     writeFile(f + "/short.dm", file.substr(0, file.size() - 1));
     writeFile(f + "/short.job", "\ndevmode \"short.dm\"\n" + pages);

@@ -1,0 +1,63 @@
+// Plays arbitrary bytes as a job text on each of the three printers, as the
+// job tool plays one: every entry becomes the driver calls it names, into
+// the printer's language (written to /dev/null), or the job is refused with
+// its line. A text the reader or the order check refuses is refused alike on
+// every printer, nothing reads out of bounds, and no temporary file is left.
+// Relative file names lead to the fidelity jobs' images.
+#include "JobRunner.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+/// The job environment over a state folder of its own, made once.
+struct Fixture {
+    Fixture()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "job-player-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        state = pattern;
+        environment = std::make_unique<renderer::JobEnvironment>(state);
+        if (!environment->error().empty())
+            std::abort();
+    }
+    ~Fixture()
+    {
+        environment.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(state, ignored);
+    }
+    std::string state;
+    std::unique_ptr<renderer::JobEnvironment> environment;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // A page of shapes a few thousand entries long plays in well under a second.
+    if (size > 32768)
+        return 0;
+    static Fixture fixture;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    renderer::JobText read = renderer::readJobText(text);
+    if (read.error.empty())
+        read.error = renderer::checkJobOrder(read.entries);
+    for (const char* printer : {"mono-pclxl", "colour-pcl5e", "postscript"}) {
+        renderer::JobOptions options;
+        options.printer = printer;
+        options.outputPath = "/dev/null";
+        options.baseDirectory = DRV_JOB_FILES;
+        const renderer::JobResult result = fixture.environment->run(text, options);
+        if (!read.error.empty() && result.refusal != read.error)
+            std::abort();
+        if (!result.leftTemporaryFiles.empty())
+            std::abort();
+    }
+    return 0;
+}
