@@ -48,18 +48,23 @@ GNumberField::Result GNumberField::readItem(HWND__* dialog, int itemId, std::int
 void GNumberField::tell(HWND__* owner, const Result& result, std::uint16_t nameId, std::int32_t minimum,
                         std::int32_t maximum)
 {
-    if (result.reading == Reading::taken)
-        return;
-    RWWString text, name, caption;
-    loadResourceString(result.reading == Reading::clamped ? clampedTextId : refusedTextId, text);
-    loadResourceString(nameId, name);
-    loadResourceString(captionId, caption);
     const auto number = [](std::int32_t n) {
         const std::string digits = std::to_string(n);
         return std::u16string(digits.begin(), digits.end());
     };
-    const std::u16string values[] = {std::u16string(name.data(), name.length()), number(minimum), number(maximum),
-                                     number(result.value)};
+    tell(owner, result.reading, nameId, number(minimum), number(maximum), number(result.value), refusedTextId);
+}
+
+void GNumberField::tell(HWND__* owner, Reading reading, std::uint16_t nameId, std::u16string_view minimum,
+                        std::u16string_view maximum, std::u16string_view kept, std::uint16_t refusedId)
+{
+    if (reading == Reading::taken)
+        return;
+    RWWString text, name, caption;
+    loadResourceString(reading == Reading::clamped ? clampedTextId : refusedId, text);
+    loadResourceString(nameId, name);
+    loadResourceString(captionId, caption);
+    const std::u16string_view values[] = {std::u16string_view(name.data(), name.length()), minimum, maximum, kept};
     std::u16string message(text.data(), text.length());
     for (std::size_t n = 0; n < std::size(values); ++n) {
         const std::u16string mark = u"%" + std::u16string(1, static_cast<char16_t>(u'1' + n));

@@ -4,6 +4,7 @@
 // typed (as the custom paper size dialog tells its limits).
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct HWND__;
@@ -30,6 +31,10 @@ public:
     static constexpr std::uint16_t copiesNameId = 13622;
     static constexpr std::uint16_t scaleNameId = 13623;
     static constexpr std::uint16_t watermarkSizeNameId = 13624;
+    /// A field of decimals refuses with its own text ("a number", not a
+    /// whole one), and the printer memory is named in it.
+    static constexpr std::uint16_t decimalRefusedTextId = 13625;
+    static constexpr std::uint16_t memoryNameId = 13626;
 
     /// `text` as a whole number, blanks around it and one sign allowed, of
     /// any length (a number too large for any type is still outside the
@@ -46,4 +51,9 @@ public:
     /// the value kept; nothing for one taken.
     static void tell(HWND__* owner, const Result& result, std::uint16_t nameId, std::int32_t minimum,
                      std::int32_t maximum);
+
+    /// The same notice for a field that shows its numbers otherwise (with
+    /// decimals): the limits and the value kept as the field writes them.
+    static void tell(HWND__* owner, Reading reading, std::uint16_t nameId, std::u16string_view minimum,
+                     std::u16string_view maximum, std::u16string_view kept, std::uint16_t refusedId);
 };

@@ -314,6 +314,7 @@ void GCustomSizeNameControl::init()
     openedName_ = sizeBinding().editedName();
     openedWidth_ = sizeBinding().editedWidth();
     openedHeight_ = sizeBinding().editedHeight();
+    openedUnit_ = sizeBinding().currentUnit();
 }
 
 void GCustomSizeNameControl::useEdited(bool onlyEdited)
@@ -321,8 +322,12 @@ void GCustomSizeNameControl::useEdited(bool onlyEdited)
     GCustomPaperSizeBinding& b = sizeBinding();
     if (mode_ != deleteMode) {
         b.setEditedName(readName());
-        const bool edited = !(b.editedName() == openedName_) || b.editedWidth() != openedWidth_ ||
-                            b.editedHeight() != openedHeight_;
+        // Compared in the unit shown now: switching the units alone
+        // edits nothing.
+        GCustomMediaSize opened(0, RWCString(), openedUnit_, openedWidth_, openedHeight_, 0);
+        opened.convertTo(b.currentUnit());
+        const bool edited = !(b.editedName() == openedName_) || b.editedWidth() != opened.size().width ||
+                            b.editedHeight() != opened.size().height;
         if ((onlyEdited && !edited) || !saveSize())
             return;
     }

@@ -142,5 +142,6 @@ private:
     RWCString openedName_;
     std::uint32_t openedWidth_ = 0;
     std::uint32_t openedHeight_ = 0;
+    std::int32_t openedUnit_ = 0;
     GComboBox combo_;
 };

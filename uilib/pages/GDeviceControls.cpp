@@ -173,20 +173,48 @@ RWCString GDecimalSpinControl::format(std::int16_t value, char separator)
     return RWCString(text);
 }
 
-std::int16_t GDecimalSpinControl::parse(const RWCString& text, char separator, std::int16_t minimum,
-                                        std::int16_t maximum, std::int16_t fallback)
+GNumberField::Result GDecimalSpinControl::parse(const RWCString& text, char separator, std::int16_t minimum,
+                                                std::int16_t maximum, std::int16_t current)
 {
-    std::string s(text.data(), text.length());
-    if (const std::size_t at = s.find(separator); at != std::string::npos)
-        s[at] = '.';
-    float read = 0;
-    if (std::sscanf(s.c_str(), "%f", &read) != 1)
-        read = 0;
-    // Checked in double before converting: a huge or odd text is out of range.
-    const double hundredths = std::floor(static_cast<double>(read) * 100.0 + 0.5);
-    if (!std::isfinite(hundredths) || hundredths < minimum || hundredths > maximum)
-        return fallback;
-    return static_cast<std::int16_t>(hundredths);
+    using Reading = GNumberField::Reading;
+    const std::string s(text.data(), text.length());
+    std::size_t at = s.find_first_not_of(" \t"), end = s.find_last_not_of(" \t");
+    if (at == std::string::npos)
+        return {Reading::refused, current};
+    ++end;
+    bool negative = false;
+    if (s[at] == '+' || s[at] == '-')
+        negative = s[at++] == '-';
+    // Whole part, then hundredths; a third decimal rounds, more only push
+    // nothing. A huge whole part is still outside the range, on its side.
+    std::int64_t whole = 0;
+    int hundredths = 0, decimals = 0, digits = 0;
+    bool fraction = false, roundUp = false;
+    for (; at < end; ++at) {
+        const char c = s[at];
+        if (c == separator && !fraction) {
+            fraction = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return {Reading::refused, current};
+        ++digits;
+        if (!fraction)
+            whole = std::min<std::int64_t>(whole * 10 + (c - '0'), std::int64_t{1} << 40);
+        else if (decimals < 2)
+            hundredths += (c - '0') * (decimals++ == 0 ? 10 : 1);
+        else if (decimals++ == 2)
+            roundUp = c >= '5';
+    }
+    if (digits == 0)
+        return {Reading::refused, current};
+    const std::int64_t magnitude = whole * 100 + hundredths + (roundUp ? 1 : 0);
+    const std::int64_t typed = negative ? -magnitude : magnitude;
+    if (typed < minimum)
+        return {Reading::clamped, minimum};
+    if (typed > maximum)
+        return {Reading::clamped, maximum};
+    return {Reading::taken, static_cast<std::int32_t>(typed)};
 }
 
 void GDecimalSpinControl::init()
@@ -208,12 +236,20 @@ void GDecimalSpinControl::load(bool force)
 
 void GDecimalSpinControl::store()
 {
+    // As the whole-number fields: a value outside the range is held to it,
+    // anything else keeps the memory there was, and either is said.
     std::array<char16_t, textLimit + 1> buffer{};
-    const UINT length = GetDlgItemTextW(window(), controlId(0), buffer.data(), static_cast<INT>(buffer.size()));
-    if (length == 0)
-        return;
+    GetDlgItemTextW(window(), controlId(0), buffer.data(), static_cast<INT>(buffer.size()));
     const RWCString text = RWWString(buffer.data()).toMultiByte();
-    rangeBinding().setValue(parse(text, decimalSeparator(), minimum_, maximum_, rangeBinding().defaultValue()));
+    const char separator = decimalSeparator();
+    const GNumberField::Result read = parse(text, separator, minimum_, maximum_, rangeBinding().value());
+    rangeBinding().setValue(static_cast<std::int16_t>(read.value));
+    const auto shown = [separator](std::int32_t hundredths) {
+        const RWCString t = format(static_cast<std::int16_t>(hundredths), separator);
+        return std::u16string(t.data(), t.data() + t.length());
+    };
+    GNumberField::tell(window(), read.reading, GNumberField::memoryNameId, shown(minimum_), shown(maximum_),
+                       shown(read.value), GNumberField::decimalRefusedTextId);
 }
 
 void GDecimalSpinControl::step(int delta)

@@ -4,6 +4,7 @@
 // one, and the button that reads the installed options from the printer.
 
 #include "GDeviceSettings.h"
+#include "GNumberField.h"
 
 #include "RWCString.h"
 
@@ -88,9 +89,11 @@ public:
 
     /// The value in hundredths as shown, with the locale's separator.
     static RWCString format(std::int16_t value, char separator);
-    /// The typed text in hundredths; `fallback` when outside [minimum, maximum].
-    static std::int16_t parse(const RWCString& text, char separator, std::int16_t minimum, std::int16_t maximum,
-                              std::int16_t fallback);
+    /// The typed text in hundredths (blanks around it, one sign, digits and
+    /// at most one separator; rounded to hundredths), held to [minimum,
+    /// maximum]; anything else is refused and keeps `current`.
+    static GNumberField::Result parse(const RWCString& text, char separator, std::int16_t minimum,
+                                      std::int16_t maximum, std::int16_t current);
     /// The first character of [intl] sDecimal, '.' by default.
     static char decimalSeparator();
 

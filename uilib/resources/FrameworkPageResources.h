@@ -155,7 +155,9 @@
         {11901, u"Why is this option unavailable?"}, {11904, u"About this option"},                          \
         {13620, u"The %1 must lie between %2 and %3; it is set to %4."},                                     \
         {13621, u"The %1 takes a whole number between %2 and %3; it stays %4."},                             \
-        {13622, u"number of copies"}, {13623, u"scale in per cent"}, {13624, u"watermark size in points"},
+        {13622, u"number of copies"}, {13623, u"scale in per cent"}, {13624, u"watermark size in points"},  \
+        {13625, u"The %1 takes a number between %2 and %3; it stays %4."},                                   \
+        {13626, u"printer memory in megabytes"},
 
 // The conflict indicators' pictures (12 x 12 PNGs): 11280/11281 a note,
 // 11282/11283 the access-rights note, the second of each pair pressed.

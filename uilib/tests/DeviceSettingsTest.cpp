@@ -185,15 +185,24 @@ TEST_F(DeviceSettingsTest, DecimalSpinEdit)
     EXPECT_EQ(GDecimalSpinControl::format(414, ','), RWCString("4,14"));
     EXPECT_EQ(GDecimalSpinControl::format(5, '.'), RWCString("0.05"));
     EXPECT_EQ(GDecimalSpinControl::format(-114, ','), RWCString("-1,14"));
+    using R = GNumberField::Reading;
     struct Case {
         const char* text;
-        std::int16_t stored;
+        R reading;
+        std::int32_t kept;
     };
-    const Case cases[] = {{"4,14", 414}, {"1061,1", 414}, {"10,625", 1063}, {"20", 2000}, {"20,01", 414},
-                          {"0,99", 414}, {"1", 100},      {"abc", 414},     {"1e30", 414}, {"-5", 414},
-                          {"nan", 414},  {"4.14", 414}};
-    for (const Case& c : cases)
-        EXPECT_EQ(GDecimalSpinControl::parse(RWCString(c.text), ',', 100, 2000, 414), c.stored) << c.text;
+    // Outside the range is held to it; what is no number keeps the 4,14 there was.
+    const Case cases[] = {{"4,14", R::taken, 414},      {" 10,625 ", R::taken, 1063}, {"20", R::taken, 2000},
+                          {"1", R::taken, 100},         {"1061,1", R::clamped, 2000}, {"20,01", R::clamped, 2000},
+                          {"0,99", R::clamped, 100},    {"-5", R::clamped, 100},      {"99999999999", R::clamped, 2000},
+                          {"abc", R::refused, 414},     {"1e30", R::refused, 414},    {"nan", R::refused, 414},
+                          {"4.14", R::refused, 414},    {"5,5,5", R::refused, 414},   {"", R::refused, 414},
+                          {",", R::refused, 414}};
+    for (const Case& c : cases) {
+        const GNumberField::Result r = GDecimalSpinControl::parse(RWCString(c.text), ',', 100, 2000, 414);
+        EXPECT_EQ(r.reading, c.reading) << c.text;
+        EXPECT_EQ(r.value, c.kept) << c.text;
+    }
 
     setLocale(",", "1");
     drvtest::PrinterDescription printer = papertest::paperPrinter();
@@ -207,9 +216,21 @@ TEST_F(DeviceSettingsTest, DecimalSpinEdit)
         ASSERT_TRUE(d.leave(7041));
         EXPECT_EQ(value(307), 414);
         EXPECT_EQ(d.text(7041), u"4,14");
+        EXPECT_TRUE(winshim::ui::messageBoxes().empty());
+        // Too much memory is held to the most, and said; letters keep what was.
         ASSERT_TRUE(d.type(7041, u"99"));
         ASSERT_TRUE(d.leave(7041));
-        EXPECT_EQ(value(307), 414); // the default without 336
+        EXPECT_EQ(value(307), 2000);
+        EXPECT_EQ(d.text(7041), u"20,00");
+        ASSERT_TRUE(d.type(7041, u"abc"));
+        ASSERT_TRUE(d.leave(7041));
+        EXPECT_EQ(value(307), 2000);
+        const auto boxes = winshim::ui::messageBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0].text,
+                  u"The printer memory in megabytes must lie between 1,00 and 20,00; it is set to 20,00.");
+        EXPECT_EQ(boxes[1].text,
+                  u"The printer memory in megabytes takes a number between 1,00 and 20,00; it stays 20,00.");
         ASSERT_TRUE(d.type(7041, u"20,00"));
         ASSERT_TRUE(d.spin(7042, 1));
         EXPECT_EQ(value(307), 100); // wraps to the minimum

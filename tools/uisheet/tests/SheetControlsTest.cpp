@@ -1,13 +1,13 @@
 // Every control of both sheets on the three printers, as a user tries them:
 // the pages and dialogs are walked and each visible, enabled item must be
-// named by a table (a control, a button that opens a dialog, an item that
-// holds no setting, or a control another piece of work still mends). Each
-// control is changed, the sheet closed with OK and opened again from the
-// DEVMODE it left (or, on the device sheet, from the printer it configured):
-// it must show the change, the DEVMODE (or the printer's stored data) must
-// differ from an untouched sheet's, and a job printed with it must differ
-// where the setting prints, as the control's row says: a PJL line, the
-// language's commands, or the page the interpreter renders.
+// named by a table (a control, a button that opens a dialog, or an item
+// that holds no setting). Each control is changed, the sheet closed with OK
+// and opened again from the DEVMODE it left (or, on the device sheet, from
+// the printer it configured): it must show the change, the DEVMODE (or the
+// printer's stored data) must differ from an untouched sheet's, and a job
+// printed with it must differ where the setting prints, as the control's
+// row says: a PJL line, a text the job gains or loses, the language's
+// commands, or the page the interpreter renders.
 #include "SheetToolSupport.h"
 
 #include "GDevModeFileHeader.h"
@@ -15,6 +15,7 @@
 #include "GPrinterUI.h"
 #include "GSemaphoreLock.h"
 #include "PageInterpreter.h"
+#include "PrintedJobCheck.h"
 #include "SpoolerPrinter.h"
 #include "TempDir.h"
 
@@ -66,6 +67,8 @@ Act scroll(int id, int code) { return {Act::Kind::scroll, id, code}; }
 enum class Effect : std::uint8_t {
     pjl,     ///< the PJL header's line for the variable `what` differs
     command, ///< the language's part of the job differs
+    adds,    ///< the job holds the text `what`, the untouched one does not
+    drops,   ///< the untouched job holds the text `what`, the job does not
     page,    ///< a page the interpreter renders differs
     none,    ///< the job does not change; `what` says why
 };
@@ -81,6 +84,7 @@ struct Control {
     Effect effect;
     const char* what;
     int shown = 0; ///< the item that shows the setting, when not the one acted on (an up-down's edit)
+    std::vector<Act> view = {}; ///< what the user looks at first each time, changing nothing (a tab)
 };
 
 // The setting each control writes and how the job shows it. A row whose
@@ -91,10 +95,10 @@ struct Control {
 // a command in a dialog, set up on its page first
 //     {"p", false, 6500, 6700, {}, click(6701), E::command, "the error handler"},
 // or no effect on the job, with why.
-const std::vector<Control>& controls()
+std::vector<Control> documentControls()
 {
     using E = Effect;
-    static const std::vector<Control> rows = {
+    return {
         // Finishing (3000).
         {"xcp", false, 3000, 0, {}, click(3011), E::pjl, "DUPLEX"},
         {"xcp", false, 3000, 0, {click(3011)}, click(3012), E::command, "the binding edge of the two sides"},
@@ -104,6 +108,21 @@ const std::vector<Control>& controls()
         {"xcp", false, 3000, 0, {type(3015, u"2")}, click(3019), E::page, "a border round each page"},
         {"xcp", false, 3000, 0, {type(3015, u"4")}, select(3041, 1), E::page, "the pages' order on the sheet"},
         {"cp", false, 3000, 0, {}, click(3043), E::command, "printing in greys"},
+        {"xcp", false, 3000, 0, {}, click(3035), E::adds, "@PJL SET ECONOMODE=ON"},
+        {"xcp", false, 3000, 0, {}, click(3032), E::adds, "@PJL SET RET=OFF"},
+        {"xcp", false, 3000, 0, {click(3032)}, click(3031), E::adds, "@PJL SET RET=ON"},
+        // The quality details (9000, 13000 on the PostScript printer).
+        {"xc", false, 3000, 9000, {}, click(9015), E::adds, "@PJL SET RET=OFF"},
+        {"xc", false, 3000, 9000, {click(9015)}, click(9014), E::adds, "@PJL SET RET=ON"},
+        {"p", false, 3000, 13000, {}, click(9015), E::adds, "/PostRenderingEnhance false"},
+        {"p", false, 3000, 13000, {click(9015)}, click(9014), E::adds, "/PostRenderingEnhance true"},
+        {"x", false, 3000, 9000, {}, click(9016), E::adds, "DestinationSize uint16_xy 128 128"},
+        {"c", false, 3000, 9000, {click(3043)}, click(9016), E::command, "the grey fill pattern's tiles"},
+        {"p", false, 3000, 13000, {}, click(9016), E::adds, "128 128 g AM"},
+        {"x", false, 3000, 9000, {}, click(9035), E::adds, "@PJL SET EDGETOEDGE=YES"},
+        {"p", false, 3000, 13000, {}, click(9035), E::adds, "/ExtendedPrintArea true"},
+        {"x", false, 3000, 9000, {}, choose(9009, u"1200 dpi"), E::adds, "@PJL SET RESOLUTION=1200"},
+        {"c", false, 3000, 9000, {}, choose(9009, u"600 dpi, enhanced"), E::adds, "@PJL SET RESOLUTION=600"},
         // Effects (6000).
         {"xcp", false, 6000, 0, {}, choose(6011, u"Draft"), E::page, "the watermark DRAFT"},
         {"xcp", false, 6000, 0, {choose(6011, u"Draft")}, click(6012), E::page, "the watermark on page 1 only"},
@@ -132,11 +151,38 @@ const std::vector<Control>& controls()
         {"xp", false, 2000, 0, {}, choose(2020, u"Tray 2"), E::command, "the second tray"},
         {"c", false, 2000, 0, {}, choose(2020, u"Manual feed"), E::command, "the manual feed"},
         {"xcp", false, 2000, 0, {}, choose(2018, u"Plain"), E::command, "the media type"},
+        {"xcp", false, 2000, 0, {}, click(2022), E::none,
+         "the other pages start from the first page's source: the same job until one is chosen (the next rows)"},
+        {"xp", false, 2000, 0, {click(2022)}, choose(2020, u"Tray 2"), E::command, "the other pages from tray 2", 0,
+         {choose(2010, u"Other pages")}},
+        {"c", false, 2000, 0, {click(2022)}, choose(2020, u"Manual feed"), E::command,
+         "the other pages from the manual feed", 0, {choose(2010, u"Other pages")}},
+        // The custom paper size dialog (8000).
+        {"xcp", false, 2000, 8000, {}, click(2052), E::none,
+         "the units sizes are typed in; a size typed in millimetres prints at its size (SheetEndToEnd's "
+         "ACustomSizeTypedInMillimetres)"},
         // Basics (1000).
         {"xcp", false, 1000, 0, {}, type(1021, u"3"), E::command, "three copies"},
         {"xcp", false, 1000, 0, {}, spin(1022, 1), E::command, "two copies", 1021},
         {"xcp", false, 1000, 0, {}, click(1032), E::page, "the page turned to landscape"},
-        {"cp", false, 1000, 0, {click(1032)}, click(1033), E::page, "the landscape page turned by 180 degrees"},
+        {"xcp", false, 1000, 0, {click(1032)}, click(1033), E::page, "the landscape page turned by 180 degrees"},
+        // The PostScript page (6500) and its advanced options (6700).
+        {"p", false, 6500, 0, {}, choose(6514, u"Standard"), E::adds, "/sfnts"},
+        {"p", false, 6500, 0, {}, choose(6523, u"Binary"), E::adds, "\x01M%!PS-Adobe-3.0"},
+        {"p", false, 6500, 0, {}, click(6531), E::adds, "[-1 0 0 1 612 0] concat"},
+        {"p", false, 6500, 0, {}, click(6532), E::adds, "{1 exch sub} settransfer erasepage"},
+        {"p", false, 6500, 6700, {}, click(6701), E::adds, "<~"},
+        {"p", false, 6500, 6700, {}, click(6702), E::adds, "%%BeginResource: file QV_PS_ErrorHandler 1.0 0"},
+        {"p", false, 6500, 6700, {}, click(6704), E::adds, "\x04%!PS-Adobe-3.0"},
+        {"p", false, 6500, 6700, {}, click(6705), E::adds, "%%EOF\r\n\x04"},
+        {"p", false, 6500, 6700, {}, click(6706), E::drops, "@PJL"},
+    };
+}
+
+std::vector<Control> deviceControls()
+{
+    using E = Effect;
+    return {
         // More options (7500) of the device sheet.
         {"xcp", true, 7000, 7500, {}, type(7041, u"20.00"), E::none,
          "the printer memory only budgets downloaded fonts, which this job's resident font needs none of"},
@@ -153,7 +199,34 @@ const std::vector<Control>& controls()
         {"xcp", true, 7000, 0, {}, click(7023), E::none,
          "without the duplex unit two-sided printing is refused by the document sheet; a one-sided job "
          "prints the same"},
+        {"x", true, 7000, 0, {}, click(7022), E::none,
+         "the paper page offers the envelope feeder; envelopes from it print (SheetEndToEnd's "
+         "EnvelopesFromTheEnvelopeFeeder)"},
+        {"xcp", true, 7000, 0, {}, click(7039), E::none, "the storage cabinet is drawn in the printer's picture"},
+        {"x", true, 7000, 0, {}, choose(7033, u"R6218 stapler"), E::none,
+         "the finishing page offers stapling; a stapled job says so (SheetEndToEnd's "
+         "EachStapleOptionPrintsWhatItsLabelSays)"},
+        {"c", true, 7000, 0, {}, choose(7033, u"Stacker"), E::none,
+         "the paper page offers the stacker's bins (SheetEndToEnd's TheStackerBinsAreTwoBinsByTheirNames)"},
+        // Trays (12000): the paper and medium each tray holds.
+        {"xcp", true, 12000, 0, {}, choose(12006, u"A4"), E::none,
+         "the manual feed assigned A4: a Letter job still prints from its own tray"},
+        {"xcp", true, 12000, 0, {}, choose(12008, u"Transparency"), E::none,
+         "a job that asks for no medium never goes to a tray assigned one (SheetEndToEnd's "
+         "APlainJobNeverGoesToATrayAssignedAMedium)"},
+        {"xcp", true, 12000, 0, {choose(12008, u"Transparency")}, click(12009), E::none,
+         "the assignments back to the printer's defaults, as the untouched printer's", 12008},
     };
+}
+
+const std::vector<Control>& controls()
+{
+    static const std::vector<Control> rows = [] {
+        std::vector<Control> all = documentControls();
+        for (Control& c : deviceControls())
+            all.push_back(std::move(c));
+        return all;
+    }();
     return rows;
 }
 
@@ -179,6 +252,7 @@ const std::map<int, const char*>& elsewhere()
         {5028, "steps the custom angle: its radio button 5021 makes it editable"},
         {5017, "steps the size typed into 5016"},
         {8, "the custom paper size dialog's Use"},
+        {12003, "chooses the tray whose paper and medium 12006 and 12008 assign"},
         {7048, "opens the font installer (FontInstallerDialogTest and AddFontsDialogTest)"},
         {7052, "asks the printer for its options: the stand-in printer answers none"},
         {2016, "opens the custom paper size dialog"},
@@ -203,22 +277,6 @@ const std::vector<Opener>& openers()
     static const std::vector<Opener> rows = {
         {3000, 3034, 9000}, {3000, 3034, 13000}, {3000, 3029, 3500}, {6000, 6013, 5000}, {2000, 2016, 8000},
         {4000, 4019, 11000}, {6500, 6530, 6700}, {7000, 7049, 7500},
-    };
-    return rows;
-}
-
-/// Controls another piece of this work mends; the lead empties this table
-/// once they are in, and adds their rows above.
-const std::map<int, const char*>& pending()
-{
-    static const std::map<int, const char*> rows = {
-        {6514, "item 1"}, {6515, "item 1"}, {6523, "item 1"}, {6531, "item 1"}, {6532, "item 1"},
-        {6701, "item 1"}, {6702, "item 1"}, {6704, "item 1"}, {6705, "item 1"}, {6706, "item 1"},
-        {3031, "item 2"}, {3032, "item 2"}, {3035, "item 2"}, {9014, "item 3"}, {9015, "item 3"},
-        {9030, "item 3"}, {9035, "item 3"}, {9016, "item 3"}, {3021, "item 3"}, {9009, "items 8, 9"},
-        {1033, "item 5"}, {2052, "item 6"}, {12003, "item 11"}, {12006, "item 11"}, {12008, "item 11"}, {12009, "item 11"},
-        {7022, "item 13"}, {2010, "item 14"}, {2022, "item 14"}, {7039, "item 18"}, {7033, "item 18"},
-        {7035, "item 18"}, {3027, "item 18"}, {3029, "item 18"},
     };
     return rows;
 }
@@ -437,6 +495,9 @@ Trial trial(SheetPrinter& p, const Control& c, const DevMode& in, const Act* act
         for (const Act& s : setup)
             if (t.refused.empty() && (c.dialog == 0 || page.exists(s.id)) && !perform(page, s))
                 t.refused = "the setup act on item " + std::to_string(s.id) + " was refused";
+        for (const Act& v : c.view)
+            if (t.refused.empty() && !perform(page, v))
+                t.refused = "the act on item " + std::to_string(v.id) + " before looking was refused";
         if (c.dialog == 0) {
             inDialog(page);
         } else if (const std::optional<Opener> o = openerOf(c.dialog, p.printer()); o && t.refused.empty()) {
@@ -460,14 +521,27 @@ Trial trial(SheetPrinter& p, const Control& c, const DevMode& in, const Act* act
 
 // ---- Printing ----------------------------------------------------------------------------
 
-/// A job of four pages, each with its number, a frame and a line of text.
-const char* const jobText = "document \"Controls\"\n"
-                            "font resident \"Courier\" 14\n"
-                            "page\ntext enc 1 at 600 600 \"Page one of four\"\nrect 600 900 3600 2400\nendpage\n"
-                            "page\ntext enc 1 at 600 600 \"Page two of four\"\nellipse 600 900 3600 2400\nendpage\n"
-                            "page\ntext enc 1 at 600 600 \"Page three of four\"\nrect 1200 900 2400 4800\nendpage\n"
-                            "page\ntext enc 1 at 600 600 \"Page four of four\"\nrect 600 3000 4200 3600\nendpage\n"
-                            "enddocument\n";
+/// A job of four pages, each with its number, a frame and a line of text;
+/// the first also with what some settings change only: a 1-bit image, a
+/// pattern fill and TrueType text.
+std::string jobText()
+{
+    const std::string jobs = std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs/";
+    return "document \"Controls\"\n"
+           "font resident \"Courier\" 14\n"
+           "page\ntext enc 1 at 600 600 \"Page one of four\"\nrect 600 900 3600 2400\n"
+           "image pbm \"" +
+           jobs + "checks.pbm\" src 0 0 8 8 dst 600 2700 1200 3300\n"
+                  "brush pattern \"" +
+           jobs + "diagonals.pbm\"\nrect 1800 2700 3600 3300\n"
+                  "font ttf \"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\" 14\n"
+                  "text enc 4 at 600 3600 \"TrueType\"\nendpage\n"
+                  "font resident \"Courier\" 14\nbrush rgb 255 255 255\n"
+                  "page\ntext enc 1 at 600 600 \"Page two of four\"\nellipse 600 900 3600 2400\nendpage\n"
+                  "page\ntext enc 1 at 600 600 \"Page three of four\"\nrect 1200 900 2400 4800\nendpage\n"
+                  "page\ntext enc 1 at 600 600 \"Page four of four\"\nrect 600 3000 4200 3600\nendpage\n"
+                  "enddocument\n";
+}
 
 /// Prints the job with `devMode` on the printer's state; the printer file,
 /// or "" with `error` set.
@@ -557,7 +631,7 @@ protected:
                 FAIL() << why;
             GTEST_SKIP() << why;
         }
-        writeFile(folder_.path() + "/job.txt", jobText);
+        writeFile(folder_.path() + "/job.txt", jobText());
     }
 
     /// A fresh printer in a state folder of its own.
@@ -630,7 +704,7 @@ TEST_P(SheetControls, EveryEnabledItemIsNamed)
         for (const auto& [place, ids] : enabledItems(p, device))
             for (const int id : ids) {
                 const bool named =
-                    elsewhere().count(id) != 0 || pending().count(id) != 0 ||
+                    elsewhere().count(id) != 0 ||
                     std::any_of(openers().begin(), openers().end(), [&](const Opener& o) { return o.button == id; }) ||
                     std::any_of(controls().begin(), controls().end(), [&](const Control& c) {
                         return forPrinter(c, p.printer()) && c.act.id == id &&
@@ -652,6 +726,18 @@ std::string effectShown(const Control& c, char printer, const std::string& befor
         return pjlLine(after, c.what) != pjlLine(before, c.what) ? "" : "the PJL header does not change";
     case Effect::command:
         return languagePart(after) != languagePart(before) ? "" : "the job's commands do not change";
+    case Effect::adds:
+    case Effect::drops: {
+        // In the bytes, or in the language's commands as the checker reads them.
+        const auto holds = [printer](const std::string& job, const char* text) {
+            return job.find(text) != std::string::npos ||
+                   drvtest::checkPrintedJob(languageOf(printer), job).dump.find(text) != std::string::npos;
+        };
+        const bool added = c.effect == Effect::adds;
+        if (holds(added ? after : before, c.what) && !holds(added ? before : after, c.what))
+            return {};
+        return added ? "the job does not add it" : "the job does not drop it";
+    }
     case Effect::page: {
         writeFile(stem + "-a.prn", before);
         writeFile(stem + "-b.prn", after);
@@ -688,7 +774,7 @@ TEST_P(SheetControls, EachControlKeepsShowsAndPrintsItsChange)
     std::vector<Verdict> verdicts;
     int n = 0;
     for (const Control& c : controls()) {
-        if (!forPrinter(c, printer) || pending().count(c.act.id) != 0)
+        if (!forPrinter(c, printer))
             continue;
         SCOPED_TRACE("control " + std::to_string(c.act.id) + " on " + std::string(profileName(printer)));
         const std::string name = "c" + std::to_string(n++);

@@ -1559,6 +1559,31 @@ TEST(SheetEndToEnd, ACustomSizeTypedInMillimetres)
     }
 }
 
+// The units switched and OK, nothing typed: the paper stays Letter from its
+// tray, asking nothing then or when the sheet opens again.
+TEST(SheetEndToEnd, TheUnitsAloneKeepThePaper)
+{
+    drvtest::TempDir folder{"sheetunits"};
+    const std::string f = folder.path();
+    writeFile(f + "/units.sheet", "page 2000\ndialog 8000\nclick 2052\nok\nend\nclick 2016\nok\n");
+    writeFile(f + "/look.sheet", "page 2000\ncancel\n");
+    for (const auto& p : languagePrinters) {
+        SCOPED_TRACE(p.printer);
+        const std::string state = " --state " + f + "/state-" + p.printer + " --printer " + p.printer;
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/units.dm " + f + "/units.sheet", said), 0) << said;
+        EXPECT_EQ(said.find("message box"), std::string::npos) << said;
+        ASSERT_EQ(runProgram(UISHEET_PATH,
+                             state + " --devmode " + f + "/units.dm --pages " + f + "/look " + f + "/look.sheet", said),
+                  0)
+            << said;
+        EXPECT_EQ(said.find("message box"), std::string::npos) << said;
+        const std::string dump = readFile(f + "/look/sheet.txt");
+        EXPECT_NE(itemLine(dump, 2015).find("\"Letter\" sel=0"), std::string::npos) << itemLine(dump, 2015);
+        EXPECT_NE(itemLine(dump, 2020).find("sel=0"), std::string::npos) << itemLine(dump, 2020);
+    }
+}
+
 // A medium chosen on the paper page that moves the job to a tray (the
 // manual slot for transparencies) or keeps it in the tray chosen (the upper
 // tray for the printer's own heavy paper) goes out with that tray's bin in

@@ -1,9 +1,10 @@
-// Each print-quality, finishing and PostScript-page setting of the document
-// sheets, changed as a user would on each printer that offers it: OK, the
-// sheet opened again from the DEVMODE shows the change, and the job printed
-// with that DEVMODE differs from the job of the DEVMODE it started from
-// where the setting prints (a PJL line, a language command, the page the
-// interpreter renders). The options a printer does not offer are hidden.
+// The settings of the document sheets whose page shows them, changed as a
+// user would on each printer that offers them: the sheet opened again from
+// the DEVMODE shows the change, and the page the interpreter renders from
+// the job shows what the setting does (moved, mirrored, negative, or the
+// same page where only the job's form changes). The settings whose job
+// alone shows them are read by SheetControls; the options a printer does
+// not offer are hidden.
 #include "SheetToolSupport.h"
 
 #include "GreyPage.h"
@@ -53,31 +54,8 @@ struct Case {
 #define PS_ADVANCED(acts) "page 6500\ndialog 6700\n" acts "ok\nend\nclick 6530\n"
 
 const Case cases[] = {
-    // Finishing: Lighten is the printer's economy mode; the two quality
-    // presets differ in resolution enhancement.
-    {"mono lighten", "mono-pclxl", nullptr, "page 3000\ncheck 3035\n", 3035, nullptr, 1,
-     "@PJL SET ECONOMODE=ON", "@PJL SET ECONOMODE=OFF", Page::unchecked},
-    {"mono faster", "mono-pclxl", nullptr, "page 3000\nclick 3032\n", 3032, nullptr, 1, "@PJL SET RET=OFF",
-     "@PJL SET RET=ON", Page::unchecked},
-    {"mono best", "mono-pclxl", "mono faster", "page 3000\nclick 3031\n", 3031, nullptr, 1, "@PJL SET RET=ON",
-     "@PJL SET RET=OFF", Page::unchecked},
-    {"colour lighten", "colour-pcl5e", nullptr, "page 3000\ncheck 3035\n", 3035, nullptr, 1,
-     "@PJL SET ECONOMODE=ON", nullptr, Page::unchecked},
-    {"colour faster", "colour-pcl5e", nullptr, "page 3000\nclick 3032\n", 3032, nullptr, 1,
-     "@PJL SET RET=OFF", nullptr, Page::unchecked},
-    {"colour best", "colour-pcl5e", "colour faster", "page 3000\nclick 3031\n", 3031, nullptr, 1,
-     "@PJL SET RET=ON", nullptr, Page::unchecked},
-    {"postscript lighten", "postscript", nullptr, "page 3000\ncheck 3035\n", 3035, nullptr, 1,
-     "/EconoMode true", "/EconoMode false", Page::unchecked},
-    {"postscript faster", "postscript", nullptr, "page 3000\nclick 3032\n", 3032, nullptr, 1,
-     "/PostRenderingEnhance false", "@PJL SET RET=ON", Page::unchecked},
-    {"postscript best", "postscript", "postscript faster", "page 3000\nclick 3031\n", 3031, nullptr, 1,
-     "/PostRenderingEnhance true", nullptr, Page::unchecked},
-
-    // Quality details: resolution enhancement, fill patterns scaled with the
-    // resolution, printing to the edges, the resolutions.
-    {"mono no enhancement", "mono-pclxl", nullptr, PCL_DETAILS("click 9015\n"), 9015, nullptr, 1,
-     "@PJL SET RET=OFF", nullptr, Page::unchecked},
+    // Quality details: fill patterns scaled with the resolution, printing to
+    // the edges, the resolutions.
     {"mono patterns unscaled", "mono-pclxl", nullptr, PCL_DETAILS("uncheck 9016\n"), 9016, nullptr, 0,
      "DestinationSize uint16_xy 128 128", "DestinationSize uint16_xy 512 512", Page::differs},
     {"mono edge to edge", "mono-pclxl", nullptr, PCL_DETAILS("check 9035\n"), 9035, nullptr, 1,
@@ -88,12 +66,8 @@ const Case cases[] = {
      Page::unchecked},
     {"colour patterns unscaled", "colour-pcl5e", "colour grey", PCL_DETAILS("uncheck 9016\n"), 9016, nullptr,
      0, nullptr, nullptr, Page::differs},
-    {"colour no enhancement", "colour-pcl5e", nullptr, PCL_DETAILS("click 9015\n"), 9015, nullptr, 1,
-     "@PJL SET RET=OFF", nullptr, Page::unchecked},
     {"colour 600 dpi enhanced", "colour-pcl5e", nullptr, PCL_DETAILS("choose 9009 \"600 dpi, enhanced\"\n"),
      9009, "\"600 dpi, enhanced\"", -1, "@PJL SET RESOLUTION=600", "@PJL SET RESOLUTION=300", Page::same},
-    {"postscript no enhancement", "postscript", nullptr, PS_DETAILS("click 9015\n"), 9015, nullptr, 1,
-     "/PostRenderingEnhance false", nullptr, Page::unchecked},
     {"postscript patterns unscaled", "postscript", nullptr, PS_DETAILS("uncheck 9016\n"), 9016, nullptr, 0,
      "128 128 g AM", "512 512 g AM", Page::differs},
     {"postscript edge to edge", "postscript", nullptr, PS_DETAILS("check 9035\n"), 9035, nullptr, 1,
@@ -112,10 +86,6 @@ const Case cases[] = {
      nullptr, Page::same},
     {"postscript error handler", "postscript", nullptr, PS_ADVANCED("check 6702\n"), 6702, nullptr, 1,
      "%%BeginResource: file QV_PS_ErrorHandler 1.0 0", nullptr, Page::same},
-    {"postscript ctrl-d before", "postscript", nullptr, PS_ADVANCED("check 6704\n"), 6704, nullptr, 1,
-     "\x04%!PS-Adobe-3.0", nullptr, Page::unchecked},
-    {"postscript ctrl-d after", "postscript", nullptr, PS_ADVANCED("check 6705\n"), 6705, nullptr, 1,
-     "%%EOF\r\n\x04\x1b%-12345X@PJL EOJ", nullptr, Page::unchecked},
     {"postscript no pjl", "postscript", nullptr, PS_ADVANCED("uncheck 6706\n"), 6706, nullptr, 0, nullptr,
      "@PJL", Page::same},
 };
