@@ -4,17 +4,19 @@
 // in the same run. The summary prints the reader's time per font as a
 // ratio to FreeType's; the goal is a ratio of 2 or less.
 //
-// Then a font file whose table directory is padded to the 65,535 records it
-// can hold is opened and two characters measured and outlined, next to a
-// copy of the same bytes and to the same work on the unpadded file: the
-// directory is read once, in n log n, so the padded file costs a small
-// multiple of copying it (budget 100x).
+// Then DejaVuSans with its table directory padded to the 65,535 records it
+// can hold (as the fuzz corpus's padded seed) is opened and two characters
+// measured and outlined, next to a copy of the same bytes and to the same
+// work on the unpadded file: the directory is read once, in n log n, so the
+// padded file costs a small multiple of copying it (budget 100x).
 
 #include "GDataBuffer.h"
 #include "GlyfOutline.h"
 #include "LeftOut.h"
+#include "SfntDirectory.h"
 #include "SfntFont.h"
 #include "SfntMemoryReader.h"
+#include "SfntSubset.h"
 #include "StandInRenderer.h"
 
 #include <ft2build.h>
@@ -74,6 +76,20 @@ void freeTypeGlyphs(benchmark::State& state, FT_Face face, std::uint16_t glyphs)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * glyphs);
 }
 
+// `font` with its directory padded to 65,535 records by empty tables.
+renderer::FontBytes paddedCopy(const std::vector<std::uint8_t>& font)
+{
+    const sfntdirectory::Directory own = sfntdirectory::parse(font);
+    if (!own.ok())
+        return nullptr;
+    std::vector<sfntsubset::Table> tables;
+    for (std::uint32_t i = 0; tables.size() + own.tables.size() < 0xFFFF; ++i)
+        tables.push_back({0x7A000000u | i, {}, sfntsubset::Listing::tagOnly});
+    for (const sfntdirectory::Table& t : own.tables)
+        tables.push_back({t.tag, own.bytes(font, t.tag)});
+    return std::make_shared<const std::vector<std::uint8_t>>(sfntsubset::build(tables).bytes);
+}
+
 // Opens `file` and measures and outlines 'A' and 'B', as a job printing
 // two characters in a downloaded font does.
 void openAndTwoCharacters(benchmark::State& state, const renderer::FontBytes* file)
@@ -124,7 +140,7 @@ public:
     void printPadded() const
     {
         auto padded = times_.find("font/padded-65535");
-        auto plain = times_.find("font/plain");
+        auto plain = times_.find("font/DejaVuSans");
         auto copy = times_.find("copy/padded-65535");
         if (padded == times_.end() || plain == times_.end() || copy == times_.end() || copy->second <= 0 ||
             plain->second <= 0)
@@ -158,17 +174,17 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("freetype/DejaVuSans", freeTypeGlyphs, face, glyphs)
         ->Unit(benchmark::kMillisecond);
-    const std::string corpus = DRV_FONT_CORPUS;
-    const renderer::FontBytes padded = renderer::readFontFile(corpus + "/padded-directory-65535.ttf");
-    const renderer::FontBytes plain = renderer::readFontFile(corpus + "/sample.ttf");
-    if (!padded || !plain) {
-        std::fprintf(stderr, "the font corpus in %s cannot be read\n", corpus.c_str());
+    const renderer::FontBytes plain = bytes;
+    const renderer::FontBytes padded = paddedCopy(*bytes);
+    if (!padded) {
+        std::fprintf(stderr, "%s cannot be padded\n", fontPath);
         return 1;
     }
     benchmark::RegisterBenchmark("font/padded-65535", openAndTwoCharacters, &padded)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("copy/padded-65535", copyOf, &padded)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("font/plain", openAndTwoCharacters, &plain)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("font/DejaVuSans", openAndTwoCharacters, &plain)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
