@@ -3,11 +3,21 @@
 // points) next to FreeType loading the same glyphs unscaled and unhinted
 // in the same run. The summary prints the reader's time per font as a
 // ratio to FreeType's; the goal is a ratio of 2 or less.
+//
+// Then DejaVuSans with its table directory padded to the 65,535 records it
+// can hold (as the fuzz corpus's padded seed) is opened and two characters
+// measured and outlined, next to a copy of the same bytes and to the same
+// work on the unpadded file: the directory is read once, in n log n, so the
+// padded file costs a small multiple of copying it (budget 100x).
 
-#include "LeftOut.h"
 #include "GDataBuffer.h"
 #include "GlyfOutline.h"
+#include "LeftOut.h"
+#include "SfntDirectory.h"
+#include "SfntFont.h"
 #include "SfntMemoryReader.h"
+#include "SfntSubset.h"
+#include "StandInRenderer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -15,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +76,49 @@ void freeTypeGlyphs(benchmark::State& state, FT_Face face, std::uint16_t glyphs)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * glyphs);
 }
 
+// `font` with its directory padded to 65,535 records by empty tables.
+renderer::FontBytes paddedCopy(const std::vector<std::uint8_t>& font)
+{
+    const sfntdirectory::Directory own = sfntdirectory::parse(font);
+    if (!own.ok())
+        return nullptr;
+    std::vector<sfntsubset::Table> tables;
+    for (std::uint32_t i = 0; tables.size() + own.tables.size() < 0xFFFF; ++i)
+        tables.push_back({0x7A000000u | i, {}, sfntsubset::Listing::tagOnly});
+    for (const sfntdirectory::Table& t : own.tables)
+        tables.push_back({t.tag, own.bytes(font, t.tag)});
+    return std::make_shared<const std::vector<std::uint8_t>>(sfntsubset::build(tables).bytes);
+}
+
+// Opens `file` and measures and outlines 'A' and 'B', as a job printing
+// two characters in a downloaded font does.
+void openAndTwoCharacters(benchmark::State& state, const renderer::FontBytes* file)
+{
+    for (auto _ : state) {
+        const renderer::ParsedFont font = renderer::SfntFont::parse(*file);
+        const std::unique_ptr<renderer::SfntGlyphSource> source(
+            renderer::SfntGlyphSource::fromMetrics(font, 50, 'A', 'B'));
+        const renderer::SfntMemoryReader reader(1, font);
+        std::size_t bytes = 0;
+        for (const std::uint16_t code : {'A', 'B'})
+            bytes += font->outline(font->glyphOf(code)).size();
+        if (!source || bytes == 0) {
+            state.SkipWithError("the font cannot be read");
+            return;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void copyOf(benchmark::State& state, const renderer::FontBytes* file)
+{
+    std::vector<std::uint8_t> to((*file)->size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), (*file)->data(), to.size());
+        benchmark::ClobberMemory();
+    }
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -82,6 +136,18 @@ public:
             return;
         std::printf("\nreader / FreeType, all DejaVuSans glyphs: %.2fx (goal: 2.00x or less)\n",
                     ours->second / theirs->second);
+    }
+    void printPadded() const
+    {
+        auto padded = times_.find("font/padded-65535");
+        auto plain = times_.find("font/DejaVuSans");
+        auto copy = times_.find("copy/padded-65535");
+        if (padded == times_.end() || plain == times_.end() || copy == times_.end() || copy->second <= 0 ||
+            plain->second <= 0)
+            return;
+        std::printf("65,535-record directory, open and two characters: %.3f ms, %.1fx a copy of the file "
+                    "(budget: 100x or less), %.0fx the unpadded file\n",
+                    padded->second / 1e3, padded->second / copy->second, padded->second / plain->second);
     }
 
 private:
@@ -108,12 +174,24 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("freetype/DejaVuSans", freeTypeGlyphs, face, glyphs)
         ->Unit(benchmark::kMillisecond);
+    const renderer::FontBytes plain = bytes;
+    const renderer::FontBytes padded = paddedCopy(*bytes);
+    if (!padded) {
+        std::fprintf(stderr, "%s cannot be padded\n", fontPath);
+        return 1;
+    }
+    benchmark::RegisterBenchmark("font/padded-65535", openAndTwoCharacters, &padded)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("copy/padded-65535", copyOf, &padded)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("font/DejaVuSans", openAndTwoCharacters, &plain)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio();
+    reporter.printPadded();
     benchmark::Shutdown();
     FT_Done_Face(face);
     FT_Done_FreeType(library);

@@ -466,10 +466,10 @@ constexpr std::uintmax_t maxFontFileBytes = 64u << 20;
 // Why the font file at `path` is no TrueType file with glyph outlines (""
 // when it is one): its directory must hold and name the tables the
 // back-ends read.
-std::string trueTypeFault(const std::string& path, const std::vector<std::uint8_t>& f)
+std::string trueTypeFault(const std::string& path, const SfntFont& font)
 {
     using sfntdirectory::Error;
-    const sfntdirectory::Directory directory = sfntdirectory::parse(f);
+    const sfntdirectory::Directory& directory = font.directory();
     if (directory.error == Error::truncatedHeader || directory.error == Error::notTrueType)
         return path + " is not a TrueType font file";
     if (!directory.ok())
@@ -506,12 +506,12 @@ std::vector<std::int16_t> laidOutAdvances(const std::vector<double>& ems, double
 // codes, not of the glyphs of the same numbers), else the glyphs the codes'
 // characters map to, as the font's own widths find them. Empty when the
 // file cannot be read.
-std::vector<double> trueTypeEms(const FontBytes& font, std::int32_t encoding, const std::vector<std::uint16_t>& codes)
+std::vector<double> trueTypeEms(const ParsedFont& font, std::int32_t encoding,
+                                const std::vector<std::uint16_t>& codes)
 {
     if (!font)
         return {};
-    const std::span<const std::uint8_t> bytes(*font);
-    const SfntFacts facts = sfntFacts(bytes);
+    const SfntFacts& facts = font->facts();
     if (!facts.ok || facts.unitsPerEm == 0)
         return {};
     GUnicodeConverter* converter = GUnicodeConverter::instance();
@@ -521,9 +521,10 @@ std::vector<double> trueTypeEms(const FontBytes& font, std::int32_t encoding, co
     for (const std::uint16_t c : codes) {
         std::uint16_t glyph = c;
         if (encoding != 1)
-            glyph = sfntGlyphOf(bytes, converts ? converter->toUnicode(c, static_cast<std::uint32_t>(encoding)) : c);
+            glyph =
+                font->glyphOf(converts ? converter->toUnicode(c, static_cast<std::uint32_t>(encoding)) : c);
         std::uint16_t units = 0;
-        if (!sfntAdvance(bytes, glyph, units))
+        if (!font->advance(glyph, units))
             units = 0;
         ems.push_back(double(units) / facts.unitsPerEm);
     }
@@ -843,7 +844,7 @@ private:
 
     /// The characters of a font's runs it has no glyph for, by the font's name.
     struct MissingGlyphs {
-        FontBytes font;
+        ParsedFont font;
         std::vector<std::uint8_t> known; ///< by character: 0 not looked up, 1 a glyph, 2 none
         std::vector<std::uint32_t> characters; ///< those with none, as first met
         std::uint32_t firstLine = 0;
@@ -1130,8 +1131,8 @@ GFont* Player::realizedFont()
     if (found == fonts_.end()) {
         GFont* made = nullptr;
         if (fontKind_ == "ttf") {
-            made = makeTrueTypeFont(fontHandle_, env_.fontFilePool().fontBytes(fontHandle_), fontPoints(fontSize_),
-                                    resolution_, session_);
+            made = makeTrueTypeFont(fontHandle_, env_.fontFilePool().parsedFont(fontHandle_),
+                                    fontPoints(fontSize_), resolution_, session_);
         } else if (fontKind_ == "bitmap") {
             made = makeBitmapFont(static_cast<std::int16_t>(std::clamp<std::int64_t>(
                                       std::llround(fontPoints(fontSize_) * resolution_ / 72), 1, 32767)),
@@ -1573,8 +1574,9 @@ void Player::chooseResidentFont(const JobEntry& e)
     result_.notices.push_back({e.line, "the printer has no resident font " + e.text2 + "; printing it in " + fontFace_});
 }
 
-// Why the font file at `path` cannot be used ("" when it can), its bytes read into `bytes`.
-std::string readTrueTypeFile(const std::string& path, FontBytes& bytes)
+// Why the font file at `path` cannot be used ("" when it can), read and
+// parsed into `font`.
+std::string readTrueTypeFile(const std::string& path, ParsedFont& font)
 {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
@@ -1584,9 +1586,11 @@ std::string readTrueTypeFile(const std::string& path, FontBytes& bytes)
         return "the font file " + path + " is not a regular file";
     if (std::filesystem::file_size(path, ec) > maxFontFileBytes || ec)
         return "the font file " + path + " is too large";
-    if (bytes = readFontFile(path); !bytes || bytes->empty())
+    FontBytes bytes = readFontFile(path);
+    if (!bytes || bytes->empty())
         return "cannot read the font file " + path;
-    return trueTypeFault(path, *bytes);
+    font = SfntFont::parse(std::move(bytes));
+    return trueTypeFault(path, *font);
 }
 
 void Player::chooseFontFile(const JobEntry& e)
@@ -1595,13 +1599,13 @@ void Player::chooseFontFile(const JobEntry& e)
     std::lock_guard guard(filesMutex_);
     auto found = fontHandles_.find(path);
     if (found == fontHandles_.end()) {
-        FontBytes bytes;
-        if (const std::string why = readTrueTypeFile(path, bytes); !why.empty()) {
+        ParsedFont font;
+        if (const std::string why = readTrueTypeFile(path, font); !why.empty()) {
             refuse(e.line, why);
             return;
         }
         const auto handle = static_cast<std::uint32_t>(0x100 + fontHandles_.size());
-        env_.fontFilePool().registerFont(handle, std::move(bytes));
+        env_.fontFilePool().registerFont(handle, std::move(font));
         found = fontHandles_.emplace(path, handle).first;
     }
     fontHandle_ = found->second;
@@ -1622,7 +1626,7 @@ std::uint16_t Player::onText(const JobEntry& e, const Numbers& n)
         const bool isWide = GTextStringGraphic::codeKind(n[0]) == GCodeTable::wideCodes;
         std::vector<std::uint8_t> narrow(wide.begin(), wide.end());
         const std::vector<double> ems =
-            fontKind_ == "ttf" ? trueTypeEms(env_.fontFilePool().fontBytes(fontHandle_), n[0], wide)
+            fontKind_ == "ttf" ? trueTypeEms(env_.fontFilePool().parsedFont(fontHandle_), n[0], wide)
             : fontKind_ == "resident" && residentFont_ ? residentEms(fontFace_, residentFont_->weight(), wide)
                                                        : std::vector<double>{};
         const std::vector<std::int16_t> advances = laidOutAdvances(ems, fontPoints(fontSize_), resolution_);
@@ -1652,7 +1656,7 @@ void Player::noteMissingGlyphs(std::uint32_t line, std::int32_t encoding, const 
         return;
     MissingGlyphs& seen = glyphChecks_[bitmap ? std::string("the bitmap font (DejaVu Sans)") : "the font " + fontFace_];
     if (seen.known.empty()) {
-        seen.font = bitmap ? bitmapFaceBytes() : env_.fontFilePool().fontBytes(fontHandle_);
+        seen.font = bitmap ? SfntFont::parse(bitmapFaceBytes()) : env_.fontFilePool().parsedFont(fontHandle_);
         seen.known.assign(0x10000, 0);
     }
     if (!seen.font)
@@ -1666,7 +1670,7 @@ void Player::noteMissingGlyphs(std::uint32_t line, std::int32_t encoding, const 
         const std::uint16_t c = converts ? converter->toUnicode(code, static_cast<std::uint32_t>(table)) : code;
         if (seen.known[c] != 0)
             continue;
-        seen.known[c] = sfntGlyphOf(*seen.font, c) != 0 ? 1 : 2;
+        seen.known[c] = seen.font->glyphOf(c) != 0 ? 1 : 2;
         if (seen.known[c] == 2) {
             seen.characters.push_back(c);
             if (seen.firstLine == 0)

@@ -1,14 +1,15 @@
 #include "ResidentFontMetrics.h"
 
 #include "GFontInfo.h"
+#include "SfntFont.h"
 #include "SfntMemoryReader.h"
-#include "SfntOutlineReader.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -55,17 +56,50 @@ constexpr std::array<std::uint16_t, 32> latin1Upper = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-FontBytes cachedFile(const std::string& path)
+// A twin's file, read and parsed once a process, with its advances of
+// codes 0x20..0xFF once asked for; null when it cannot be read.
+struct TwinFile {
+    ParsedFont font;
+    std::once_flag advancesMade;
+    std::vector<double> ems;
+};
+
+TwinFile* cachedFile(const std::string& path)
 {
     static std::mutex mutex;
-    static std::map<std::string, FontBytes> files;
+    static std::map<std::string, std::unique_ptr<TwinFile>> files;
     std::lock_guard guard(mutex);
     auto [it, added] = files.try_emplace(path);
     if (added) {
         FontBytes b = readFontFile(path);
-        it->second = b && !b->empty() ? b : nullptr;
+        if (b && !b->empty()) {
+            it->second = std::make_unique<TwinFile>();
+            it->second->font = SfntFont::parse(std::move(b));
+        }
     }
-    return it->second;
+    return it->second.get();
+}
+
+// The twin's unhinted advances of 0x20..0xFF in ems; a code it lacks
+// takes the space's. Empty without a usable head.
+std::vector<double> twinEms(const SfntFont& font)
+{
+    const SfntFacts& facts = font.facts();
+    if (!facts.ok || facts.unitsPerEm == 0)
+        return {};
+    std::uint16_t spaceUnits = 0;
+    font.advance(font.glyphOf(0x20), spaceUnits);
+    std::vector<double> ems;
+    for (std::uint16_t c = 0x20; c <= 0xFF; ++c) {
+        const std::uint16_t unicode = c >= 0x80 && c < 0xA0 ? latin1Upper[c - 0x80] : c;
+        const std::uint16_t glyph = unicode ? font.glyphOf(unicode) : 0;
+        std::uint16_t units = 0;
+        // A code the face lacks prints as the printer's blank.
+        if (!glyph || !font.advance(glyph, units))
+            units = spaceUnits;
+        ems.push_back(double(units) / facts.unitsPerEm);
+    }
+    return ems;
 }
 
 } // namespace
@@ -108,28 +142,15 @@ std::int32_t residentFamily(const std::string& face)
 std::vector<double> residentEmAdvances(const std::string& face, std::uint16_t weight)
 {
     const std::string path = residentMetricsPath(face, weight);
-    const FontBytes font = path.empty() ? nullptr : cachedFile(path);
-    if (!font)
+    TwinFile* twin = path.empty() ? nullptr : cachedFile(path);
+    if (!twin)
         return {};
-    const std::span<const std::uint8_t> bytes(*font);
-    const SfntFacts facts = sfntFacts(bytes);
-    if (!facts.ok || facts.unitsPerEm == 0)
+    std::call_once(twin->advancesMade, [twin] { twin->ems = twinEms(*twin->font); });
+    if (twin->ems.empty())
         return {};
     if (const double em = ownPitchEm(face); em > 0)
         return std::vector<double>(0x100 - 0x20, em);
-    std::uint16_t spaceUnits = 0;
-    sfntAdvance(bytes, sfntGlyphOf(bytes, 0x20), spaceUnits);
-    std::vector<double> ems;
-    for (std::uint16_t c = 0x20; c <= 0xFF; ++c) {
-        const std::uint16_t unicode = c >= 0x80 && c < 0xA0 ? latin1Upper[c - 0x80] : c;
-        const std::uint16_t glyph = unicode ? sfntGlyphOf(bytes, unicode) : 0;
-        std::uint16_t units = 0;
-        // A code the face lacks prints as the printer's blank.
-        if (!glyph || !sfntAdvance(bytes, glyph, units))
-            units = spaceUnits;
-        ems.push_back(double(units) / facts.unitsPerEm);
-    }
-    return ems;
+    return twin->ems;
 }
 
 SfntGlyphSource* residentGlyphSource(const std::string& face, std::uint16_t weight, std::int16_t height,
@@ -138,8 +159,7 @@ SfntGlyphSource* residentGlyphSource(const std::string& face, std::uint16_t weig
     const std::vector<double> ems = residentEmAdvances(face, weight);
     if (ems.empty() || height < 1)
         return nullptr;
-    const FontBytes font = cachedFile(residentMetricsPath(face, weight));
-    const SfntFacts facts = sfntFacts(std::span<const std::uint8_t>(*font));
+    const SfntFacts& facts = cachedFile(residentMetricsPath(face, weight))->font->facts();
     const double k = double(height) / facts.unitsPerEm;
     const auto scaled = [k](double units) {
         return static_cast<std::int16_t>(std::clamp(std::round(units * k), -32768.0, 32767.0));

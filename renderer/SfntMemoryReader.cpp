@@ -28,41 +28,35 @@ FontBytes readFontFile(const std::string& path)
 }
 
 SfntMemoryReader::SfntMemoryReader(std::uint32_t id, FontBytes bytes)
-    : GTrueTypeReader(id), bytes_(std::move(bytes))
+    : SfntMemoryReader(id, bytes ? SfntFont::parse(std::move(bytes)) : nullptr)
+{
+}
+
+SfntMemoryReader::SfntMemoryReader(std::uint32_t id, ParsedFont font)
+    : GTrueTypeReader(id), font_(std::move(font))
 {
     ++live_;
-    readDirectory();
+    // A damaged directory leaves the font without tables: nothing of the
+    // file is read, so no later read has to doubt the directory again.
+    directoryError_ =
+        font_ && font_->file() ? font_->directory().error : sfntdirectory::Error::truncatedHeader;
 }
 
 SfntMemoryReader::SfntMemoryReader(const SfntMemoryReader& other)
-    : GTrueTypeReader(other), bytes_(other.bytes_), tables_(other.tables_),
-      directoryError_(other.directoryError_), caching_(other.caching_.load())
+    : GTrueTypeReader(other), font_(other.font_), directoryError_(other.directoryError_),
+      caching_(other.caching_.load())
 {
     ++live_;
 }
 
-void SfntMemoryReader::readDirectory()
+const sfntdirectory::Table* SfntMemoryReader::tableEntry(std::uint32_t tag) const noexcept
 {
-    if (!bytes_) {
-        directoryError_ = sfntdirectory::Error::truncatedHeader;
-        return;
-    }
-    const sfntdirectory::Directory directory = sfntdirectory::parse(*bytes_);
-    directoryError_ = directory.error;
-    // A damaged directory leaves the reader without tables: nothing of the
-    // file is read, so no later read has to doubt the directory again.
-    for (const sfntdirectory::Table& t : directory.tables) {
-        // The tag as the platform names it: file-order bytes read little-endian.
-        const std::uint32_t tag =
-            (t.tag >> 24) | ((t.tag >> 8) & 0xFF00u) | ((t.tag << 8) & 0xFF0000u) | (t.tag << 24);
-        tables_.emplace(tag, Table{t.offset, t.length});
-    }
-}
-
-const SfntMemoryReader::Table* SfntMemoryReader::tableEntry(std::uint32_t tag) const noexcept
-{
-    auto it = tables_.find(tag);
-    return it == tables_.end() ? nullptr : &it->second;
+    if (!font_)
+        return nullptr;
+    // The directory names tables by their bytes read big-endian.
+    const std::uint32_t fileOrder =
+        (tag >> 24) | ((tag >> 8) & 0xFF00u) | ((tag << 8) & 0xFF0000u) | (tag << 24);
+    return font_->directory().find(fileOrder);
 }
 
 std::int32_t SfntMemoryReader::queryAtCellHeight1(std::uint32_t, std::int16_t height, std::int32_t a,
@@ -86,7 +80,7 @@ std::int32_t SfntMemoryReader::queryAtCellHeight2(std::uint32_t, std::int16_t he
 std::uint32_t SfntMemoryReader::platformTableSize(std::uint32_t, std::uint32_t tag)
 {
     ++calls_.sizes;
-    const Table* t = tableEntry(tag);
+    const sfntdirectory::Table* t = tableEntry(tag);
     return t ? t->length : 0;
 }
 
@@ -95,11 +89,11 @@ std::uint32_t SfntMemoryReader::loadTable(std::uint32_t, std::uint32_t tag, GDat
 {
     ++calls_.loads;
     buffer = nullptr;
-    const Table* t = tableEntry(tag);
+    const sfntdirectory::Table* t = tableEntry(tag);
     if (!t || t->length != size || size == 0)
         return 0;
     auto* copy = new std::uint8_t[size];
-    std::memcpy(copy, bytes_->data() + t->offset, size);
+    std::memcpy(copy, font_->bytes().data() + t->offset, size);
     buffer = new GDataBuffer(copy, size, GDataBuffer::Ownership::owned);
     return size;
 }
@@ -108,10 +102,10 @@ std::uint32_t SfntMemoryReader::loadTablePart(std::uint32_t, std::uint32_t tag, 
                                               std::uint8_t* destination, std::uint32_t length)
 {
     ++calls_.partLoads;
-    const Table* t = tableEntry(tag);
+    const sfntdirectory::Table* t = tableEntry(tag);
     if (!t || !destination || !rwbytes::fits(offset, length, t->length))
         return 0;
-    std::memcpy(destination, bytes_->data() + t->offset + offset, length);
+    std::memcpy(destination, font_->bytes().data() + t->offset + offset, length);
     return length;
 }
 
@@ -157,7 +151,22 @@ private:
 void StandInFontFilePool::registerFont(std::uint32_t fontHandle, FontBytes bytes)
 {
     lockPool(__LINE__);
-    fonts_[fontHandle] = std::move(bytes);
+    ParsedFont font;
+    for (const auto& [handle, known] : fonts_)
+        if (known->file() == bytes) {
+            font = known;
+            break;
+        }
+    unlockPool(__LINE__);
+    registerFont(fontHandle, font ? std::move(font) : SfntFont::parse(std::move(bytes)));
+}
+
+void StandInFontFilePool::registerFont(std::uint32_t fontHandle, ParsedFont font)
+{
+    if (!font)
+        font = SfntFont::parse(nullptr);
+    lockPool(__LINE__);
+    fonts_[fontHandle] = std::move(font);
     ++generation_;
     unlockPool(__LINE__);
 }
@@ -170,11 +179,11 @@ GTTFontFile* StandInFontFilePool::fontFileFor(std::uint32_t fontHandle)
     if (font != fonts_.end()) {
         SfntMemoryReader* reader = nullptr;
         for (const auto& e : platformEntries())
-            if (auto* re = dynamic_cast<ReaderEntry*>(e.get()); re && re->bytes() == font->second)
+            if (auto* re = dynamic_cast<ReaderEntry*>(e.get()); re && re->bytes() == font->second->file())
                 reader = re->reader();
         if (!reader) {
             reader = makeReader(nextId(), font->second);
-            platformEntries().push_back(std::make_unique<ReaderEntry>(reader, font->second));
+            platformEntries().push_back(std::make_unique<ReaderEntry>(reader, font->second->file()));
             ++created_;
         }
         file = newFileHandle(reader);
@@ -183,19 +192,25 @@ GTTFontFile* StandInFontFilePool::fontFileFor(std::uint32_t fontHandle)
     return file;
 }
 
-SfntMemoryReader* StandInFontFilePool::makeReader(std::uint32_t id, const FontBytes& bytes)
+SfntMemoryReader* StandInFontFilePool::makeReader(std::uint32_t id, const ParsedFont& font)
 {
-    return new SfntMemoryReader(id, bytes);
+    return new SfntMemoryReader(id, font);
 }
 
 FontBytes StandInFontFilePool::fontBytes(std::uint32_t fontHandle)
 {
+    const ParsedFont font = parsedFont(fontHandle);
+    return font ? font->file() : nullptr;
+}
+
+ParsedFont StandInFontFilePool::parsedFont(std::uint32_t fontHandle)
+{
     lockPool(__LINE__);
-    FontBytes bytes;
+    ParsedFont parsed;
     if (auto font = fonts_.find(fontHandle); font != fonts_.end())
-        bytes = font->second;
+        parsed = font->second;
     unlockPool(__LINE__);
-    return bytes;
+    return parsed;
 }
 
 SfntMemoryReader* StandInFontFilePool::readerFor(std::uint32_t fontHandle)
@@ -204,7 +219,7 @@ SfntMemoryReader* StandInFontFilePool::readerFor(std::uint32_t fontHandle)
     SfntMemoryReader* reader = nullptr;
     if (auto font = fonts_.find(fontHandle); font != fonts_.end())
         for (const auto& e : platformEntries())
-            if (auto* re = dynamic_cast<ReaderEntry*>(e.get()); re && re->bytes() == font->second)
+            if (auto* re = dynamic_cast<ReaderEntry*>(e.get()); re && re->bytes() == font->second->file())
                 reader = re->reader();
     unlockPool(__LINE__);
     return reader;

@@ -6,6 +6,7 @@
 #include "GFontFilePool.h"
 #include "GTrueTypeReader.h"
 #include "SfntDirectory.h"
+#include "SfntFont.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,17 +18,14 @@
 
 namespace renderer {
 
-/// The bytes of one font file, shared by the readers and the pool.
-using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-
 /// Reads a whole file; null when it cannot be read.
 FontBytes readFontFile(const std::string& path);
 
-/// Raw table access over an sfnt file in memory. The table directory is
-/// read and checked once, at construction (sfntdirectory::parse); a file
-/// whose directory is damaged has no tables at all, and directoryError
-/// says why. Tags are compared as bytes. Glyph images are a stand-in:
-/// four bytes holding the glyph-or-code and the code (big-endian).
+/// Raw table access over an sfnt file in memory, through the directory of
+/// its parsed font (read and checked once, when the font was parsed); a
+/// file whose directory is damaged has no tables at all, and
+/// directoryError says why. Tags are compared as bytes. Glyph images are a
+/// stand-in: four bytes holding the glyph-or-code and the code (big-endian).
 class SfntMemoryReader : public GTrueTypeReader {
 public:
     static constexpr RWClassID standInClassId = 0x7E62;
@@ -44,7 +42,10 @@ public:
 
     /// A reader without font data (the stored form restores this).
     SfntMemoryReader() noexcept { ++live_; }
+    /// Parses `bytes` (null allowed: no tables).
     SfntMemoryReader(std::uint32_t id, FontBytes bytes);
+    /// Over a font parsed before (null allowed: no tables).
+    SfntMemoryReader(std::uint32_t id, ParsedFont font);
     SfntMemoryReader(const SfntMemoryReader& other);
     ~SfntMemoryReader() override { --live_; }
     /// Readers of this class alive in the process (for tests).
@@ -89,16 +90,12 @@ public:
     std::int16_t lastQueryHeight() const noexcept { return lastQueryHeight_; }
 
 private:
-    struct Table {
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-    };
-    void readDirectory();
-    const Table* tableEntry(std::uint32_t tag) const noexcept;
+    /// The record of the table the platform names `tag` (file-order bytes
+    /// read little-endian); null when the font has none.
+    const sfntdirectory::Table* tableEntry(std::uint32_t tag) const noexcept;
 
     static inline std::atomic<int> live_{0};
-    FontBytes bytes_;
-    std::map<std::uint32_t, Table> tables_;
+    ParsedFont font_;
     sfntdirectory::Error directoryError_ = sfntdirectory::Error::none;
     std::atomic<std::int32_t> caching_{1};
     std::set<std::uint16_t> failing_;
@@ -116,14 +113,19 @@ public:
     StandInFontFilePool() = default;
     ~StandInFontFilePool() override = default;
 
-    /// Lets `fontHandle` name the font file `bytes`.
+    /// Lets `fontHandle` name the font file `bytes`, parsed here unless
+    /// another handle names the same bytes already.
     void registerFont(std::uint32_t fontHandle, FontBytes bytes);
+    /// Lets `fontHandle` name a font parsed before.
+    void registerFont(std::uint32_t fontHandle, ParsedFont font);
     /// Rises with every registerFont: what was learnt of a handle's file
     /// before holds while it stays the same.
     std::uint64_t generation() const noexcept { return generation_.load(); }
     GTTFontFile* fontFileFor(std::uint32_t fontHandle) override;
     /// The bytes of the font file `fontHandle` names; null for an unknown handle.
     FontBytes fontBytes(std::uint32_t fontHandle);
+    /// The parsed font `fontHandle` names; null for an unknown handle.
+    ParsedFont parsedFont(std::uint32_t fontHandle);
     /// The live reader of the file `fontHandle` names, or null (no holder
     /// is counted: for tests only).
     SfntMemoryReader* readerFor(std::uint32_t fontHandle);
@@ -131,11 +133,11 @@ public:
 
 protected:
     /// The reader made for a file no live reader holds yet.
-    virtual SfntMemoryReader* makeReader(std::uint32_t id, const FontBytes& bytes);
+    virtual SfntMemoryReader* makeReader(std::uint32_t id, const ParsedFont& font);
 
 private:
     class ReaderEntry;
-    std::map<std::uint32_t, FontBytes> fonts_;
+    std::map<std::uint32_t, ParsedFont> fonts_;
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<std::uint32_t> created_{0};
 };

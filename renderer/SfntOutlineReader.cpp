@@ -1,193 +1,10 @@
 #include "SfntOutlineReader.h"
 
 #include "GDataBuffer.h"
-#include "GTTCharacterMap.h"
-#include "GTTFontFile.h"
-#include "GlyfOutline.h"
-#include "PSFontCodec.h"
-#include "RWByteOrder.h"
-#include "SfntDirectory.h"
-#include "SfntSubset.h"
 
-#include <span>
+#include <cstring>
 
 namespace renderer {
-
-namespace {
-
-using rwbytes::be16;
-using rwbytes::be32;
-
-// The tables of a font file, its directory checked once; none at all when
-// the directory is damaged.
-struct Tables {
-    explicit Tables(std::span<const std::uint8_t> file) : font(file), directory(sfntdirectory::parse(file)) {}
-    std::span<const std::uint8_t> operator()(const char* tag) const
-    {
-        return directory.bytes(font, sfntsubset::tagOf(tag));
-    }
-    std::span<const std::uint8_t> font;
-    sfntdirectory::Directory directory;
-};
-
-using rwbytes::appendBe16;
-using rwbytes::appendBe32;
-
-void putPoint(std::vector<std::uint8_t>& out, const glyf::Point& p)
-{
-    appendBe32(out, static_cast<std::uint32_t>(p.x) << 16);
-    appendBe32(out, static_cast<std::uint32_t>(p.y) << 16);
-}
-
-} // namespace
-
-SfntFacts sfntFacts(std::span<const std::uint8_t> font)
-{
-    const Tables table(font);
-    SfntFacts f;
-    const auto head = table("head");
-    const auto hhea = table("hhea");
-    const auto os2 = table("OS/2");
-    f.unitsPerEm = be16(head, 18);
-    f.macStyle = be16(head, 44);
-    f.ok = head.size() >= 54 && f.unitsPerEm != 0;
-    f.ascender = static_cast<std::int16_t>(be16(hhea, 4));
-    f.descender = static_cast<std::int16_t>(be16(hhea, 6));
-    f.lineGap = static_cast<std::int16_t>(be16(hhea, 8));
-    f.advanceWidthMax = be16(hhea, 10);
-    f.hasOs2 = os2.size() >= 78;
-    if (f.hasOs2) {
-        f.averageWidth = static_cast<std::int16_t>(be16(os2, 2));
-        f.weightClass = be16(os2, 4);
-        f.selection = be16(os2, 62);
-        f.firstChar = be16(os2, 64);
-        f.lastChar = be16(os2, 66);
-        f.winAscent = be16(os2, 74);
-        f.winDescent = be16(os2, 76);
-    }
-    return f;
-}
-
-std::uint16_t sfntGlyphOf(std::span<const std::uint8_t> font, std::uint16_t code)
-{
-    const Tables table(font);
-    const auto cmap = table("cmap");
-    GTTCmapChoice sub;
-    return selectDownloadCmapSubtable(cmap, sub) ? cmapSubtableGlyph(cmap, sub, code) : 0;
-}
-
-bool sfntAdvance(std::span<const std::uint8_t> font, std::uint16_t glyph, std::uint16_t& advance)
-{
-    const Tables table(font);
-    const std::uint16_t metrics = be16(table("hhea"), 34);
-    const auto hmtx = table("hmtx");
-    const std::size_t at = 4u * (glyph < metrics ? glyph : metrics - 1u);
-    if (metrics == 0 || !rwbytes::fits(hmtx, at, 2))
-        return false;
-    advance = be16(hmtx, at);
-    return true;
-}
-
-std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& file, std::uint16_t glyph)
-{
-    const std::span<const std::uint8_t> font(file);
-    const Tables table(font);
-    const auto head = table("head");
-    const auto loca = table("loca");
-    const auto glyfTable = table("glyf");
-    const auto hhea = table("hhea");
-    const auto hmtx = table("hmtx");
-    if (head.size() < 54 || loca.empty())
-        return {};
-    const bool longOffsets = be16(head, 50) != 0;
-    auto offset = [&](std::uint32_t g) { return longOffsets ? be32(loca, 4 * g) : 2u * be16(loca, 2 * g); };
-    const glyf::Fetch fetch = [&](std::uint16_t g, std::vector<std::uint8_t>& bytes) {
-        const std::size_t entries = loca.size() / (longOffsets ? 4 : 2);
-        if (g + 1u >= entries)
-            return false;
-        const std::uint32_t from = offset(g);
-        const std::uint32_t to = offset(g + 1u);
-        if (to < from || to > glyfTable.size())
-            return false;
-        bytes.assign(glyfTable.begin() + from, glyfTable.begin() + to);
-        return true;
-    };
-    glyf::Outline outline;
-    if (!glyf::decode(fetch, glyph, outline))
-        return {};
-
-    const std::uint16_t metrics = be16(hhea, 34);
-    const std::uint16_t m =
-        metrics == 0 ? 0 : static_cast<std::uint16_t>(glyph < metrics ? glyph : metrics - 1);
-    const std::uint16_t advance = be16(hmtx, 4u * m);
-    const std::uint16_t lsb =
-        glyph < metrics ? be16(hmtx, 4u * glyph + 2) : be16(hmtx, 4u * metrics + 2u * (glyph - metrics));
-    std::vector<std::uint8_t> out;
-    appendBe16(out, 0);
-    appendBe16(out, lsb);
-    appendBe16(out, advance);
-    appendBe16(out, 0);
-    appendBe16(out, 0);
-
-    std::size_t first = 0;
-    for (const std::int32_t endIndex : outline.contourEnds) {
-        const auto last = static_cast<std::size_t>(endIndex);
-        if (last < first || last >= outline.points.size())
-            break;
-        std::vector<glyf::Point> pts(outline.points.begin() + static_cast<std::ptrdiff_t>(first),
-                                     outline.points.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-        first = last + 1;
-        if (pts.size() < 2)
-            continue;
-        // Start on an on-curve point (a midpoint when the contour has none).
-        std::size_t s = 0;
-        while (s < pts.size() && !pts[s].onCurve)
-            ++s;
-        glyf::Point start;
-        std::vector<glyf::Point> seq;
-        if (s == pts.size()) {
-            start = {(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2, true};
-            for (std::size_t i = 1; i < pts.size(); ++i)
-                seq.push_back(pts[i]);
-            seq.push_back(pts[0]);
-        } else {
-            start = pts[s];
-            for (std::size_t i = 1; i < pts.size(); ++i)
-                seq.push_back(pts[(s + i) % pts.size()]);
-        }
-        seq.push_back(start);
-        std::vector<std::uint8_t> polygon;
-        appendBe32(polygon, 0);
-        appendBe32(polygon, 24);
-        putPoint(polygon, start);
-        std::size_t i = 0;
-        while (i < seq.size()) {
-            std::vector<glyf::Point> run;
-            std::uint16_t type = 1;
-            if (seq[i].onCurve) {
-                while (i < seq.size() && seq[i].onCurve)
-                    run.push_back(seq[i++]);
-            } else {
-                type = 2;
-                while (i < seq.size() && !seq[i].onCurve)
-                    run.push_back(seq[i++]);
-                if (i < seq.size())
-                    run.push_back(seq[i++]);
-            }
-            appendBe16(polygon, type);
-            appendBe16(polygon, static_cast<std::uint16_t>(run.size()));
-            for (const glyf::Point& p : run)
-                putPoint(polygon, p);
-        }
-        const auto length = static_cast<std::uint32_t>(polygon.size());
-        polygon[0] = static_cast<std::uint8_t>(length >> 24);
-        polygon[1] = static_cast<std::uint8_t>(length >> 16);
-        polygon[2] = static_cast<std::uint8_t>(length >> 8);
-        polygon[3] = static_cast<std::uint8_t>(length);
-        out.insert(out.end(), polygon.begin(), polygon.end());
-    }
-    return out;
-}
 
 std::int32_t SfntOutlineReader::renderGlyph(std::uint32_t, std::int32_t, std::uint16_t glyphOrCode,
                                             std::uint16_t, GDataBuffer*& image, std::int32_t, std::int32_t,
@@ -196,7 +13,7 @@ std::int32_t SfntOutlineReader::renderGlyph(std::uint32_t, std::int32_t, std::ui
     image = nullptr;
     if (!font_)
         return 0;
-    const auto outline = nativeOutline(*font_, glyphOrCode);
+    const auto outline = font_->outline(glyphOrCode);
     if (outline.empty())
         return 0;
     auto* bytes = new std::uint8_t[outline.size()];
@@ -205,9 +22,9 @@ std::int32_t SfntOutlineReader::renderGlyph(std::uint32_t, std::int32_t, std::ui
     return static_cast<std::int32_t>(outline.size());
 }
 
-SfntMemoryReader* OutlineFontFilePool::makeReader(std::uint32_t id, const FontBytes& bytes)
+SfntMemoryReader* OutlineFontFilePool::makeReader(std::uint32_t id, const ParsedFont& font)
 {
-    return new SfntOutlineReader(id, bytes);
+    return new SfntOutlineReader(id, font);
 }
 
 } // namespace renderer

@@ -7,7 +7,10 @@
 #include "GStoredFields.h"
 #include "GTTFont.h"
 #include "GUnicodeConverter.h"
+#include "RWByteOrder.h"
+#include "SfntDirectory.h"
 #include "SfntOutlineReader.h"
+#include "SfntSubset.h"
 
 #include <algorithm>
 #include <bit>
@@ -114,6 +117,34 @@ std::int32_t PatternGlyphRasterizer::glyphBox(std::uint32_t, std::uint16_t code,
 
 namespace {
 
+// The tables FreeType draws a TrueType glyph with.
+constexpr const char* drawnTables[] = {"OS/2", "VDMX", "cmap", "cvt ", "fpgm", "gasp", "glyf",
+                                       "hdmx", "head", "hhea", "hmtx", "kern", "loca", "maxp",
+                                       "name", "post", "prep", "vhea", "vmtx"};
+
+// FreeType looks each table up through the whole directory, and checks
+// the directory in time that grows with its square: a file padded with
+// thousands of records costs it seconds. Such a file is handed over
+// rebuilt from the tables FreeType draws with; a file with a usual
+// directory as it is. Null when the padded directory is damaged.
+FontBytes drawnFile(const FontBytes& font)
+{
+    constexpr std::uint16_t mostRecords = 256;
+    if (rwbytes::be16(*font, 4) <= mostRecords)
+        return font;
+    const sfntdirectory::Directory directory = sfntdirectory::parse(*font);
+    if (!directory.ok())
+        return nullptr;
+    std::vector<sfntsubset::Table> kept;
+    for (const char* tag : drawnTables)
+        if (const auto bytes = directory.bytes(*font, sfntsubset::tagOf(tag)); !bytes.empty())
+            kept.push_back({sfntsubset::tagOf(tag), bytes});
+    sfntsubset::Subset rebuilt = sfntsubset::build(kept);
+    if (rebuilt.bytes.empty())
+        return nullptr;
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(rebuilt.bytes));
+}
+
 // FreeType faces over font files in memory, shared by every rasterizer and
 // glyph source. FreeType objects are not safe across threads: one lock
 // covers all use of them.
@@ -125,7 +156,8 @@ public:
     ~FaceCache()
     {
         for (const Entry& e : faces_)
-            FT_Done_Face(e.face);
+            if (e.face)
+                FT_Done_Face(e.face);
         if (library_)
             FT_Done_FreeType(library_);
     }
@@ -133,7 +165,8 @@ public:
     std::mutex mutex;
 
     // The face over `font`, kept open with the bytes; null when FreeType
-    // cannot read it. The caller holds `mutex`.
+    // cannot read it. A file FreeType refused is remembered as such, so
+    // it is not read again for every character. The caller holds `mutex`.
     FT_Face face(const FontBytes& font)
     {
         if (!font || font->empty() || font->size() > static_cast<std::size_t>(LONG_MAX))
@@ -148,20 +181,24 @@ public:
             return nullptr;
         }
         FT_Face face = nullptr;
-        if (FT_New_Memory_Face(library_, font->data(), static_cast<FT_Long>(font->size()), 0, &face) != 0)
-            return nullptr;
+        FontBytes drawn = drawnFile(font);
+        if (!drawn ||
+            FT_New_Memory_Face(library_, drawn->data(), static_cast<FT_Long>(drawn->size()), 0, &face) != 0)
+            face = nullptr;
         if (faces_.size() >= maxFaces) {
-            FT_Done_Face(faces_.front().face);
+            if (faces_.front().face)
+                FT_Done_Face(faces_.front().face);
             faces_.erase(faces_.begin());
         }
-        faces_.push_back({font, face});
+        faces_.push_back({font, std::move(drawn), face});
         return face;
     }
 
 private:
     struct Entry {
         FontBytes bytes;
-        FT_Face face;
+        FontBytes drawn; ///< what FreeType reads: `bytes`, or their tables rebuilt
+        FT_Face face;    ///< null when FreeType refused the file
     };
     static constexpr std::size_t maxFaces = 8;
     FT_Library library_ = nullptr;
@@ -521,31 +558,31 @@ namespace {
 
 // The advance of the Unicode `code`'s glyph (.notdef's when the face
 // lacks it) in whole pixels.
-std::int16_t scaledAdvance(std::span<const std::uint8_t> font, std::uint16_t code, double unitsToPixels)
+std::int16_t scaledAdvance(const SfntFont& font, std::uint16_t code, double unitsToPixels)
 {
     std::uint16_t units = 0;
-    if (!sfntAdvance(font, sfntGlyphOf(font, code), units))
+    if (!font.advance(font.glyphOf(code), units))
         units = 0;
     return static_cast<std::int16_t>(std::min(std::round(units * unitsToPixels), 32767.0));
 }
 
 } // namespace
 
-SfntGlyphSource* SfntGlyphSource::fromMetrics(const FontBytes& font, double pixelsPerEm, std::uint16_t first,
+SfntGlyphSource* SfntGlyphSource::fromMetrics(const ParsedFont& font, double pixelsPerEm, std::uint16_t first,
                                               std::uint16_t last)
 {
     if (!font || last < first || !(pixelsPerEm > 0 && pixelsPerEm <= 32767))
         return nullptr;
-    const std::span<const std::uint8_t> bytes(*font);
-    const SfntFacts facts = sfntFacts(bytes);
+    const SfntFacts& facts = font->facts();
     if (!facts.ok)
         return nullptr;
     const double unitsToPixels = pixelsPerEm / facts.unitsPerEm;
     std::vector<std::int16_t> advances;
+    advances.reserve(std::size_t{last} - first + 1u);
     for (std::uint32_t c = first; c <= last; ++c)
-        advances.push_back(scaledAdvance(bytes, static_cast<std::uint16_t>(c), unitsToPixels));
+        advances.push_back(scaledAdvance(*font, static_cast<std::uint16_t>(c), unitsToPixels));
     auto* source = new SfntGlyphSource(first, std::move(advances));
-    source->font_ = font;
+    source->parsed_ = font;
     source->unitsToPixels_ = unitsToPixels;
     return source;
 }
@@ -584,16 +621,16 @@ std::int32_t SfntGlyphSource::charWidth(std::uint32_t, std::uint16_t code, std::
         width = advances_[code - first_];
         return 1;
     }
-    if (!font_)
-        return 0;
-    if (drawnHeight_ != 0) {
+    if (drawnHeight_ != 0 && font_) {
         DrawnGlyph drawn;
         if (!drawFaceGlyph(font_, code, 0.0f, drawnHeight_, 1.0f, 1.0f, drawn, false))
             return 0;
         width = static_cast<std::int16_t>(std::clamp(drawn.advance, -32768, 32767));
         return 1;
     }
-    width = scaledAdvance(*font_, code, unitsToPixels_);
+    if (!parsed_)
+        return 0;
+    width = scaledAdvance(*parsed_, code, unitsToPixels_);
     return 1;
 }
 
@@ -672,7 +709,7 @@ namespace {
 
 // The realized font's metrics from the font file at `height` pixels per
 // em; false (the record untouched but for the size) without a usable head.
-bool fillFromFace(GFontInfo& info, const FontBytes& font, std::int16_t height, std::int16_t resolution)
+bool fillFromFace(GFontInfo& info, const SfntFont* font, std::int16_t height, std::int16_t resolution)
 {
     info.xResolution = resolution;
     info.yResolution = resolution;
@@ -684,7 +721,7 @@ bool fillFromFace(GFontInfo& info, const FontBytes& font, std::int16_t height, s
     info.lastChar = 0xFF;
     if (!font)
         return false;
-    const SfntFacts f = sfntFacts(*font);
+    const SfntFacts& f = font->facts();
     if (!f.ok)
         return false;
     const double k = double(height) / f.unitsPerEm;
@@ -728,7 +765,7 @@ void tellSize(GBitmapFontImp* imp, std::int16_t height)
 
 } // namespace
 
-GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, double points,
+GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const ParsedFont& font, double points,
                           std::int16_t resolution, GRenderSession* session)
 {
     if (resolution < 1)
@@ -736,7 +773,7 @@ GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, doubl
     const auto height = static_cast<std::int16_t>(
         std::clamp<std::int64_t>(std::llround(points * resolution / 72), 1, 32767));
     GFontInfo info{};
-    const bool known = fillFromFace(info, font, height, resolution);
+    const bool known = fillFromFace(info, font.get(), height, resolution);
     if (!known) {
         info.ascent = static_cast<std::int16_t>(height * 4 / 5);
         info.weight = 400;
@@ -769,8 +806,9 @@ GBitmapFont* makeBitmapFont(std::int16_t height, std::int16_t resolution, GRende
     if (resolution < 1)
         resolution = 300;
     const FontBytes face = bitmapFaceBytes();
+    static const ParsedFont parsedFace = SfntFont::parse(face);
     GFontInfo info{};
-    const bool known = fillFromFace(info, face, height, resolution);
+    const bool known = fillFromFace(info, face ? parsedFace.get() : nullptr, height, resolution);
     info.faceName = "Bitmap";
     info.weight = 400;
     info.italic = 0;

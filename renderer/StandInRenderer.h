@@ -199,7 +199,7 @@ public:
     /// em to `pixelsPerEm` and rounded; null for a font without head. The
     /// source also answers any other Unicode code the same way from the
     /// file (as the platform answers a font's whole character set).
-    static SfntGlyphSource* fromMetrics(const FontBytes& font, double pixelsPerEm, std::uint16_t first,
+    static SfntGlyphSource* fromMetrics(const ParsedFont& font, double pixelsPerEm, std::uint16_t first,
                                         std::uint16_t last);
     /// The advances of the glyphs drawFaceGlyph draws at `height` (hinted
     /// whole pixels); null when the face cannot be read.
@@ -242,7 +242,8 @@ private:
     std::uint16_t first_ = 0;
     std::vector<std::int16_t> advances_;
     // Where the table came from, for codes beyond it (never stored or
-    // compared).
+    // compared): the parsed font for metrics, its bytes for drawn glyphs.
+    ParsedFont parsed_;
     FontBytes font_;
     double unitsToPixels_ = 0;         ///< from the metrics at this size
     std::int32_t drawnHeight_ = 0;     ///< else from the glyphs drawn at this height
@@ -254,7 +255,7 @@ private:
 /// rasterizer told the size. A file without a usable head still makes a
 /// font, with the stand-in glyph source and guessed metrics. Its
 /// implementation remembers the glyphs it prepared (GTTFontImp).
-GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, double points,
+GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const ParsedFont& font, double points,
                           std::int16_t resolution, GRenderSession* session);
 
 /// The rendering module's bitmap font, `height` dots high at `resolution`

@@ -1,5 +1,7 @@
 #include "StandInWatermark.h"
 
+#include "SfntFont.h"
+
 #include "GBrush.h"
 #include "GClipToPage.h"
 #include "GCodeTable.h"
@@ -58,7 +60,7 @@ constexpr const char* faceFiles[4][4] = {
 struct Face {
     std::uint32_t handle = 0; ///< 0 when the file cannot be read
     std::string path;
-    FontBytes bytes;
+    ParsedFont font;
 };
 
 // The face of kind `family` (ResidentFontMetrics.h: 0x10 serif, 0x20 sans
@@ -76,12 +78,13 @@ Face faceFor(std::int32_t family, bool bold, bool italic)
     const auto handle = static_cast<std::uint32_t>(firstFaceHandle + row * 4 + column);
     static std::mutex mutex;
     std::lock_guard guard(mutex);
-    face.bytes = pool->fontBytes(handle);
-    if (!face.bytes) {
-        face.bytes = readFontFile(face.path);
-        if (!face.bytes || face.bytes->empty())
+    face.font = pool->parsedFont(handle);
+    if (!face.font) {
+        FontBytes bytes = readFontFile(face.path);
+        if (!bytes || bytes->empty())
             return Face{0, face.path, nullptr};
-        pool->registerFont(handle, face.bytes);
+        face.font = SfntFont::parse(std::move(bytes));
+        pool->registerFont(handle, face.font);
     }
     face.handle = handle;
     return face;
@@ -101,11 +104,11 @@ std::string narrowFace(const RWWString& name)
 
 // Ascent and cell height (ascent and descent) of a face at `height` dots
 // per em, as the platform reports a font's cell; false without a head.
-bool cellOf(const FontBytes& font, std::int32_t height, std::int32_t& ascent, std::int32_t& cell)
+bool cellOf(const ParsedFont& font, std::int32_t height, std::int32_t& ascent, std::int32_t& cell)
 {
     if (!font)
         return false;
-    const SfntFacts f = sfntFacts(*font);
+    const SfntFacts& f = font->facts();
     if (!f.ok)
         return false;
     const bool win = f.hasOs2 && f.winAscent + f.winDescent > 0;
@@ -181,7 +184,7 @@ void StandInWatermark::chooseResident(GObject* lists, const std::string& face, s
     font_.reset(residentFont(*d, face_, height, resolution_, session_, style));
     kind_ = Kind::resident;
     encoding_ = 1;
-    if (!cellOf(twin.bytes, height, ascent_, cellHeight_)) {
+    if (!cellOf(twin.font, height, ascent_, cellHeight_)) {
         ascent_ = height * 3 / 4;
         cellHeight_ = height;
     }
@@ -193,12 +196,12 @@ void StandInWatermark::chooseTrueType(const std::string& face, std::uint16_t wei
     if (file.handle == 0)
         return;
     const std::int32_t height = dotsHigh(description_);
-    font_.reset(makeTrueTypeFont(file.handle, file.bytes, double(height) * 72.0 / resolution_, resolution_,
+    font_.reset(makeTrueTypeFont(file.handle, file.font, double(height) * 72.0 / resolution_, resolution_,
                                  session_));
     face_ = file.path;
     kind_ = Kind::trueType;
     encoding_ = 16;
-    if (!cellOf(file.bytes, height, ascent_, cellHeight_)) {
+    if (!cellOf(file.font, height, ascent_, cellHeight_)) {
         ascent_ = height * 4 / 5;
         cellHeight_ = height;
     }

@@ -1,6 +1,7 @@
 #include "GRasterPipeline.h"
 
 #include "GAreaScalingStage.h"
+#include "GBitHalvingStage.h"
 #include "GBitmapSourceStage.h"
 #include "GClip.h"
 #include "GClipStage.h"
@@ -135,8 +136,15 @@ GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
         const bool matrix = d.ditherMatrix && d.ditherMatrix->width() > 0 && d.ditherMatrix->height() > 0;
         bits = !dither && bpp == 1;
         averaging = shrinks && (dither ? matrix : bits || mode != GRasterConversion::inverted);
+        // Averaged and diffused bits of exactly half the size, with no clip
+        // stage between the two, take one stage that does both.
+        const bool halves = averaging && bits && sourceWidth == 2 * std::int64_t{destination->width()} &&
+                            sourceHeight == 2 * std::int64_t{destination->height()} &&
+                            (!cuts || clipped == *destination);
         if (sameSize && (policy != GScalingPolicy::whenShrinking || !d.clip))
             scaler = new GPassThroughStage(*destination);
+        else if (halves)
+            scaler = new GBitHalvingStage(*destination, first->palette());
         else if (averaging)
             scaler = new GAreaScalingStage(*destination, bits ? GAreaScalingStage::Delivery::bits : delivery(mode));
         else
@@ -145,7 +153,9 @@ GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
             clipper = new GClipStage(d.clip);
             *destination = clipped;
         }
-        if (averaging && bits)
+        if (halves)
+            ditherer = nullptr;
+        else if (averaging && bits)
             ditherer = GDitherStage::newDiffusingBits(*destination, first->palette());
         else if (dither && averaging && bpp == 1)
             ditherer = GDitherStage::newDiffusing(*destination);

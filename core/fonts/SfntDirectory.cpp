@@ -58,10 +58,9 @@ std::string Directory::message() const
 
 const Table* Directory::find(std::uint32_t tag) const noexcept
 {
-    for (const Table& t : tables)
-        if (t.tag == tag)
-            return &t;
-    return nullptr;
+    const auto it = std::lower_bound(byTag.begin(), byTag.end(), tag,
+                                     [](const Table& t, std::uint32_t v) { return t.tag < v; });
+    return it != byTag.end() && it->tag == tag ? &*it : nullptr;
 }
 
 std::span<const std::uint8_t> Directory::bytes(std::span<const std::uint8_t> file,
@@ -87,15 +86,34 @@ Directory parse(std::span<const std::uint8_t> file)
 
     Directory d;
     d.tables.reserve(count);
+    std::size_t pastEnd = count; // the first record reaching past the file
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = headerSize + recordSize * i;
         const Table t{rwbytes::be32(file, at), rwbytes::be32(file, at + 8), rwbytes::be32(file, at + 12)};
-        if (!rwbytes::fits(t.offset, t.length, file.size()))
-            return refused(Error::tablePastEnd, t.tag);
-        if (d.find(t.tag))
-            return refused(Error::duplicateTable, t.tag);
+        if (pastEnd == count && !rwbytes::fits(t.offset, t.length, file.size()))
+            pastEnd = i;
         d.tables.push_back(t);
     }
+
+    // The first record in file order that names a table named before it;
+    // a fault is told for the record the file meets first.
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return d.tables[a].tag != d.tables[b].tag ? d.tables[a].tag < d.tables[b].tag : a < b;
+    });
+    std::size_t repeated = count;
+    for (std::size_t k = 1; k < count; ++k)
+        if (d.tables[order[k]].tag == d.tables[order[k - 1]].tag)
+            repeated = std::min<std::size_t>(repeated, order[k]);
+    if (pastEnd < count && pastEnd <= repeated)
+        return refused(Error::tablePastEnd, d.tables[pastEnd].tag);
+    if (repeated < count)
+        return refused(Error::duplicateTable, d.tables[repeated].tag);
+    d.byTag.reserve(count);
+    for (const std::uint32_t i : order)
+        d.byTag.push_back(d.tables[i]);
 
     // Tables in file order must each end before the next begins; an empty
     // table takes no room and may stand anywhere.

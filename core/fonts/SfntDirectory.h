@@ -5,6 +5,10 @@
 // tables lie inside it, apart from the directory and from each other, so
 // later reads need check only their own offsets within a table. What the
 // tables hold (loca entries, glyph records) is still outside data.
+//
+// A directory may hold up to 65,535 records: it is checked in n log n
+// (sorted once by tag and once by offset) and a table is found by a binary
+// search, so a padded directory costs a file no more than its size.
 
 #include <cstdint>
 #include <span>
@@ -47,11 +51,13 @@ struct Directory {
     std::uint32_t at = 0;
     /// In the file's order; empty when the file is refused.
     std::vector<Table> tables;
+    /// The same records sorted by tag, for find.
+    std::vector<Table> byTag;
 
     bool ok() const noexcept { return error == Error::none; }
     /// The error's sentence, naming the table it is about.
     std::string message() const;
-    /// The record of `tag`; null when the file has no such table.
+    /// The record of `tag`, in O(log n); null when the file has no such table.
     const Table* find(std::uint32_t tag) const noexcept;
     /// The bytes of table `tag` inside `file` (the file parsed); empty
     /// when the file has no such table.

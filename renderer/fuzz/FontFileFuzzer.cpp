@@ -2,7 +2,7 @@
 // font facts, advances, native outlines and drawn glyphs must stay in
 // bounds, and a drawn glyph's metrics must describe its rows.
 #include "GGlyphMetrics.h"
-#include "SfntOutlineReader.h"
+#include "SfntFont.h"
 #include "StandInRenderer.h"
 
 #include <cstdint>
@@ -12,14 +12,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto font = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
-    (void)renderer::sfntFacts(*font);
+    const renderer::ParsedFont parsed = renderer::SfntFont::copyOf({data, size});
+    const renderer::FontBytes& font = parsed->file();
     std::unique_ptr<renderer::SfntGlyphSource> source(
-        renderer::SfntGlyphSource::fromMetrics(font, 40, 0x20, 0x7E));
+        renderer::SfntGlyphSource::fromMetrics(parsed, 40, 0x20, 0x7E));
     if (source && source->advances().size() != 0x7E - 0x20 + 1)
         std::abort();
     for (const std::uint16_t glyph : {0, 1, 2, 3, 36})
-        (void)renderer::nativeOutline(*font, glyph);
+        (void)parsed->outline(glyph);
     for (const float angle : {0.0f, 90.0f, 33.0f}) {
         renderer::DrawnGlyph drawn;
         if (!renderer::drawFaceGlyph(font, 'A', angle, 24, 1.0f, 1.0f, drawn))

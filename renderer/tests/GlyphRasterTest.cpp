@@ -10,9 +10,11 @@
 #include "GTextString.h"
 #include "GTrueTypeReader.h"
 #include "JobRunner.h"
-#include "PageInterpreter.h"
 #include "PSFontCodec.h"
+#include "PageInterpreter.h"
+#include "SfntDirectory.h"
 #include "SfntOutlineReader.h"
+#include "SfntSubset.h"
 #include "StandInRenderer.h"
 #include "StoredForms.h"
 #include "TempDir.h"
@@ -273,7 +275,7 @@ TEST_F(GlyphRaster, TrueTypeFontsDrawTheirOwnFileWithHmtxAdvancesAndType1Outline
 {
     for (const auto& [handle, face] :
          {std::pair{sansHandle, &sansFace_}, std::pair{monoHandle, &monoFace_}}) {
-        std::unique_ptr<GTTFont> font(makeTrueTypeFont(handle, pool_->fontBytes(handle), 12, 600, nullptr));
+        std::unique_ptr<GTTFont> font(makeTrueTypeFont(handle, pool_->parsedFont(handle), 12, 600, nullptr));
         SCOPED_TRACE(handle);
         EXPECT_EQ(font->height(), 100);
         EXPECT_EQ(font->xResolution(), 600);
@@ -334,7 +336,8 @@ TEST_F(GlyphRaster, TrueTypeTextWidthsAreTheAdvancesOfTheGlyphsThatPrint)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<GTTFont> font(makeTrueTypeFont(c.handle, pool_->fontBytes(c.handle), 20, 600, nullptr));
+        std::unique_ptr<GTTFont> font(
+            makeTrueTypeFont(c.handle, pool_->parsedFont(c.handle), 20, 600, nullptr));
         GDataBuffer* head = nullptr;
         ASSERT_GT(font->readTable(GTrueTypeReader::Table::head, 1, head), 19u);
         const std::unique_ptr<GDataBuffer> held(head);
@@ -409,16 +412,16 @@ TEST_F(GlyphRaster, HostileFontFilesFailCleanly)
     std::uint32_t handle = 0x200;
     for (const auto& file : files) {
         SCOPED_TRACE(file.size());
-        auto bytes = std::make_shared<const std::vector<std::uint8_t>>(file);
-        pool_->registerFont(++handle, bytes);
-        std::unique_ptr<GTTFont> font(makeTrueTypeFont(handle, bytes, 12, 300, nullptr));
+        const ParsedFont parsed = SfntFont::copyOf(file);
+        pool_->registerFont(++handle, parsed);
+        std::unique_ptr<GTTFont> font(makeTrueTypeFont(handle, parsed, 12, 300, nullptr));
         for (const char c : std::string("Ag ")) {
             const Rendered r = render(*font, static_cast<std::uint16_t>(c));
             if (r.size) {
                 EXPECT_EQ(r.size, GGlyphMetrics::rowBytes(r.metrics.width) * std::uint32_t(r.metrics.height));
             }
             for (std::uint16_t glyph : {0, 1, 36, 0xFFFF})
-                EXPECT_LE(nativeOutline(file, glyph).size(), 64u * 1024u);
+                EXPECT_LE(parsed->outline(glyph).size(), 64u * 1024u);
         }
         std::unique_ptr<GFont::Widths> widths(GFont::Widths::zeros(3));
         (void)font->widthsForRange(0x41, 0x43, *widths);
@@ -431,9 +434,51 @@ TEST_F(GlyphRaster, HostileFontFilesFailCleanly)
     EXPECT_TRUE(drawFaceGlyph(sans_, 'A', 0.0f, -100, 1.0f, 1.0f, drawn));
 }
 
+// A font whose directory is padded to the 65,535 records it can hold (all
+// but its own tables empty) prints as the font itself: its drawn glyphs,
+// advances and outlines are the unpadded file's.
+TEST_F(GlyphRaster, AFullyPaddedDirectoryPrintsAsTheFontItself)
+{
+    const sfntdirectory::Directory own = sfntdirectory::parse(*sans_);
+    ASSERT_TRUE(own.ok());
+    std::vector<std::uint32_t> padding;
+    for (std::uint32_t i = 0; padding.size() + own.tables.size() < 0xFFFF; ++i)
+        padding.push_back(0x7A000000u | i); // 'z' and a number: no tag of the font
+    std::vector<sfntsubset::Table> tables;
+    for (const std::uint32_t tag : padding)
+        tables.push_back({tag, {}, sfntsubset::Listing::tagOnly});
+    for (const sfntdirectory::Table& t : own.tables)
+        tables.push_back({t.tag, own.bytes(*sans_, t.tag)});
+    const FontBytes padded =
+        std::make_shared<const std::vector<std::uint8_t>>(sfntsubset::build(tables).bytes);
+    const ParsedFont paddedFont = SfntFont::parse(padded), plainFont = SfntFont::parse(sans_);
+    ASSERT_TRUE(paddedFont->directory().ok()) << paddedFont->directory().message();
+    ASSERT_EQ(paddedFont->directory().tables.size(), 0xFFFFu);
+
+    for (const std::uint16_t code : {std::uint16_t{'A'}, std::uint16_t{'g'}, std::uint16_t{0x416}})
+        for (const float angle : {0.0f, 33.0f}) {
+            SCOPED_TRACE(std::to_string(code) + " at " + std::to_string(angle));
+            DrawnGlyph plain, fromPadded;
+            ASSERT_TRUE(drawFaceGlyph(sans_, code, angle, 60, 1.0f, 1.0f, plain));
+            ASSERT_TRUE(drawFaceGlyph(padded, code, angle, 60, 1.0f, 1.0f, fromPadded));
+            EXPECT_EQ(fromPadded.metrics, plain.metrics);
+            EXPECT_EQ(fromPadded.bits, plain.bits);
+            EXPECT_EQ(fromPadded.advance, plain.advance);
+            EXPECT_EQ(paddedFont->outline(paddedFont->glyphOf(code)),
+                      plainFont->outline(plainFont->glyphOf(code)));
+        }
+    const std::unique_ptr<SfntGlyphSource> plainSource(
+        SfntGlyphSource::fromMetrics(plainFont, 40, 0x20, 0x7E));
+    const std::unique_ptr<SfntGlyphSource> paddedSource(
+        SfntGlyphSource::fromMetrics(paddedFont, 40, 0x20, 0x7E));
+    ASSERT_TRUE(plainSource && paddedSource);
+    EXPECT_EQ(paddedSource->advances(), plainSource->advances());
+}
+
 TEST_F(GlyphRaster, GlyphSourceTableSurvivesItsStoredForm)
 {
-    std::unique_ptr<SfntGlyphSource> source(SfntGlyphSource::fromMetrics(sans_, 100, 0x20, 0x7E));
+    std::unique_ptr<SfntGlyphSource> source(
+        SfntGlyphSource::fromMetrics(SfntFont::parse(sans_), 100, 0x20, 0x7E));
     ASSERT_NE(source, nullptr);
     std::int16_t w = 0;
     // Codes beyond the table are measured from the file (.notdef's advance

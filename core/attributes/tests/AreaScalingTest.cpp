@@ -5,9 +5,10 @@
 
 #include "BitmapTestSupport.h"
 #include "GAreaScalingStage.h"
+#include "GBitHalvingStage.h"
 #include "GBitmapSourceStage.h"
-#include "GDitherStage.h"
 #include "GDitherMatrix.h"
+#include "GDitherStage.h"
 #include "GPackBitsStage.h"
 #include "GRasterPipeline.h"
 #include "GUncompressedStage.h"
@@ -20,6 +21,7 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 using rastertest::Bytes;
@@ -230,6 +232,131 @@ TEST(AreaScalingStage, ShrunkBitsStayBitsOfTheirPalette)
             for (const std::uint8_t b : readOne(pipeline).bytes)
                 set += static_cast<std::size_t>(std::popcount(b));
         EXPECT_NEAR(static_cast<double>(set) / (w / 2 * h / 2), 0.5, 0.03);
+    }
+}
+
+// Rows of a `w` x `h` 1-bit source halved and diffused back into bits, by
+// the one halving stage or by the averaging stage and the diffusion for
+// bits it stands in for. `repeats[i]` is the repeat count of source row i
+// (1 when absent); the source holds `rows` rows.
+std::vector<rastertest::Delivered> halved(bool oneStage, std::int16_t w, std::int16_t h,
+                                          const std::vector<Bytes>& rows,
+                                          const std::vector<std::uint8_t>& repeats)
+{
+    const GRect whole(0, 0, w, h),
+        half(0, 0, static_cast<std::int16_t>(w / 2), static_cast<std::int16_t>(h / 2));
+    RowSourceStage source(whole, 1, static_cast<std::uint32_t>((w + 7) / 8));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        source.add(rows[i], i < repeats.size() ? repeats[i] : 1);
+    GBitHalvingStage halving(half, nullptr);
+    GAreaScalingStage averaging(half, GAreaScalingStage::Delivery::bits);
+    std::unique_ptr<GDitherStage> diffusing(GDitherStage::newDiffusingBits(half, nullptr));
+    GRasterStage* last = &halving;
+    if (oneStage) {
+        halving.setSource(&source);
+    } else {
+        averaging.setSource(&source);
+        if (averaging.begin() != 1)
+            return {};
+        diffusing->setSource(&averaging);
+        last = diffusing.get();
+    }
+    std::vector<rastertest::Delivered> out;
+    if (last->begin() != 1)
+        return out;
+    for (int y = 0; y < half.height() + 2; ++y) // two rows past the end as well
+        out.push_back(readOne(*last));
+    return out;
+}
+
+// The halving stage is the averaging stage and the diffusion for bits in
+// one pass: for every kind of content, width and repeat, the same bytes.
+TEST(BitHalvingStage, RowsAreTheAveragingAndDiffusingStagesBytes)
+{
+    struct Case {
+        const char* name;
+        std::int16_t w, h;
+        int greyShare;    ///< out of 100: the share of mixed bytes, the rest solid
+        bool repeats;     ///< source rows carry repeat counts
+        std::size_t rows; ///< source rows held (fewer than h: it runs dry)
+    };
+    const Case cases[] = {
+        {"two source pixels", 2, 2, 100, false, 2},
+        {"one destination word", 64, 8, 50, false, 8},
+        {"a word and a part byte", 78, 10, 50, false, 10},
+        {"odd destination width", 130, 12, 30, false, 12},
+        {"noise", 256, 64, 100, false, 64},
+        {"solid black and white", 256, 16, 0, false, 16},
+        {"grey islands in solid runs", 1202, 40, 5, false, 40},
+        {"repeated source rows", 200, 40, 40, true, 20},
+        {"source runs dry", 96, 32, 50, false, 11},
+    };
+    std::mt19937 random(114);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t rowBytes = static_cast<std::size_t>((c.w + 7) / 8);
+        std::vector<Bytes> rows(c.rows, Bytes(rowBytes));
+        std::vector<std::uint8_t> repeats;
+        for (Bytes& row : rows)
+            for (std::uint8_t& b : row) {
+                const auto roll = static_cast<int>(random() % 100);
+                b = roll < c.greyShare ? static_cast<std::uint8_t>(random()) : roll % 2 ? 0xFF : 0x00;
+            }
+        if (c.repeats)
+            for (std::size_t i = 0; i < c.rows; ++i)
+                repeats.push_back(static_cast<std::uint8_t>(1 + random() % 3));
+        const auto twin = halved(true, c.w, c.h, rows, repeats);
+        const auto reference = halved(false, c.w, c.h, rows, repeats);
+        ASSERT_EQ(twin.size(), reference.size());
+        ASSERT_FALSE(twin.empty());
+        for (std::size_t y = 0; y < twin.size(); ++y) {
+            SCOPED_TRACE(y);
+            EXPECT_EQ(twin[y].bytes, reference[y].bytes);
+            EXPECT_EQ(twin[y].rowNumber, reference[y].rowNumber);
+            EXPECT_EQ(twin[y].repeat, reference[y].repeat);
+            EXPECT_EQ(twin[y].status, reference[y].status);
+        }
+    }
+    // A source that is not twice the destination, or not 1-bit, is refused.
+    RowSourceStage odd(GRect(0, 0, 10, 10), 1, 2), deep(GRect(0, 0, 8, 8), 8, 8);
+    for (GRasterStage* source : {static_cast<GRasterStage*>(&odd), static_cast<GRasterStage*>(&deep)}) {
+        GBitHalvingStage halving(GRect(0, 0, 4, 4), nullptr);
+        halving.setSource(source);
+        EXPECT_EQ(halving.begin(), 0);
+    }
+}
+
+// A 1-bit image halved through the pipeline prints the bytes of the two
+// stages the halving stage stands for.
+TEST(BitHalvingStage, PipelineHalvesAsTheTwoStagesDid)
+{
+    constexpr std::int16_t w = 300, h = 120;
+    Bytes bits(static_cast<std::size_t>((w + 7) / 8 * h));
+    std::mt19937 random(7);
+    for (std::uint8_t& b : bits)
+        b = random() % 4 ? static_cast<std::uint8_t>(random()) : 0xFF;
+    GPaletteTable* palette = bitmaptest::makePalette({0x000000, 0xFFFFFF});
+    const GBitmap bitmap =
+        bitmaptest::makeBitmap({.bitsPerPixel = 1, .width = w, .height = h}, bits, palette);
+    const GRect half(0, 0, w / 2, h / 2);
+    GBitmapSourceStage source(static_cast<std::int32_t>(GRasterConversion::grey), GRect(0, 0, w, h), bitmap);
+    GAreaScalingStage averaging(half, GAreaScalingStage::Delivery::bits);
+    std::unique_ptr<GDitherStage> diffusing(GDitherStage::newDiffusingBits(half, source.palette()));
+    averaging.setSource(&source);
+    ASSERT_EQ(averaging.begin(), 1);
+    diffusing->setSource(&averaging);
+    ASSERT_EQ(diffusing->begin(), 1);
+    GRect destination = half;
+    GRasterPipelineDescription d;
+    d.sourceRectangle = GRect(0, 0, w, h);
+    d.destinationRectangle = &destination;
+    d.bitmap = bitmap;
+    d.conversionMode = GRasterConversion::grey;
+    d.finalStage.reset(new GUncompressedStage(1, GRasterEncoderStage::Invert::No));
+    GRasterPipeline pipeline(std::move(d));
+    for (int y = 0; y < h / 2; ++y) {
+        SCOPED_TRACE(y);
+        ASSERT_EQ(readOne(pipeline).bytes, readOne(*diffusing).bytes);
     }
 }
 

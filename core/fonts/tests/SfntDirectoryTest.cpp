@@ -83,4 +83,48 @@ TEST(SfntDirectory, TablesOfAWholeFileAreItsBytes)
     EXPECT_TRUE(d.bytes(font, sfntsubset::tagOf("glyf")).empty());
 }
 
+// The most records a directory holds, all but two of them empty tables:
+// read whole, every table found, and a fault still named for the record
+// the file meets first however far apart its records stand.
+TEST(SfntDirectory, AFullDirectoryIsReadWhole)
+{
+    std::vector<std::pair<std::string, sfnt::Bytes>> tables;
+    for (std::uint32_t i = 0; i + 2 < 0xFFFF; ++i)
+        tables.push_back({std::string{'z', char(i >> 16), char(i >> 8), char(i)}, {}});
+    tables.push_back({"head", sfnt::Bytes(8, 1)});
+    tables.push_back({"maxp", sfnt::Bytes(4, 2)});
+    const sfnt::Bytes font = sfnt::build(tables);
+    const sfntdirectory::Directory d = sfntdirectory::parse(font);
+    ASSERT_TRUE(d.ok()) << d.message();
+    EXPECT_EQ(d.tables.size(), 0xFFFFu);
+    EXPECT_EQ(d.bytes(font, sfntsubset::tagOf("maxp")).size(), 4u);
+    EXPECT_NE(d.find(sfntsubset::tagOf(std::string{'z', 0, 0x12, 0x34}.c_str())), nullptr);
+    EXPECT_EQ(d.find(sfntsubset::tagOf("glyf")), nullptr);
+
+    const std::size_t last = 12 + 16 * (0xFFFFu - 1); // the maxp record
+    sfnt::Bytes repeated = font;
+    std::copy_n("head", 4, repeated.begin() + 12 + 16 * 5);       // the sixth record names head first
+    sfnt::Bytes farPastEnd = with32(repeated, last + 12, 0xFFFF); // ...and maxp reaches past the end
+    sfnt::Bytes earlyPastEnd =
+        with32(with32(repeated, 12 + 16 * 3 + 12, 0xFFFF), 12 + 16 * 3 + 8, 0xFFFFFF00);
+    struct Case {
+        const char* what;
+        const sfnt::Bytes& font;
+        Error error;
+        const char* table;
+    } cases[] = {
+        {"head named again at the end", repeated, Error::duplicateTable, "head"},
+        {"a repeat before a table past the end", farPastEnd, Error::duplicateTable, "head"},
+        {"a table past the end before a repeat", earlyPastEnd, Error::tablePastEnd, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const sfntdirectory::Directory bad = sfntdirectory::parse(c.font);
+        EXPECT_EQ(bad.error, c.error);
+        if (*c.table) {
+            EXPECT_EQ(bad.message(), std::string(sfntdirectory::describe(c.error)) + " (" + c.table + ")");
+        }
+    }
+}
+
 } // namespace
