@@ -106,22 +106,6 @@ std::string paintOf(const GObject* state, TraceLanguage::Paint paint)
     return out;
 }
 
-// True when `faces` (one name, or names each ended by a comma) names `name`.
-bool facesInclude(std::string_view faces, std::string_view name)
-{
-    if (faces == name)
-        return true;
-    for (std::size_t at = 0; at < faces.size();) {
-        const std::size_t end = faces.find(',', at);
-        if (end == std::string_view::npos)
-            return false;
-        if (faces.substr(at, end - at) == name)
-            return true;
-        at = end + 1;
-    }
-    return false;
-}
-
 // Whether a device-font list (or a composite of lists) holds the face of
 // `info` at its weight: the printer's own font, which it prints by name.
 bool listsHold(GObject* lists, const GFontInfo& info)
@@ -130,7 +114,7 @@ bool listsHold(GObject* lists, const GFontInfo& info)
         const auto* list = dynamic_cast<const GDeviceFontList*>(o);
         GDeviceFontDescription d;
         for (std::uint32_t i = 0; list && list->descriptionAt(i, d) != 0; ++i)
-            if (d.weight() == info.weight && facesInclude(d.faceName().view(), info.faceName.view()))
+            if (d.weight() == info.weight && d.namesFace(info.faceName.view()))
                 return true;
         return false;
     };

@@ -15,22 +15,6 @@
 
 namespace renderer {
 
-bool facesInclude(const RWCString& faceName, const std::string& name)
-{
-    const std::string_view faces = faceName.view();
-    if (faces == name)
-        return true;
-    for (std::size_t at = 0; at < faces.size();) {
-        const std::size_t end = faces.find(',', at);
-        if (end == std::string_view::npos)
-            return false;
-        if (faces.substr(at, end - at) == name)
-            return true;
-        at = end + 1;
-    }
-    return false;
-}
-
 std::optional<GDeviceFontDescription> residentFontNamed(GObject* lists, const std::string& name,
                                                         std::uint16_t weight, bool installedOnly)
 {
@@ -39,7 +23,7 @@ std::optional<GDeviceFontDescription> residentFontNamed(GObject* lists, const st
         GDeviceFontDescription d;
         for (std::uint32_t i = 0; list && list->descriptionAt(i, d) != 0; ++i)
             if (d.weight() == weight && d.italic() == 0 && (!installedOnly || d.location() != 0) &&
-                facesInclude(d.faceName(), name))
+                d.namesFace(name))
                 return d;
         return std::nullopt;
     };

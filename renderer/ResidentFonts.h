@@ -12,12 +12,8 @@
 class GFont;
 class GObject;
 class GRenderSession;
-class RWCString;
 
 namespace renderer {
-
-/// True when `faceName` (one name, or names each ended by a comma) names `name`.
-bool facesInclude(const RWCString& faceName, const std::string& name);
 
 /// The printer's upright resident font named `name` at `weight`, from the
 /// device-font lists `lists` (one list or a composite of lists); with

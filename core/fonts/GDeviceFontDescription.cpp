@@ -105,6 +105,22 @@ template <typename In> void GDeviceFontDescription::restoreParts(In& in)
 
 GSTORED_FORM_DEFINE(GDeviceFontDescription)
 
+bool GDeviceFontDescription::namesFace(std::string_view name) const noexcept
+{
+    const std::string_view faces = faceName_.view();
+    if (faces == name)
+        return true;
+    for (std::size_t at = 0; at < faces.size();) {
+        const std::size_t end = faces.find(',', at);
+        if (end == std::string_view::npos)
+            return false;
+        if (faces.substr(at, end - at) == name)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 int GDeviceFontDescription::equalTo(const GObject* other) const
 {
     if (other == this)

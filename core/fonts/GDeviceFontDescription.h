@@ -15,6 +15,7 @@
 #include "RWTValOrderedVector.h"
 
 #include <cstdint>
+#include <string_view>
 
 /// The symbol sets (encoding ids) a device font supports.
 using GSymbolSetVector = RWTValOrderedVector<std::int32_t>;
@@ -39,6 +40,9 @@ public:
     ~GDeviceFontDescription() override;
 
     const RWCString& faceName() const noexcept { return faceName_; }
+    /// Whether the face name (one name, or names each ended by a comma)
+    /// names `name`.
+    bool namesFace(std::string_view name) const noexcept;
     /// What a back-end sends to select the font; PCL 5e templates carry
     /// "#HEIGHT", "#WIDTH" and "#PITCH".
     const RWCString& selectionString() const noexcept { return selectionString_; }

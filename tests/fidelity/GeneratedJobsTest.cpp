@@ -50,15 +50,8 @@ constexpr int pairScale = 3; // pages are compared with each other at 50 dpi
 constexpr double pairThreshold = 0.01;
 constexpr int margin = 3; // pixels
 
-struct Printer {
-    Language language;
-    const char* profile;
-};
-constexpr std::array<Printer, 3> printers = {{
-    {Language::pclXl, "mono-pclxl"},
-    {Language::pcl5e, "colour-pcl5e"},
-    {Language::postScript, "postscript"},
-}};
+using drvtest::Printer;
+using drvtest::printers;
 
 std::uint64_t environmentNumber(const char* name, std::uint64_t fallback)
 {

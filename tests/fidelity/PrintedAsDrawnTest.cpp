@@ -9,6 +9,7 @@
 #include "JobRunner.h"
 #include "LetterCheck.h"
 #include "PageInterpreter.h"
+#include "PrintedEverywhere.h"
 #include "SuiteJobEnvironment.h"
 #include "TempDir.h"
 
@@ -27,15 +28,8 @@ using drvtest::PageInterpreter;
 using drvtest::PixelBox;
 using Language = PageInterpreter::Language;
 
-struct Printer {
-    Language language;
-    const char* profile;
-};
-constexpr std::array<Printer, 3> printers = {{
-    {Language::pclXl, "mono-pclxl"},
-    {Language::pcl5e, "colour-pcl5e"},
-    {Language::postScript, "postscript"},
-}};
+using drvtest::Printer;
+using drvtest::printers;
 
 const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string dejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -53,76 +47,20 @@ std::string jobQuoted(std::u32string_view text)
     return out + "\"";
 }
 
-/// Job dots (600 dpi, from the printable area's corner 1/4 inch in) as
-/// pixels at `dpi`.
-int px(int dots, int dpi)
-{
-    return (dots + 150) * dpi / 600;
-}
-
-PixelBox pixels(int left, int top, int right, int bottom, int dpi, int margin = 0)
-{
-    return {px(left, dpi) - margin, px(top, dpi) - margin, px(right, dpi) + margin, px(bottom, dpi) + margin};
-}
-
-/// Mean darkness (0 white .. 1 black) of a box of pixels.
-double darkness(const GreyPage& page, const PixelBox& b)
-{
-    double sum = 0;
-    int n = 0;
-    for (int y = std::max(b.top, 0); y < b.bottom && y < page.height(); ++y)
-        for (int x = std::max(b.left, 0); x < b.right && x < page.width(); ++x, ++n)
-            sum += 1.0 - page.at(x, y) / 255.0;
-    return n ? sum / n : 0;
-}
-
-struct Printed {
-    Printer printer;
-    std::vector<GreyPage> pages;
-};
+using drvtest::darkness;
+using drvtest::pixels;
+using drvtest::Printed;
+using drvtest::px;
 
 class PrintedAsDrawn : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { jobs_.open("printed-as-drawn-state"); }
     static void TearDownTestSuite() { jobs_.close(); }
 
-    /// The job on each printer whose interpreter runs, rendered at `dpi`:
-    /// a job that does not play, or a page count other than `pages`, fails
-    /// the test and leaves that printer out.
     static std::vector<Printed> printEverywhere(const std::string& job, int dpi, const std::string& stem,
-                                                std::size_t pages = 1)
+                                                const std::string& folder = {})
     {
-        std::vector<Printed> out;
-        if (!jobs_.get() || !jobs_.get()->error().empty()) {
-            ADD_FAILURE() << "no job environment";
-            return out;
-        }
-        drvtest::TempDir dir("printed-as-drawn");
-        for (const Printer& p : printers) {
-            bool mustFail = false;
-            if (const std::string why = PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
-                EXPECT_FALSE(mustFail) << why;
-                continue;
-            }
-            renderer::JobOptions options;
-            options.outputPath = dir / (stem + "." + p.profile + ".prn");
-            options.baseDirectory = std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs";
-            options.printer = p.profile;
-            const renderer::JobResult result = jobs_.get()->run(job, options);
-            const std::string who = std::string(p.profile) + ": ";
-            if (!result.refusal.empty() || result.firstError != 0) {
-                ADD_FAILURE() << who << "the job did not play: " << result.refusal << " " << result.firstError;
-                continue;
-            }
-            PageInterpreter::Rendering r = PageInterpreter::render(
-                p.language, options.outputPath, dpi, stem + "." + PageInterpreter::name(p.language));
-            if (!r.error.empty() || !r.complaints.empty() || r.pages.size() != pages) {
-                ADD_FAILURE() << who << r.error << " " << r.pages.size() << " page(s)\n" << r.output;
-                continue;
-            }
-            out.push_back({p, std::move(r.pages)});
-        }
-        return out;
+        return drvtest::printEverywhere(jobs_, job, dpi, stem, folder);
     }
 
     static drvtest::SuiteJobEnvironment jobs_;

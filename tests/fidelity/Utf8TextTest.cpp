@@ -22,15 +22,8 @@ using Language = PageInterpreter::Language;
 constexpr int letterDpi = 150;
 constexpr int letterOrigin = 150; // Letter paper's printable area, at 600 dpi
 
-struct Printer {
-    Language language;
-    const char* profile;
-};
-constexpr std::array<Printer, 3> printers = {{
-    {Language::pclXl, "mono-pclxl"},
-    {Language::pcl5e, "colour-pcl5e"},
-    {Language::postScript, "postscript"},
-}};
+using drvtest::Printer;
+using drvtest::printers;
 
 struct Utf8Job {
     const char* name;

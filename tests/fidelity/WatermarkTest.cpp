@@ -32,15 +32,8 @@ using drvtest::GreyPage;
 using drvtest::PageInterpreter;
 using Language = PageInterpreter::Language;
 
-struct Printer {
-    Language language;
-    const char* profile;
-};
-constexpr std::array<Printer, 3> printers = {{
-    {Language::pclXl, "mono-pclxl"},
-    {Language::pcl5e, "colour-pcl5e"},
-    {Language::postScript, "postscript"},
-}};
+using drvtest::Printer;
+using drvtest::printers;
 
 constexpr int dpi = 100;
 constexpr const char* text = "Hamburgefonts";

@@ -11,6 +11,7 @@
 
 #include "GreyPage.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,17 @@ public:
     /// fidelity-png folder (made when missing).
     static std::string pngDirectory();
 };
+
+/// One of the three printers and the language it prints.
+struct Printer {
+    PageInterpreter::Language language;
+    const char* profile;
+};
+inline constexpr std::array<Printer, 3> printers = {{
+    {PageInterpreter::Language::pclXl, "mono-pclxl"},
+    {PageInterpreter::Language::pcl5e, "colour-pcl5e"},
+    {PageInterpreter::Language::postScript, "postscript"},
+}};
 
 } // namespace drvtest
 

@@ -29,7 +29,11 @@ GNumberField::Result GNumberField::read(std::u16string_view text, std::int32_t m
             return {Reading::refused, current};
         magnitude = std::min<std::int64_t>(magnitude * 10 + (text[at] - u'0'), std::int64_t{1} << 40);
     }
-    const std::int64_t typed = negative ? -magnitude : magnitude;
+    return held(negative ? -magnitude : magnitude, minimum, maximum);
+}
+
+GNumberField::Result GNumberField::held(std::int64_t typed, std::int32_t minimum, std::int32_t maximum) noexcept
+{
     if (typed < minimum)
         return {Reading::clamped, minimum};
     if (typed > maximum)

@@ -42,6 +42,10 @@ public:
     static Result read(std::u16string_view text, std::int32_t minimum, std::int32_t maximum,
                        std::int32_t current) noexcept;
 
+    /// A number read whole (of any size, held to 2^40 either way) against
+    /// the range: taken inside it, else clamped to the nearer limit.
+    static Result held(std::int64_t typed, std::int32_t minimum, std::int32_t maximum) noexcept;
+
     /// Item `itemId` of `dialog` read as above (at most 64 characters).
     static Result readItem(HWND__* dialog, int itemId, std::int32_t minimum, std::int32_t maximum,
                            std::int32_t current);

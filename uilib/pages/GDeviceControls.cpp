@@ -209,12 +209,7 @@ GNumberField::Result GDecimalSpinControl::parse(const RWCString& text, char sepa
     if (digits == 0)
         return {Reading::refused, current};
     const std::int64_t magnitude = whole * 100 + hundredths + (roundUp ? 1 : 0);
-    const std::int64_t typed = negative ? -magnitude : magnitude;
-    if (typed < minimum)
-        return {Reading::clamped, minimum};
-    if (typed > maximum)
-        return {Reading::clamped, maximum};
-    return {Reading::taken, static_cast<std::int32_t>(typed)};
+    return GNumberField::held(negative ? -magnitude : magnitude, minimum, maximum);
 }
 
 void GDecimalSpinControl::init()
