@@ -1200,9 +1200,11 @@ private:
     // what draws stands on a page.
     std::string inDocument(Kind k, std::uint32_t line)
     {
-        const std::string before = pageEndLine_ != 0 ? " (the page before ended on line " +
-                                                           std::to_string(pageEndLine_) + ")"
-                                                     : " (no page line before it)";
+        // Built only for a refusal: every drawing entry of a page comes here.
+        const auto before = [this] {
+            return pageEndLine_ != 0 ? " (the page before ended on line " + std::to_string(pageEndLine_) + ")"
+                                     : std::string(" (no page line before it)");
+        };
         switch (k) {
         case Kind::page:
             if (pageLine_ != 0)
@@ -1212,7 +1214,7 @@ private:
             return {};
         case Kind::endPage:
             if (pageLine_ == 0)
-                return "endpage without a page" + before;
+                return "endpage without a page" + before();
             pageLine_ = 0;
             pageEndLine_ = line;
             return {};
@@ -1222,7 +1224,7 @@ private:
             return {}; // between pages too: a mark, printer bytes, a clip saved or restored
         default:
             if (pageLine_ == 0)
-                return std::string(jobEntryName(k)) + " outside a page" + before;
+                return std::string(jobEntryName(k)) + " outside a page" + before();
             return {};
         }
     }
