@@ -20,6 +20,7 @@
 // reference for PCL XL and PCL 5e) and `ps2write` (for PostScript), at
 // 600 dpi, in the same run, and the output bytes per page of both.
 
+#include "JobBench.h"
 #include "JobRunner.h"
 #include "JobText.h"
 #include "TempDir.h"
@@ -42,6 +43,11 @@
 #include <vector>
 
 namespace {
+
+using jobbench::cpuSeconds;
+using jobbench::fixture;
+using jobbench::jobFile;
+using jobbench::play;
 
 constexpr int pagesSmall = 2;
 constexpr int pagesLarge = 42;
@@ -170,51 +176,6 @@ std::string postScript(bool text, int pages)
 }
 
 const char* const printers[] = {"mono-pclxl", "colour-pcl5e", "postscript"};
-
-struct Fixture {
-    drvtest::TempDir folder{"benchjobpages"};
-    std::unique_ptr<renderer::JobEnvironment> environment =
-        std::make_unique<renderer::JobEnvironment>(folder.path() + "/state");
-};
-
-Fixture& fixture()
-{
-    static Fixture f;
-    return f;
-}
-
-double cpuSeconds(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-// Writes a job text into the fixture's folder; its path.
-std::string jobFile(const std::string& name, const std::string& text)
-{
-    const std::string path = fixture().folder / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-// Plays a job file as the job tool does; its output bytes, or -1 when
-// refused or failed.
-long long play(const std::string& path, const char* printer)
-{
-    renderer::JobOptions options;
-    options.printer = printer;
-    options.outputPath = fixture().folder / "out.bin";
-    const renderer::JobResult r = fixture().environment->runFile(path, options);
-    if (!r.refusal.empty() || r.firstError != 0) {
-        std::fprintf(stderr, "job failed: %s %u\n", r.refusal.text().c_str(), r.firstError);
-        return -1;
-    }
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(options.outputPath, ec);
-    return ec ? -1 : static_cast<long long>(size);
-}
 
 bool haveGhostscript()
 {
@@ -405,16 +366,5 @@ void summary()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!fixture().environment->error().empty()) {
-        std::fprintf(stderr, "no job environment: %s\n", fixture().environment->error().c_str());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    readingSummary();
-    summary();
-    benchmark::Shutdown();
-    return 0;
+    return jobbench::runMain(argc, argv, readingSummary, summary);
 }

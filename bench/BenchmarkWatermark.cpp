@@ -17,6 +17,7 @@
 // bytes each adds per page and what a 20,000-page job of such pages takes
 // at that rate.
 
+#include "JobBench.h"
 #include "JobRunner.h"
 #include "TempDir.h"
 
@@ -33,6 +34,11 @@
 #include <vector>
 
 namespace {
+
+using jobbench::cpuSeconds;
+using jobbench::fixture;
+using jobbench::jobFile;
+using jobbench::play;
 
 constexpr int pagesSmall = 10;
 constexpr int letterPages = 210;
@@ -85,50 +91,6 @@ std::string jobText(const Watermark& watermark, bool letter, int pages)
         out += "endpage\n";
     }
     return out + "enddocument\n";
-}
-
-struct Fixture {
-    drvtest::TempDir folder{"benchwatermark"};
-    std::unique_ptr<renderer::JobEnvironment> environment =
-        std::make_unique<renderer::JobEnvironment>(folder.path() + "/state");
-};
-
-Fixture& fixture()
-{
-    static Fixture f;
-    return f;
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-std::string jobFile(const std::string& name, const std::string& text)
-{
-    const std::string path = fixture().folder / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
-// Plays a job file as the job tool does; its output bytes, or -1 when
-// refused or failed.
-long long play(const std::string& path, const char* printer)
-{
-    renderer::JobOptions options;
-    options.printer = printer;
-    options.outputPath = fixture().folder / "out.bin";
-    const renderer::JobResult r = fixture().environment->runFile(path, options);
-    if (!r.refusal.empty() || r.firstError != 0) {
-        std::fprintf(stderr, "job failed: %s %u\n", r.refusal.text().c_str(), r.firstError);
-        return -1;
-    }
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(options.outputPath, ec);
-    return ec ? -1 : static_cast<long long>(size);
 }
 
 void BM_WatermarkJob(benchmark::State& state)
@@ -220,15 +182,5 @@ void summary()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!fixture().environment->error().empty()) {
-        std::fprintf(stderr, "no job environment: %s\n", fixture().environment->error().c_str());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    summary();
-    benchmark::Shutdown();
-    return 0;
+    return jobbench::runMain(argc, argv, summary);
 }
