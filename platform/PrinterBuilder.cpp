@@ -390,6 +390,60 @@ void addPresets(GConfiguration& config, const PrinterDescription& d)
     }
 }
 
+// The resolutions the printer offers, each with its place and quality code.
+MPersistentComposite* resolutionList(const PrinterDescription& d)
+{
+    auto* resolutions = new MPersistentComposite(GDriverInstance::resolutionListKey);
+    for (std::size_t i = 0; i < d.resolutions.size(); ++i) {
+        const std::uint16_t dpi = d.resolutions[i];
+        auto* entry = new GAttributeComposite(207);
+        entry->append(new GValueAttribute(static_cast<std::int16_t>(dpi), 323));
+        entry->append(new GValueAttribute(static_cast<std::int16_t>(dpi), 324));
+        entry->append(new GValueAttribute(static_cast<std::int16_t>(i + 1), 325));
+        if (i < d.qualityCodes.size())
+            entry->append(new GValueAttribute(d.qualityCodes[i], 902));
+        resolutions->append(entry);
+    }
+    return resolutions;
+}
+
+// The installed options as the device sheet keeps them, paper devices too.
+GAttributeComposite* installedOptions(const PrinterDescription& d)
+{
+    auto* options = new GAttributeComposite(GDriverInstance::installedOptionsKey);
+    options->append(new GValueAttribute(d.optionValue201, 201));
+    options->append(new GRangeAttribute(d.memoryMinimum, d.memoryMaximum, 1, d.memory, 202));
+    options->append(new GValueAttribute(d.optionValue204, 204));
+    options->append(new GValueAttribute(d.duplexUnit, 226));
+    options->append(new GValueAttribute(d.collate, 231));
+    options->append(new GValueAttribute(d.optionValue441, 441));
+    auto* devices = new GAttributeComposite(GDriverInstance::paperHandlingDevicesKey);
+    for (const PaperDeviceDescription& device : d.devices)
+        devices->append(paperDevice(device));
+    options->append(devices);
+    return options;
+}
+
+// The resource library, the help file and what the about box shows.
+void addLibraryAndAbout(GConfiguration& config, const PrinterDescription& d)
+{
+    if (!d.resourceLibrary.empty())
+        config.append(new GStringAttribute(d.resourceLibrary.c_str(), GDriverInstance::resourceLibraryKey));
+    if (!d.helpFile.empty())
+        config.append(new GStringAttribute(d.helpFile.c_str(), 374));
+    const std::pair<std::uint32_t, const std::string*> about[] = {
+        {515, &d.aboutModel}, {516, &d.aboutModelDetail}, {517, &d.aboutDriver}};
+    for (const auto& [key, text] : about)
+        if (!text->empty())
+            config.append(new GDisplayStringAttribute(0, text->c_str(), "", key));
+    if (!d.aboutFiles.empty()) {
+        auto* files = new GAttributeComposite(450);
+        for (const std::string& file : d.aboutFiles)
+            files->append(new GDisplayStringAttribute(0, file.c_str(), "", 0));
+        config.append(files);
+    }
+}
+
 GConfiguration* modelConfiguration(const PrinterDescription& d)
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
@@ -418,18 +472,7 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     if (!d.alternatePapers.empty())
         config->append(mediaPool(d, d.alternatePapers, GDriverInstance::alternateMediaListKey));
 
-    auto* resolutions = new MPersistentComposite(GDriverInstance::resolutionListKey);
-    for (std::size_t i = 0; i < d.resolutions.size(); ++i) {
-        const std::uint16_t dpi = d.resolutions[i];
-        auto* entry = new GAttributeComposite(207);
-        entry->append(new GValueAttribute(static_cast<std::int16_t>(dpi), 323));
-        entry->append(new GValueAttribute(static_cast<std::int16_t>(dpi), 324));
-        entry->append(new GValueAttribute(static_cast<std::int16_t>(i + 1), 325));
-        if (i < d.qualityCodes.size())
-            entry->append(new GValueAttribute(d.qualityCodes[i], 902));
-        resolutions->append(entry);
-    }
-    config->append(resolutions);
+    config->append(resolutionList(d));
 
     auto* angles = new GAttributeComposite(205);
     for (const std::int16_t angle : d.orientationAngles)
@@ -461,37 +504,13 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
             commands->replace(new MPersistentAssociation(new GValueAttribute(p.driverCode, 0), entry, 0));
     config->append(commands);
 
-    auto* options = new GAttributeComposite(GDriverInstance::installedOptionsKey);
-    options->append(new GValueAttribute(d.optionValue201, 201));
-    options->append(new GRangeAttribute(d.memoryMinimum, d.memoryMaximum, 1, d.memory, 202));
-    options->append(new GValueAttribute(d.optionValue204, 204));
-    options->append(new GValueAttribute(d.duplexUnit, 226));
-    options->append(new GValueAttribute(d.collate, 231));
-    options->append(new GValueAttribute(d.optionValue441, 441));
-    auto* devices = new GAttributeComposite(GDriverInstance::paperHandlingDevicesKey);
-    for (const PaperDeviceDescription& device : d.devices)
-        devices->append(paperDevice(device));
-    options->append(devices);
+    auto* options = installedOptions(d);
     config->append(options);
     addUiLibraryItems(*config, *options, d);
     addAgentItems(*options, d);
 
     addPresets(*config, d);
-    if (!d.resourceLibrary.empty())
-        config->append(new GStringAttribute(d.resourceLibrary.c_str(), GDriverInstance::resourceLibraryKey));
-    if (!d.helpFile.empty())
-        config->append(new GStringAttribute(d.helpFile.c_str(), 374));
-    const std::pair<std::uint32_t, const std::string*> about[] = {
-        {515, &d.aboutModel}, {516, &d.aboutModelDetail}, {517, &d.aboutDriver}};
-    for (const auto& [key, text] : about)
-        if (!text->empty())
-            config->append(new GDisplayStringAttribute(0, text->c_str(), "", key));
-    if (!d.aboutFiles.empty()) {
-        auto* files = new GAttributeComposite(450);
-        for (const std::string& file : d.aboutFiles)
-            files->append(new GDisplayStringAttribute(0, file.c_str(), "", 0));
-        config->append(files);
-    }
+    addLibraryAndAbout(*config, d);
     if (!d.optionSetTemplate.empty() || d.optionSetFromDefaults)
         config->append(optionSetTemplate(d));
     config->append(new GValueAttribute(0, 915));

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # The last line: what the gpcl6 interpreter of ../shared/oracles needs;
 # util-linux and mount give the read-only state tests their private mounts.
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
-          util-linux mount zlib1g-dev libpng-dev libpolyclipping-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation ghostscript libfreetype-dev
+          util-linux mount python3 zlib1g-dev libpng-dev libpolyclipping-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation ghostscript libfreetype-dev
           libfontconfig1 libfreetype6 libpng16-16 libbrotli1 libexpat1 zlib1g)
 missing=()
 for p in "${packages[@]}"; do

@@ -399,6 +399,9 @@ public:
     /// Writes the characters of `sent` from (x, y) in page coordinates;
     /// `unconverted` gives their glyphs (`codes` says whether `sent` is it).
     enum class SentCodes : std::uint8_t { converted, unconverted };
+    /// The text parsing method (a 6-byte command), where the printer
+    /// takes one.
+    void selectTextParsing(const char* method);
     void writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
                    const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
                    SentCodes codes);

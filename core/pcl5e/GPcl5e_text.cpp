@@ -614,6 +614,14 @@ void GPcl5e::writeWideCharacter(std::uint16_t c, const GPoint& device, std::int3
     }
 }
 
+void GPcl5e::selectTextParsing(const char* method)
+{
+    if (!fontFormatCapability_)
+        return;
+    enterPclMode(0, 0);
+    writeRaw(method, 6);
+}
+
 void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
                        const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
                        SentCodes codes)
@@ -678,10 +686,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
 
     const std::uint32_t n = sent.length();
     if (sent.codeSize() == 1) {
-        if (fontFormatCapability_) {
-            enterPclMode(0, 0);
-            writeRaw("\033&t00P", 6);
-        }
+        selectTextParsing("\033&t00P");
         const bool rotated = text_.labelAngle != 0.0f && k != GDownloadedFont::bitmapFont;
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint16_t c = sent.codeAt(i);
@@ -718,10 +723,8 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
         return;
     }
 
-    if (fontFormatCapability_) {
-        enterPclMode(0, 0);
-        writeRaw(k == GDownloadedFont::residentFont || codes == SentCodes::unconverted ? "\033&t00P" : "\033&t38P", 6);
-    }
+    selectTextParsing(k == GDownloadedFont::residentFont || codes == SentCodes::unconverted ? "\033&t00P"
+                                                                                       : "\033&t38P");
     // An 8-bit soft font: each code from 256 up is a byte of its bank's font.
     const bool banked = bankedCodes(record);
     if (text_.labelAngle == 0.0f || k == GDownloadedFont::bitmapFont) {
