@@ -128,8 +128,8 @@ TEST_F(CollectableTest, FileRecordOfASharedTreeIsTheStreamRecord)
     const std::string path = dir.file("tree.bin");
     for (const bool held : {true, false}) {
         SCOPED_TRACE(held ? "held" : "on disk");
-        std::unique_ptr<RWFile> f =
-            held ? std::make_unique<RWFile>(RWFile::InMemory{}) : std::make_unique<RWFile>(path.c_str(), "wb+");
+        std::unique_ptr<RWFile> f = held ? std::make_unique<RWFile>(RWFile::InMemory{})
+                                         : std::make_unique<RWFile>(path.c_str(), "wb+");
         *f << static_cast<const RWCollectable*>(root.get());
         ASSERT_FALSE(f->Error());
         const Bytes expected = sharedTreeRecord();
