@@ -119,26 +119,22 @@ TEST_F(CollectableTest, GoldenBinaryRecordOfASharedTree)
     EXPECT_EQ(root->recursiveStoreSize(), expected.size());
 }
 
-// A file patches each record's length and count after its body: held in
-// memory or written through to disk, the bytes are those of the stream.
-TEST_F(CollectableTest, FileRecordOfASharedTreeIsTheStreamRecord)
+// A file patches each record's length and count after its body. A file
+// held in memory (every spooled page) takes the values straight into its
+// image: its bytes are still the stream's (GoldenRecordInEveryForm checks
+// a file written through to disk).
+TEST_F(CollectableTest, HeldFileRecordOfASharedTreeIsTheStreamRecord)
 {
-    tltest::TempDir dir("coll-file-record");
     Owned root(sharedTree());
-    const std::string path = dir.file("tree.bin");
-    for (const bool held : {true, false}) {
-        SCOPED_TRACE(held ? "held" : "on disk");
-        std::unique_ptr<RWFile> f = held ? std::make_unique<RWFile>(RWFile::InMemory{})
-                                         : std::make_unique<RWFile>(path.c_str(), "wb+");
-        *f << static_cast<const RWCollectable*>(root.get());
-        ASSERT_FALSE(f->Error());
-        const Bytes expected = sharedTreeRecord();
-        ASSERT_EQ(f->CurOffset(), static_cast<RWoffset>(expected.size()));
-        Bytes got(expected.size());
-        ASSERT_TRUE(f->SeekTo(0));
-        ASSERT_TRUE(f->Read(got.data(), got.size()));
-        EXPECT_TRUE(sameBytes(expected, got));
-    }
+    RWFile f{RWFile::InMemory{}};
+    f << static_cast<const RWCollectable*>(root.get());
+    ASSERT_FALSE(f.Error());
+    const Bytes expected = sharedTreeRecord();
+    ASSERT_EQ(f.CurOffset(), static_cast<RWoffset>(expected.size()));
+    Bytes got(expected.size());
+    ASSERT_TRUE(f.SeekTo(0));
+    ASSERT_TRUE(f.Read(got.data(), got.size()));
+    EXPECT_TRUE(sameBytes(expected, got));
 }
 
 // A size asked outside any store counts what a store of the object writes:
