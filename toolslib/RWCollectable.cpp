@@ -28,6 +28,11 @@ struct StreamOut {
     void setTable(RWStoreTable* t) { s.setStoreTable(t); }
     void u16(std::uint16_t v) { s << v; }
     void u32(std::uint32_t v) { s << v; }
+    void head(std::uint16_t id)
+    {
+        u16(tagObject);
+        u16(id);
+    }
     // The body is captured first, so its encoded length and the count of
     // objects inside it can precede it.
     void body(const RWCollectable& obj, const RWStoreTable& table)
@@ -53,15 +58,20 @@ struct FileOut {
     void setTable(RWStoreTable* t) { f.setStoreTable(t); }
     void u16(std::uint16_t v) { f.Write(v); }
     void u32(std::uint32_t v) { f.Write(v); }
+    // The tag and the class go with the body's length and count (zero
+    // until patched) in one write.
+    void head(std::uint16_t id)
+    {
+        const std::uint16_t fields[] = {tagObject, id, 0, 0, 0, 0};
+        f.Write(fields, 6);
+    }
     // A file can seek, so the length and the count are written after the
     // body, in place.
     void body(const RWCollectable& obj, const RWStoreTable& table)
     {
         const std::uint32_t before = table.numbered();
-        RWoffset lengthAt = f.CurOffset();
-        f.Write(std::uint32_t{0});
-        f.Write(std::uint32_t{0});
         RWoffset start = f.CurOffset();
+        RWoffset lengthAt = start - 8;
         obj.saveGuts(f);
         RWoffset end = f.CurOffset();
         if (f.Error())
@@ -144,8 +154,7 @@ template <typename Out> void storeInTable(Out out, const RWCollectable* p, RWSto
         out.u32(static_cast<std::uint32_t>(number));
     } else {
         table.add(p);
-        out.u16(tagObject);
-        out.u16(p->isA());
+        out.head(p->isA());
         out.body(*p, table);
     }
 }

@@ -7,6 +7,8 @@
 #include "RWvistream.h"
 #include "RWvostream.h"
 
+#include <type_traits>
+
 GAttribute::GAttribute() noexcept = default;
 
 GAttribute::GAttribute(const std::uint32_t& key) noexcept : GObject(key) {}
@@ -32,8 +34,14 @@ std::uint32_t GAttribute::binaryStoreSize() const
 template <typename Out> void GAttribute::saveParts(Out& out) const
 {
     GObject::saveGuts(out);
-    gstored::put(out, version());
-    gstored::put(out, changed_);
+    if constexpr (std::is_same_v<Out, RWFile>) {
+        // One write for both: a spooled page stores some 50,000 attributes.
+        const std::uint32_t fields[] = {version(), static_cast<std::uint32_t>(changed_)};
+        out.Write(fields, 2);
+    } else {
+        gstored::put(out, version());
+        gstored::put(out, changed_);
+    }
 }
 
 template <typename In> void GAttribute::restoreParts(In& in)

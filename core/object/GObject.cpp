@@ -201,9 +201,9 @@ void GObject::saveGuts(RWvostream& s) const
 void GObject::saveGuts(RWFile& f) const
 {
     RWCollectable::saveGuts(f);
-    f.Write(version());
-    f.Write(key_);
-    f.Write(serial_);
+    // One write for the three: every object of every spooled record passes here.
+    const std::uint32_t fields[] = {version(), key_, serial_};
+    f.Write(fields, 3);
 }
 
 template <typename In> void GObject::restoreParts(In& in)

@@ -82,13 +82,12 @@ TEST_F(CollectableTest, NullRecordIsSixBytes)
     EXPECT_TRUE(in.good());
 }
 
-TEST_F(CollectableTest, GoldenBinaryRecordOfASharedTree)
+namespace {
+
+// The binary record of sharedTree(), whatever it is stored into.
+Bytes sharedTreeRecord()
 {
-    Owned root(sharedTree());
-    std::ostringstream os;
-    RWbostream s(os);
-    s << root.get();
-    const Bytes expected = {
+    return {
         0x01, 0x00, 0x62, 0xEA, 0x53, 0x00, 0x00, 0x00, // object 0: node, 83 bytes,
         0x03, 0x00, 0x00, 0x00,                         //   3 objects inside
         0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, //   version 1, 2 children
@@ -105,8 +104,37 @@ TEST_F(CollectableTest, GoldenBinaryRecordOfASharedTree)
         0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, //       version 1, value 3
         0x00, 0x00, 0x00, 0x00,                         //       no bytes
     };
+}
+
+} // namespace
+
+TEST_F(CollectableTest, GoldenBinaryRecordOfASharedTree)
+{
+    Owned root(sharedTree());
+    std::ostringstream os;
+    RWbostream s(os);
+    s << root.get();
+    const Bytes expected = sharedTreeRecord();
     EXPECT_TRUE(sameBytes(expected, toBytes(os.str())));
     EXPECT_EQ(root->recursiveStoreSize(), expected.size());
+}
+
+// A file patches each record's length and count after its body. A file
+// held in memory (every spooled page) takes the values straight into its
+// image: its bytes are still the stream's (GoldenRecordInEveryForm checks
+// a file written through to disk).
+TEST_F(CollectableTest, HeldFileRecordOfASharedTreeIsTheStreamRecord)
+{
+    Owned root(sharedTree());
+    RWFile f{RWFile::InMemory{}};
+    f << static_cast<const RWCollectable*>(root.get());
+    ASSERT_FALSE(f.Error());
+    const Bytes expected = sharedTreeRecord();
+    ASSERT_EQ(f.CurOffset(), static_cast<RWoffset>(expected.size()));
+    Bytes got(expected.size());
+    ASSERT_TRUE(f.SeekTo(0));
+    ASSERT_TRUE(f.Read(got.data(), got.size()));
+    EXPECT_TRUE(sameBytes(expected, got));
 }
 
 // A size asked outside any store counts what a store of the object writes:
