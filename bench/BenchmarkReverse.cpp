@@ -26,6 +26,7 @@
 #include "GPen.h"
 #include "GRGBColor.h"
 #include "GRectangleGraphic.h"
+#include "JobBench.h"
 #include "JobRunner.h"
 #include "RWFile.h"
 #include "TempDir.h"
@@ -44,6 +45,9 @@
 
 namespace {
 
+using jobbench::cpuSeconds;
+using jobbench::fixture;
+
 constexpr int pages = 40;
 constexpr int pairedRuns = 5;
 
@@ -52,18 +56,6 @@ const char* const faces[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                              "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
 const char* const printers[] = {"mono-pclxl", "colour-pcl5e", "postscript"};
 const char* const kinds[] = {"text", "vector", "image"};
-
-struct Fixture {
-    drvtest::TempDir folder{"benchreverse"};
-    std::unique_ptr<renderer::JobEnvironment> environment =
-        std::make_unique<renderer::JobEnvironment>(folder.path() + "/state");
-};
-
-Fixture& fixture()
-{
-    static Fixture f;
-    return f;
-}
 
 // A 1-bit picture: stripes and a frame, so its rows differ.
 std::string pictureFile()
@@ -135,23 +127,7 @@ std::string jobFile(int kind, bool reverse)
 // Plays a job file as the job tool does; false when refused or failed.
 bool play(const std::string& path, const char* printer)
 {
-    renderer::JobOptions options;
-    options.printer = printer;
-    options.outputPath = fixture().folder / "out.bin";
-    const renderer::JobResult r = fixture().environment->runFile(path, options);
-    if (!r.refusal.empty() || r.firstError != 0) {
-        std::fprintf(stderr, "job failed: %s %u\n", r.refusal.text().c_str(), r.firstError);
-        return false;
-    }
-    return true;
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    return jobbench::play(path, printer) >= 0;
 }
 
 void BM_Job(benchmark::State& state)
@@ -246,15 +222,5 @@ void summary()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!fixture().environment->error().empty()) {
-        std::fprintf(stderr, "no job environment: %s\n", fixture().environment->error().c_str());
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    summary();
-    benchmark::Shutdown();
-    return 0;
+    return jobbench::runMain(argc, argv, summary);
 }
