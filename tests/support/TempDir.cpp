@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <ftw.h>
 #include <mutex>
 #include <unistd.h>
 #include <vector>
@@ -34,8 +38,88 @@ std::vector<Managed>& registry()
     return *managed;
 }
 
+// The folders alive in this process, in a table a signal handler reads
+// without locks: a run ended by Ctrl-C, a kill or an abort (a sanitizer's
+// report) still takes its folders with it. Only the process that made a
+// folder removes it: a death test's child shares the table, not the folders.
+struct LiveFolder {
+    std::atomic<char*> path{nullptr};
+    std::atomic<pid_t> owner{0};
+};
+constexpr std::size_t liveCapacity = 1024;
+LiveFolder liveFolders[liveCapacity];
+constexpr int fatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+
+int unlinkEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    ::remove(path);
+    return 0;
+}
+
+void removeLiveAndEnd(int signal)
+{
+    const pid_t self = ::getpid();
+    for (LiveFolder& f : liveFolders)
+        if (char* path = f.path.load(); path && f.owner.load() == self)
+            ::nftw(path, unlinkEntry, 16, FTW_DEPTH | FTW_PHYS);
+    // The handler was reset: the signal ends the process as it would have.
+    ::raise(signal);
+}
+
+// Catches the fatal signals a program leaves at their default.
+void installSignalCleanup()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int signal : fatalSignals) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+                (current.sa_flags & SA_SIGINFO) != 0)
+                continue;
+            struct sigaction cleanup {};
+            cleanup.sa_handler = removeLiveAndEnd;
+            cleanup.sa_flags = SA_RESETHAND;
+            sigemptyset(&cleanup.sa_mask);
+            ::sigaction(signal, &cleanup, nullptr);
+        }
+    });
+}
+
+void noteLive(const std::string& path)
+{
+    installSignalCleanup();
+    char* copy = ::strdup(path.c_str());
+    for (int round = 0; round < 2; ++round) {
+        for (LiveFolder& f : liveFolders) {
+            char* none = nullptr;
+            if (f.path.compare_exchange_strong(none, copy)) {
+                f.owner.store(::getpid());
+                return;
+            }
+        }
+        // Full: folders their makers removed themselves free their places.
+        for (LiveFolder& f : liveFolders)
+            if (char* held = f.path.load(); held && f.owner.load() == ::getpid() && ::access(held, F_OK) != 0 &&
+                                            f.path.compare_exchange_strong(held, nullptr))
+                std::free(held);
+    }
+    std::free(copy); // the folder still goes at its scope's end
+}
+
+void noteGone(const std::string& path)
+{
+    for (LiveFolder& f : liveFolders) {
+        char* held = f.path.load();
+        if (held && f.owner.load() == ::getpid() && path == held && f.path.compare_exchange_strong(held, nullptr)) {
+            std::free(held);
+            return;
+        }
+    }
+}
+
 void removeQuietly(const std::string& path)
 {
+    noteGone(path);
     std::error_code ec;
     fs::remove_all(path, ec);
 }
@@ -142,6 +226,7 @@ std::string makeUnmanagedTempDir(const std::string& tag)
     std::string templ = (dir / name).string();
     if (!::mkdtemp(templ.data()))
         return {};
+    noteLive(templ);
     return templ;
 }
 
