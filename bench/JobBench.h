@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,10 +21,21 @@
 
 namespace jobbench {
 
+/// The job environment over a state folder in `folder`. Its platform's and
+/// spool's temporary folders are made in `folder` too, so that a run
+/// stopped halfway (Ctrl-C) leaves nothing behind.
+inline std::unique_ptr<renderer::JobEnvironment> environmentIn(const drvtest::TempDir& folder)
+{
+    const std::string temporary = folder / "tmp";
+    std::error_code ec;
+    std::filesystem::create_directory(temporary, ec);
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    return std::make_unique<renderer::JobEnvironment>(folder.path() + "/state");
+}
+
 struct Fixture {
     drvtest::TempDir folder{"benchjobs"};
-    std::unique_ptr<renderer::JobEnvironment> environment =
-        std::make_unique<renderer::JobEnvironment>(folder.path() + "/state");
+    std::unique_ptr<renderer::JobEnvironment> environment = environmentIn(folder);
 };
 
 inline Fixture& fixture()
