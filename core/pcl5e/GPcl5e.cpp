@@ -268,11 +268,6 @@ void GPcl5e::flushBuffer(TplBuffer*, std::uint32_t, const std::uint8_t* data, st
         (void)sink_.write(*channel, data, static_cast<std::uint32_t>(length));
 }
 
-std::uint16_t GPcl5e::takeOutputError() noexcept
-{
-    return sink_.takeError();
-}
-
 std::int32_t GPcl5e::sendText(const char* text, std::initializer_list<std::int32_t> variables)
 {
     int i = 0;

@@ -19,7 +19,7 @@
 // back-end of the process, and it is atomic.
 //
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
-// currentPatternId; u16 outputError; i32 outputUsable; u16 xResolution; u16
+// currentPatternId; u16 writeError; i32 outputUsable; u16 xResolution; u16
 // yResolution; i32 colorMode; i32 colorCapability.
 
 #include "ClipRegion.h"
@@ -475,8 +475,6 @@ public:
     /// on the cadence of statusQueryStep either way.
     void flushBuffer(TplBuffer* buffer, std::uint32_t userValue, const std::uint8_t* data,
                      std::int32_t length) override;
-    /// The kept output error, which is cleared.
-    std::uint16_t takeOutputError() noexcept;
     /// Runs a constant template with variables A, B, ... (the rest keep their values).
     std::int32_t send(Tpl id, std::initializer_list<std::int32_t> variables = {});
     /// Runs a template text (data included) into the output buffer.
@@ -573,7 +571,6 @@ public:
 
     // ---- State ----------------------------------------------------------------------
     std::int16_t currentPatternId() const noexcept { return currentPatternId_; }
-    std::uint16_t outputError() const noexcept { return sink_.error(); }
     std::int32_t outputUsable() const noexcept { return sink_.usable(); }
     std::uint16_t xResolution() const noexcept { return xResolution_; }
     std::uint16_t yResolution() const noexcept { return yResolution_; }
@@ -807,8 +804,6 @@ private:
     const GMedia* pageMedium_ = nullptr;
     GCountedPtr pageMediumHold_; // keeps the page medium alive for the page
     GMedia mediumCopy_;
-    /// The output error and output-usable flag (stored), with the status cadence.
-    GChannelSink sink_;
     std::int32_t pageColorFlag_ = 1;
     std::uint16_t xResolution_ = 600;
     std::uint16_t yResolution_ = 600;

@@ -206,13 +206,12 @@ std::int32_t GZephrin::flush(XlStream* stream, std::uint32_t, const std::uint8_t
     return delivered;
 }
 
-std::uint16_t GZephrin::takePendingResult() noexcept
+void GZephrin::settleOutput() noexcept
 {
     if (stream_ && stream_->error != 0 && !streamFailureReported_) {
         streamFailureReported_ = true;
         sink_.stop(static_cast<std::uint16_t>(outputStreamFailed));
     }
-    return sink_.takeError();
 }
 
 void GZephrin::flushStream()

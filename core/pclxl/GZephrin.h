@@ -23,7 +23,7 @@
 // the font-file pool, which locks itself.
 //
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
-// storedWord; u16 pendingResult; i32 outputEnabled; u16 xResolution; u16
+// storedWord; u16 writeError; i32 outputEnabled; u16 xResolution; u16
 // yResolution; i32 colorOutput.
 
 #include "GChannelSink.h"
@@ -271,10 +271,6 @@ public:
     /// queries the channel status on the cadence of statusQueryStep.
     std::int32_t flush(XlStream* stream, std::uint32_t userValue, const std::uint8_t* data,
                        std::int32_t length) override;
-    /// The pending result, cleared; a stream poisoned since the last call
-    /// makes it outputStreamFailed (when nothing else is pending) and
-    /// stops the job's output.
-    std::uint16_t takePendingResult() noexcept;
     /// Flushes the stream (when there is one).
     void flushStream();
     /// The stream, or null when it could not be made.
@@ -284,8 +280,6 @@ public:
 
     /// Stored word: kept, copied, compared and stored.
     std::int16_t storedWord() const noexcept { return storedWord_; }
-    /// First failure code not yet reported.
-    std::uint16_t pendingResult() const noexcept { return sink_.error(); }
     /// 0 after a failed channel write: no further bytes go out
     std::int32_t outputEnabled() const noexcept { return sink_.usable(); }
     /// Device resolution of the job, dots per inch.
@@ -357,7 +351,10 @@ private:
     /// The page's sides on BeginPage, as the job header names them.
     void sendPageSides(std::int16_t sizeCode);
     void resetFontSelection();
-    std::int16_t finish() noexcept { return static_cast<std::int16_t>(takePendingResult()); }
+    /// A stream poisoned since the last call makes the kept failure
+    /// outputStreamFailed (when nothing else is kept) and stops the job's
+    /// output (takeWriteError calls it).
+    void settleOutput() noexcept;
     void setTransparency(std::int32_t mode);
     /// SetBrushSource solid black (brushKind_ is left alone).
     void sendBlackBrush();
@@ -413,9 +410,6 @@ private:
     std::int16_t storedWord_ = 1;
     // Counted: the page start that brought it may be gone before the page ends.
     GCountedPtr currentMedium_;
-    /// The pending result and output-enabled flag (stored), with the
-    /// status cadence.
-    GChannelSink sink_;
     std::uint16_t xResolution_ = 0;
     std::uint16_t yResolution_ = 0;
     std::int32_t colorOutput_ = 0;

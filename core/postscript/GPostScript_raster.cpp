@@ -231,7 +231,7 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
 {
     switchMode(drawingMode);
     if (!graphic)
-        return static_cast<std::int16_t>(takeWriteError());
+        return takeWriteError();
     // Without a graphic bundle: no transform and no clip.
     GObject* bundle = stateFor(graphicStateKey);
     float sx = 1.0f;
@@ -272,7 +272,7 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     if (clip && clip->region() != 1 && clip->bounds(bounds)) {
         bounds.intersection(printable, area);
         if (area.isEmpty())
-            return static_cast<std::int16_t>(takeWriteError());
+            return takeWriteError();
     }
 
     const GClipToSingleRectangle visible(area, 0, 1, 177);
@@ -285,7 +285,7 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     // turned over, and a source past the bitmap's edge is cut to it.
     UprightRaster upright;
     if (!uprightRaster(bitmap, source, destination, upright, &area))
-        return static_cast<std::int16_t>(takeWriteError());
+        return takeWriteError();
     RasterDescription d;
     d.bitmap = &upright.image;
     d.clip = &visible;
@@ -294,10 +294,10 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     d.transparent = transparent ? 1 : 0;
     auto* composite = dynamic_cast<GAttributeComposite*>(bundle);
     if (composite && drawOperationResult(*composite, d))
-        return static_cast<std::int16_t>(takeWriteError());
+        return takeWriteError();
     lastLayer_.reset();
     writeRaster(d);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 bool GPostScript::drawOperationResult(const GAttributeComposite& bundle, const RasterDescription& image)
@@ -380,7 +380,7 @@ std::int16_t GPostScript::visitRasterOperation(GRasterOperation* rop)
             if (auto* paint = dynamic_cast<GColorPaint*>(drawn->paint()))
                 setPenColor(paint);
     }
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 // ---- Where text can be seen ----------------------------------------------------------------

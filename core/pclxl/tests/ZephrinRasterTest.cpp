@@ -335,7 +335,7 @@ TEST(ZephrinRaster, AnImageWithoutMemoryForItsRowsIsLeftOutAndReported)
         } platform;
         EXPECT_EQ(job.lang().writeRaster(b, nullptr, bounds, bounds, 0, 0), GZephrin::RasterSent::skipped);
     }
-    EXPECT_EQ(job.lang().takePendingResult(), GZephrin::outOfMemory);
+    EXPECT_EQ(job.lang().takeWriteError(), GZephrin::outOfMemory);
     job.endPage();
     EXPECT_EQ(job.end(), 0);
     const auto report = drvtest::pclxl::checkPclXl(job.bytes());
