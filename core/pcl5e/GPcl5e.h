@@ -30,6 +30,7 @@
 #include "GPcl5eTextState.h"
 #include "GPcl5eTurnedFont.h"
 #include "GPrinterBackEnd.h"
+#include "GRasterSent.h"
 #include "GRasterPipelineDescription.h"
 #include "GRect.h"
 #include "GScaleFactors.h"
@@ -542,12 +543,15 @@ public:
     // ---- Raster --------------------------------------------------------------------
     /// Sends `bitmap` (its `source` part) as a raster graphic placed on
     /// `destination` (device dots), or as user-defined pattern `patternId`.
-    /// `clip`, when given, is the device box the image is cut to.
-    virtual void writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& source,
+    /// `clip`, when given, is the device box the image is cut to. Skipped
+    /// when nothing went out: an empty destination or source, or no memory
+    /// for the rows (outOfMemory is then kept).
+    virtual GRasterSent writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& source,
                              const GRect& destination, std::int32_t pattern, std::int16_t patternId,
                              std::int32_t preScaled);
     /// Downloads the paint's bitmap as pattern `patternId`; 1 when written,
-    /// with the render value in force after it in `renderValue`.
+    /// with the render value in force after it in `renderValue`; 0 when no
+    /// definition went out (no bitmap, or writeRaster skipped it).
     virtual std::int32_t downloadPattern(GRasterPaint* paint, std::int16_t patternId,
                                          std::uint8_t& renderValue);
     /// The side of the square the paint's pattern is defined on, with the
@@ -714,9 +718,9 @@ private:
     /// The region's upright rectangles within `box`, for what the printer
     /// alone can draw (images).
     std::vector<GRect> regionRectangles(GRect box) const { return clipRegion_.rectangles(box); }
-    /// The rows of one image or pattern (after the LZW expansion); 0 when
-    /// written, else the number of strips its rows must be cut into (nothing
-    /// is then written).
+    /// The rows of one image or pattern (after the LZW expansion); 1 when
+    /// written, 0 when nothing was, else the number of strips its rows must
+    /// be cut into (nothing is then written).
     std::int32_t writeRasterRows(const GBitmap& bitmap, const GClip* clip, const GRect& source,
                                  const GRect& destination, std::int32_t pattern, std::int16_t patternId,
                                  std::int32_t preScaled);

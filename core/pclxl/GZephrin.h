@@ -30,6 +30,7 @@
 #include "GClassRegistration.h"
 #include "GPoint.h"
 #include "GPrinterBackEnd.h"
+#include "GRasterSent.h"
 #include "GRect.h"
 #include "RWCString.h"
 #include "XlStream.h"
@@ -221,18 +222,13 @@ public:
     /// nothing did (no bitmap, an empty one, or one writeRaster skipped):
     /// the caller must then not select the pattern.
     std::int32_t downloadPattern(GRasterPaint* paint, std::int16_t patternId);
-    /// What writeRaster did.
-    enum class RasterSent : std::uint8_t {
-        written, ///< the image or pattern went out whole
-        skipped  ///< nothing usable went out (see writeRaster)
-    };
     /// Sends `source` of `bitmap` at `destination` through the raster
     /// pipeline as an image (`pattern` 0) or as raster pattern `patternId`.
     /// LZW-packed bits are unpacked first (their declared size is trusted
     /// only up to what the bitmap's size needs). Skipped: a packing that
     /// does not hold, a palette of more than 256 colours, no rows or
     /// columns, or no memory for a row (outOfMemory is then made pending).
-    RasterSent writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
+    GRasterSent writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
                            const GRect& destination, std::int32_t pattern, std::int16_t patternId);
     /// The rows of an image one pixel wide (read plain), each pixel sent
     /// twice side by side as ReadImage blocks, run-length coded when

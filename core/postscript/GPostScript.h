@@ -24,6 +24,7 @@
 #include "GClassRegistration.h"
 #include "GCountedPtr.h"
 #include "GPrinterBackEnd.h"
+#include "GRasterSent.h"
 #include "GRect.h"
 #include "GlyfComponents.h"
 #include "PSLIB.h"
@@ -181,9 +182,10 @@ public:
     };
     /// Sends the bitmap through a raster pipeline: colour space or palette,
     /// the image or pattern header and the rows in blocks of up to 16 KB
-    /// (at least one row each). 0, or 1 when the bitmap's depth is not 1, 4,
-    /// 8 or 24 bits per pixel (nothing is written then).
-    virtual std::int32_t writeRaster(RasterDescription description);
+    /// (at least one row each). Skipped (nothing written) for no bitmap, a
+    /// depth other than 1, 4, 8 or 24 bits per pixel, no rows or columns,
+    /// or no memory for the rows (outOfMemory is then kept).
+    virtual GRasterSent writeRaster(RasterDescription description);
     /// The paint's bitmap as a pattern in a square cell (scaled by y
     /// resolution / 150 when asked); 1 when written, 0 for a paint without
     /// a usable bitmap.
