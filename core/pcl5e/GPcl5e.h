@@ -592,6 +592,10 @@ public:
     }
     std::int32_t renderMode() const noexcept { return renderMode_; }
     std::int32_t pageColorFlag() const noexcept { return pageColorFlag_; }
+    /// Colour kinds of the pen and brush: 0 solid colour, 1 pattern with
+    /// flags, 2 pattern without, 3 none yet, nullSourceKind a pattern that
+    /// could not be defined (nothing is selected, nothing drawn with it).
+    static constexpr std::int32_t nullSourceKind = 4;
     std::int32_t penColorKind() const noexcept { return penColorKind_; }
     std::int32_t brushColorKind() const noexcept { return brushColorKind_; }
     std::int32_t clipKind() const noexcept { return clipKind_; }
@@ -659,8 +663,9 @@ private:
     /// The logical page's right and lower edges for the page's medium.
     void logicalPageEdges(const GMedia& medium, std::int32_t orientationCode, bool customSize);
     std::int32_t capability(std::uint32_t bit) const;
-    std::int32_t penBit() const noexcept { return penAndBrush_ & 1; }
-    std::int32_t brushBit() const noexcept { return penAndBrush_ & 2; }
+    /// A pen or brush of the null source draws nothing.
+    std::int32_t penBit() const noexcept { return penColorKind_ == nullSourceKind ? 0 : penAndBrush_ & 1; }
+    std::int32_t brushBit() const noexcept { return brushColorKind_ == nullSourceKind ? 0 : penAndBrush_ & 2; }
     void setClip(std::int32_t kind, const GRect& rectangle);
     /// Pattern transparency for a selection of colour `kind`: 0 for solid
     /// colours and uncombined patterns, else the logical value.

@@ -517,7 +517,7 @@ std::int16_t GPcl5e::visitEndScanLine(GEndScanLine*)
 
 std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
 {
-    if (!graphic || graphic->pointCount() == 0)
+    if (!graphic || graphic->pointCount() == 0 || brushColorKind_ == nullSourceKind)
         return takeWriteError();
     const std::int16_t y = graphic->pointAt(0)->y();
     if (clipKind_ == 1 && (y < clipRect_[1] || y > clipRect_[3]))

@@ -779,7 +779,9 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
 {
     GFont* fontPtr = graphic ? graphic->font() : nullptr;
     GTextString* textPtr = graphic ? graphic->text() : nullptr;
-    if (!fontPtr || !textPtr || !fontPtr->implementation() || textPtr->length() == 0)
+    // Text is painted with the brush: a null one paints none.
+    if (!fontPtr || !textPtr || !fontPtr->implementation() || textPtr->length() == 0 ||
+        brushColorKind_ == nullSourceKind)
         return takeWriteError();
     if (const std::int32_t turn = ((currentTransform().angle % 360) + 360) % 360; turn % 90 != 0)
         return drawTurnedText(graphic, turn);
