@@ -97,10 +97,17 @@ public:
     /// once per as many bytes again.
     static constexpr std::uint32_t statusQueryStep = GChannelSink::statusQueryStep;
 
-    /// Size of the output buffer of back-ends created or restored from now
-    /// on (8,192 unless changed; tests change it to reach the buffer's edges
-    /// and failures). Returns the size before.
-    static std::int32_t setOutputBufferSize(std::int32_t size) noexcept;
+    /// What a back-end is given besides its settings (tests narrow the
+    /// buffer to reach its edges and failures). A copy takes the
+    /// original's; an assignment keeps the target's.
+    struct Options {
+        /// Bytes of the output buffer; one that cannot be made fails the
+        /// document start (noOutputBuffer).
+        std::int32_t outputBufferSize = tplBufferSize;
+    };
+    /// Takes `options`: the output buffer is made anew at their size.
+    void setOptions(const Options& options);
+    const Options& options() const noexcept { return options_; }
 
     /// Language modes.
     enum : std::int32_t { pclMode = 0, vectorMode = 1 };
@@ -831,6 +838,7 @@ private:
     std::int16_t pageCopies_ = 1;
     std::string mediaTypeName_;
     // Colour and vector state.
+    Options options_;
     std::unique_ptr<GPcl5ePatternTable> patternTable_;
     std::int16_t penPatternId_ = 1;
     std::int16_t brushPatternId_ = 1;

@@ -82,10 +82,17 @@ public:
     static constexpr std::uint32_t maxRunPoints = 65535;
     static constexpr std::uint32_t maxRunCurves = 10922;
 
-    /// Size of the stream buffer of back-ends created or restored from now
-    /// on (8,192 unless changed; tests change it to reach a failed stream).
-    /// Returns the size before.
-    static std::int32_t setStreamBufferSize(std::int32_t size) noexcept;
+    /// What a back-end is given besides its settings (tests narrow the
+    /// buffer to reach a failed stream). A copy takes the original's; an
+    /// assignment keeps the target's.
+    struct Options {
+        /// Bytes of the stream buffer; a stream that cannot be made fails
+        /// the document start (noOutputStream).
+        std::int32_t streamBufferSize = 8192;
+    };
+    /// Takes `options`: the stream is made anew at their size.
+    void setOptions(const Options& options);
+    const Options& options() const noexcept { return options_; }
 
     /// The printer-language default part; a stream; stored word 1, output
     /// enabled, pattern scaling 1, raster compression 3, the rest 0.
@@ -393,6 +400,7 @@ private:
     void bitmapScale(GFont& font, float& x, float& y);
     void writeText(const GTextStringGraphic& graphic, const GTextString& text);
 
+    Options options_;
     XlStream* stream_ = nullptr;
     std::int32_t transparentMode_ = 0;
     std::int32_t penKind_ = 0;
