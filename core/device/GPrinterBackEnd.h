@@ -15,11 +15,11 @@
 // Stored form of the back-end's part (after the GPrinterLanguage part):
 // u32 version; then each field of storedFields in order.
 //
-// Output goes through each back-end's GChannelSink: the first failure is
-// kept and reported once. Work buffers whose size comes from the job
-// (raster rows and blocks, point differences) are taken without throwing;
-// a back-end that cannot have one leaves that drawing out and keeps
-// GChannelSink::outOfMemory as its pending result.
+// Output goes through the back-end's GChannelSink: the first failure is
+// kept and reported once, by takeWriteError. Work buffers whose size comes
+// from the job (raster rows and blocks, point differences) are taken
+// without throwing; a back-end that cannot have one leaves that drawing out
+// and keeps GChannelSink::outOfMemory as its pending result.
 //
 // Threads: a back-end belongs to one job's printer chain and is used by the
 // thread driving that job's render session, one call at a time; nothing in
@@ -27,6 +27,7 @@
 // pool by its lock, the id counters by atomics).
 
 #include "GAttributeComposite.h"
+#include "GChannelSink.h"
 #include "GPrinterLanguage.h"
 #include "GStateSharing.h"
 #include "GStoredFields.h"
@@ -65,6 +66,17 @@ public:
         return o && o->comparedFields() == self().comparedFields() ? 1 : 0;
     }
 
+    // ---- Output ----------------------------------------------------------------------
+
+    /// The kept output failure (or outOfMemory), cleared: what a visit
+    /// returns. A back-end may first turn failures of its own writer into
+    /// one (its settleOutput).
+    std::int16_t takeWriteError() noexcept
+    {
+        self().settleOutput();
+        return static_cast<std::int16_t>(sink_.takeError());
+    }
+
     // ---- Peripheral ----------------------------------------------------------------
 
     /// Plays a command as the back-ends do (GPrinterLanguage::processAsBackEnd).
@@ -86,6 +98,9 @@ public:
     void setBrushColor(GColorPaint*) override {}
 
 protected:
+    /// Nothing: a back-end whose writer fails on its own hides this.
+    void settleOutput() noexcept {}
+
     /// Marks an attribute and, through composites, every member changed.
     static void markAllChanged(GAttribute* attribute)
     {
@@ -134,6 +149,10 @@ protected:
         }
         return self();
     }
+
+    /// The output path; the kept failure and usable flag are stored with
+    /// the back-end's fields (its storedFields names them).
+    GChannelSink sink_;
 
 private:
     Derived& self() noexcept { return static_cast<Derived&>(*this); }

@@ -35,8 +35,6 @@ namespace {
 
 constexpr int maxObserverDepth = 8;
 
-std::int32_t outputBufferSize = tplBufferSize;
-
 GObject* searchConfiguration(const GPeripheral* peripheral, std::uint32_t key, int depth)
 {
     if (!peripheral || depth > maxObserverDepth)
@@ -71,7 +69,8 @@ GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* conf
 }
 
 GPcl5e::GPcl5e(const GPcl5e& other)
-    : GPrinterBackEnd(other), TplFlushCallback(), patternTable_(std::make_unique<GPcl5ePatternTable>(this))
+    : GPrinterBackEnd(other), TplFlushCallback(), options_(other.options_),
+      patternTable_(std::make_unique<GPcl5ePatternTable>(this))
 {
     copyCachesFrom(other);
     createBuffer();
@@ -91,17 +90,16 @@ GPcl5e::~GPcl5e()
     tplDeleteBuffer(buffer_);
 }
 
-std::int32_t GPcl5e::setOutputBufferSize(std::int32_t size) noexcept
+void GPcl5e::setOptions(const Options& options)
 {
-    const std::int32_t before = outputBufferSize;
-    outputBufferSize = size;
-    return before;
+    options_ = options;
+    createBuffer();
 }
 
 void GPcl5e::createBuffer()
 {
     tplDeleteBuffer(buffer_);
-    buffer_ = tplCreateBuffer(outputBufferSize, this, 0, &bufferError_);
+    buffer_ = tplCreateBuffer(options_.outputBufferSize, this, 0, &bufferError_);
     tplInit(&interpreter_);
     interpreter_.buffer = buffer_;
 }
@@ -266,11 +264,6 @@ void GPcl5e::flushBuffer(TplBuffer*, std::uint32_t, const std::uint8_t* data, st
         return;
     if (GOutputChannel* channel = outputChannel())
         (void)sink_.write(*channel, data, static_cast<std::uint32_t>(length));
-}
-
-std::uint16_t GPcl5e::takeOutputError() noexcept
-{
-    return sink_.takeError();
 }
 
 std::int32_t GPcl5e::sendText(const char* text, std::initializer_list<std::int32_t> variables)

@@ -19,7 +19,7 @@
 // back-end of the process, and it is atomic.
 //
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
-// currentPatternId; u16 outputError; i32 outputUsable; u16 xResolution; u16
+// currentPatternId; u16 writeError; i32 outputUsable; u16 xResolution; u16
 // yResolution; i32 colorMode; i32 colorCapability.
 
 #include "ClipRegion.h"
@@ -30,6 +30,7 @@
 #include "GPcl5eTextState.h"
 #include "GPcl5eTurnedFont.h"
 #include "GPrinterBackEnd.h"
+#include "GRasterSent.h"
 #include "GRasterPipelineDescription.h"
 #include "GRect.h"
 #include "GScaleFactors.h"
@@ -96,10 +97,17 @@ public:
     /// once per as many bytes again.
     static constexpr std::uint32_t statusQueryStep = GChannelSink::statusQueryStep;
 
-    /// Size of the output buffer of back-ends created or restored from now
-    /// on (8,192 unless changed; tests change it to reach the buffer's edges
-    /// and failures). Returns the size before.
-    static std::int32_t setOutputBufferSize(std::int32_t size) noexcept;
+    /// What a back-end is given besides its settings (tests narrow the
+    /// buffer to reach its edges and failures). A copy takes the
+    /// original's; an assignment keeps the target's.
+    struct Options {
+        /// Bytes of the output buffer; one that cannot be made fails the
+        /// document start (noOutputBuffer).
+        std::int32_t outputBufferSize = tplBufferSize;
+    };
+    /// Takes `options`: the output buffer is made anew at their size.
+    void setOptions(const Options& options);
+    const Options& options() const noexcept { return options_; }
 
     /// Language modes.
     enum : std::int32_t { pclMode = 0, vectorMode = 1 };
@@ -475,8 +483,6 @@ public:
     /// on the cadence of statusQueryStep either way.
     void flushBuffer(TplBuffer* buffer, std::uint32_t userValue, const std::uint8_t* data,
                      std::int32_t length) override;
-    /// The kept output error, which is cleared.
-    std::uint16_t takeOutputError() noexcept;
     /// Runs a constant template with variables A, B, ... (the rest keep their values).
     std::int32_t send(Tpl id, std::initializer_list<std::int32_t> variables = {});
     /// Runs a template text (data included) into the output buffer.
@@ -544,12 +550,15 @@ public:
     // ---- Raster --------------------------------------------------------------------
     /// Sends `bitmap` (its `source` part) as a raster graphic placed on
     /// `destination` (device dots), or as user-defined pattern `patternId`.
-    /// `clip`, when given, is the device box the image is cut to.
-    virtual void writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& source,
+    /// `clip`, when given, is the device box the image is cut to. Skipped
+    /// when nothing went out: an empty destination or source, or no memory
+    /// for the rows (outOfMemory is then kept).
+    virtual GRasterSent writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& source,
                              const GRect& destination, std::int32_t pattern, std::int16_t patternId,
                              std::int32_t preScaled);
     /// Downloads the paint's bitmap as pattern `patternId`; 1 when written,
-    /// with the render value in force after it in `renderValue`.
+    /// with the render value in force after it in `renderValue`; 0 when no
+    /// definition went out (no bitmap, or writeRaster skipped it).
     virtual std::int32_t downloadPattern(GRasterPaint* paint, std::int16_t patternId,
                                          std::uint8_t& renderValue);
     /// The side of the square the paint's pattern is defined on, with the
@@ -573,7 +582,6 @@ public:
 
     // ---- State ----------------------------------------------------------------------
     std::int16_t currentPatternId() const noexcept { return currentPatternId_; }
-    std::uint16_t outputError() const noexcept { return sink_.error(); }
     std::int32_t outputUsable() const noexcept { return sink_.usable(); }
     std::uint16_t xResolution() const noexcept { return xResolution_; }
     std::uint16_t yResolution() const noexcept { return yResolution_; }
@@ -591,6 +599,10 @@ public:
     }
     std::int32_t renderMode() const noexcept { return renderMode_; }
     std::int32_t pageColorFlag() const noexcept { return pageColorFlag_; }
+    /// Colour kinds of the pen and brush: 0 solid colour, 1 pattern with
+    /// flags, 2 pattern without, 3 none yet, nullSourceKind a pattern that
+    /// could not be defined (nothing is selected, nothing drawn with it).
+    static constexpr std::int32_t nullSourceKind = 4;
     std::int32_t penColorKind() const noexcept { return penColorKind_; }
     std::int32_t brushColorKind() const noexcept { return brushColorKind_; }
     std::int32_t clipKind() const noexcept { return clipKind_; }
@@ -658,8 +670,9 @@ private:
     /// The logical page's right and lower edges for the page's medium.
     void logicalPageEdges(const GMedia& medium, std::int32_t orientationCode, bool customSize);
     std::int32_t capability(std::uint32_t bit) const;
-    std::int32_t penBit() const noexcept { return penAndBrush_ & 1; }
-    std::int32_t brushBit() const noexcept { return penAndBrush_ & 2; }
+    /// A pen or brush of the null source draws nothing.
+    std::int32_t penBit() const noexcept { return penColorKind_ == nullSourceKind ? 0 : penAndBrush_ & 1; }
+    std::int32_t brushBit() const noexcept { return brushColorKind_ == nullSourceKind ? 0 : penAndBrush_ & 2; }
     void setClip(std::int32_t kind, const GRect& rectangle);
     /// Pattern transparency for a selection of colour `kind`: 0 for solid
     /// colours and uncombined patterns, else the logical value.
@@ -717,9 +730,9 @@ private:
     /// The region's upright rectangles within `box`, for what the printer
     /// alone can draw (images).
     std::vector<GRect> regionRectangles(GRect box) const { return clipRegion_.rectangles(box); }
-    /// The rows of one image or pattern (after the LZW expansion); 0 when
-    /// written, else the number of strips its rows must be cut into (nothing
-    /// is then written).
+    /// The rows of one image or pattern (after the LZW expansion); 1 when
+    /// written, 0 when nothing was, else the number of strips its rows must
+    /// be cut into (nothing is then written).
     std::int32_t writeRasterRows(const GBitmap& bitmap, const GClip* clip, const GRect& source,
                                  const GRect& destination, std::int32_t pattern, std::int16_t patternId,
                                  std::int32_t preScaled);
@@ -807,8 +820,6 @@ private:
     const GMedia* pageMedium_ = nullptr;
     GCountedPtr pageMediumHold_; // keeps the page medium alive for the page
     GMedia mediumCopy_;
-    /// The output error and output-usable flag (stored), with the status cadence.
-    GChannelSink sink_;
     std::int32_t pageColorFlag_ = 1;
     std::uint16_t xResolution_ = 600;
     std::uint16_t yResolution_ = 600;
@@ -827,6 +838,7 @@ private:
     std::int16_t pageCopies_ = 1;
     std::string mediaTypeName_;
     // Colour and vector state.
+    Options options_;
     std::unique_ptr<GPcl5ePatternTable> patternTable_;
     std::int16_t penPatternId_ = 1;
     std::int16_t brushPatternId_ = 1;

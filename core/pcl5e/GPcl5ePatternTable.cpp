@@ -116,13 +116,23 @@ std::int16_t GPcl5ePatternTable::patternForPaint(GRasterPaint* paint)
     // A definition the printer cannot take prints as the half-tone grey.
     if (GBitmap bitmap; owner_ && owner_->patternSide(paint, bitmap) < 0)
         return patternForGrey(128, 128, 128);
+    // Nothing goes out under the id before its definition: a download that
+    // fails leaves the printer's pattern of that id, and its entry, as they were.
+    const Entry kept = entries_[next_];
+    const std::uint16_t keptNext = next_, keptCount = count_;
     const std::uint16_t i = allocate();
     const auto id = static_cast<std::int16_t>(i + 1);
     if (!owner_)
         return id;
     const std::int32_t before = owner_->languageMode();
     std::uint8_t renderValue = static_cast<std::uint8_t>(owner_->renderMode());
-    owner_->downloadPattern(paint, id, renderValue);
+    if (!owner_->downloadPattern(paint, id, renderValue)) {
+        entries_[i] = kept;
+        next_ = keptNext;
+        count_ = keptCount;
+        owner_->setLanguageMode(before);
+        return 0;
+    }
     const bool blackAndWhite = paint && blackAndWhiteTile(paint->bitmap());
     setEntry(i, {blackAndWhite ? blackAndWhitePaintPattern : paintPattern, renderValue, 0, 0});
     owner_->setLanguageMode(before);

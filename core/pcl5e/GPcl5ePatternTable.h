@@ -31,7 +31,9 @@ public:
     /// The id of a dither pattern standing for the grey of the colour,
     /// downloaded first unless an entry covers that grey.
     std::int16_t patternForGrey(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
-    /// Downloads the paint's pattern under the next id and returns the id.
+    /// Downloads the paint's pattern under the next id and returns the id;
+    /// 0, with the table as it was, when no definition went out (no bitmap,
+    /// or no memory for its rows).
     std::int16_t patternForPaint(GRasterPaint* paint);
     /// Whether a paint's tile is 1-bit black and white alone (1 black
     /// without a palette), which the printer takes in the black-and-white

@@ -259,7 +259,7 @@ std::int16_t GPcl5e::drawCut(GCommand* command, bool filled)
 {
     std::vector<Figure> figures;
     if (!command || !figuresOf(command, figures) || figures.empty())
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     pendingPolygon_.clear();
     if (filled && brushBit()) {
         ClipRegion::Rings rings;
@@ -287,7 +287,7 @@ std::int16_t GPcl5e::drawCut(GCommand* command, bool filled)
     if (languageMode_ == vectorMode)
         send(Tpl::penUpPoint, {end.x(), end.y()});
     setCursorPosition(end.x(), end.y());
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 void GPcl5e::fillRings(const ClipRegion::Rings& rings, std::int32_t kind, std::int32_t type)

@@ -187,11 +187,16 @@ void GPcl5e::setPenColor(GColorPaint* paint)
 void GPcl5e::setPenPattern(GRasterPaint* paint)
 {
     penColorKind_ = paint && paint->combinedFlags() != 0 ? 1 : 2;
-    const std::int16_t p = patternTable_ && paint ? patternTable_->patternForPaint(paint) : currentPatternId_;
-    setLanguageMode(vectorMode);
-    send(Tpl::screenedVectorsPattern, {p});
+    const std::int16_t p = patternTable_ && paint ? patternTable_->patternForPaint(paint) : 0;
     vectorFillSelected_ = 0;
     pclPatternSelected_ = 0;
+    // A pattern that could not be defined is never selected: the pen draws nothing.
+    if (p == 0) {
+        penColorKind_ = nullSourceKind;
+        return;
+    }
+    setLanguageMode(vectorMode);
+    send(Tpl::screenedVectorsPattern, {p});
     currentPatternId_ = p;
     penPatternId_ = p;
 }
@@ -207,8 +212,14 @@ void GPcl5e::setBrushColor(GColorPaint* paint)
 void GPcl5e::setBrushPattern(GRasterPaint* paint)
 {
     brushColorKind_ = paint && paint->combinedFlags() != 0 ? 1 : 2;
-    if (patternTable_ && paint)
-        currentPatternId_ = brushPatternId_ = patternTable_->patternForPaint(paint);
+    if (patternTable_ && paint) {
+        const std::int16_t p = patternTable_->patternForPaint(paint);
+        // A pattern that could not be defined is never selected: the brush draws nothing.
+        if (p == 0)
+            brushColorKind_ = nullSourceKind;
+        else
+            currentPatternId_ = brushPatternId_ = p;
+    }
     vectorFillSelected_ = 0;
     pclPatternSelected_ = 0;
 }
@@ -314,7 +325,7 @@ void GPcl5e::selectColor(std::int32_t kind, std::int32_t type, std::int32_t rest
         }
         return;
     }
-    if (kind == 3 && !logicalOperationIgnoresPattern_)
+    if ((kind == 3 || kind == nullSourceKind) && !logicalOperationIgnoresPattern_)
         return;
     selectedPatternId_ = 0;
 

@@ -157,7 +157,7 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     pageCounter_ = 0;
     text_.startDocument();
     setInDocument();
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitDocumentEnd(GDocumentEnd*)
@@ -172,7 +172,7 @@ std::int16_t GPcl5e::visitDocumentEnd(GDocumentEnd*)
             (void)sink_.takeError();
             return static_cast<std::int16_t>(status);
         }
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitJobAbort(GJobAbort* command)
@@ -189,8 +189,8 @@ std::int16_t GPcl5e::visitJobAbort(GJobAbort* command)
     }
     pageMedium_ = nullptr;
     const std::int16_t aborted = GPeripheral::visitJobAbort(command);
-    const std::uint16_t error = takeOutputError();
-    return error != 0 ? static_cast<std::int16_t>(error) : aborted;
+    const std::int16_t error = takeWriteError();
+    return error != 0 ? error : aborted;
 }
 
 std::int16_t GPcl5e::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
@@ -198,7 +198,7 @@ std::int16_t GPcl5e::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
     const std::array<std::uint8_t, 200> zeros{};
     writeBytes(zeros.data(), rwbytes::clampTo<std::int32_t>(zeros.size()));
     flush();
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitPassThroughCommand(GPassThroughCommand* command)
@@ -211,7 +211,7 @@ std::int16_t GPcl5e::visitPassThroughCommand(GPassThroughCommand* command)
     GOutputChannel* channel = outputChannel();
     const std::uint16_t status =
         channel ? sink_.writeDirect(*channel, command->data(), command->length()) : std::uint16_t{0};
-    return static_cast<std::int16_t>(status != 0 ? status : takeOutputError());
+    return status != 0 ? static_cast<std::int16_t>(status) : takeWriteError();
 }
 
 // ---- Page -----------------------------------------------------------------------
@@ -592,7 +592,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     }
     pageCopies_ = pageSettings.value(copiesKey).value_or(1);
     setInPage();
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitPageEnd(GPageEnd* command)
@@ -610,7 +610,7 @@ std::int16_t GPcl5e::visitPageEnd(GPageEnd* command)
     setBuildingClipPath(0);
     pageMedium_ = nullptr;
     pageMediumHold_ = GCountedPtr();
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 // ---- Transform ------------------------------------------------------------------
@@ -620,7 +620,7 @@ std::int16_t GPcl5e::visitTransformAttribute(GTransformAttribute* transform)
     if (!transform || !isInPage() || !pageMedium_) {
         if (transform)
             transform->setChanged(0);
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     }
     GScaleFactors scale;
     transform->scale(scale);
@@ -692,45 +692,45 @@ std::int16_t GPcl5e::visitTransformAttribute(GTransformAttribute* transform)
     if (sx != 1.0f || sy != 1.0f)
         sendText("AC0,0");
     transform->setChanged(0);
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 // ---- Attributes that only need their flag cleared -------------------------------
 
 namespace {
 
-std::int16_t cleared(GAttribute* attribute, std::uint16_t error)
+std::int16_t cleared(GAttribute* attribute, std::int16_t error)
 {
     if (attribute)
         attribute->setChanged(0);
-    return static_cast<std::int16_t>(error);
+    return error;
 }
 
 } // namespace
 
 std::int16_t GPcl5e::visitHalftone(GHalftone* halftone)
 {
-    return cleared(halftone, takeOutputError());
+    return cleared(halftone, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitColorMap(GColorMap* colorMap)
 {
-    return cleared(colorMap, takeOutputError());
+    return cleared(colorMap, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitValueAttribute(GValueAttribute* attribute)
 {
-    return cleared(attribute, takeOutputError());
+    return cleared(attribute, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitStringAttribute(GStringAttribute* attribute)
 {
-    return cleared(attribute, takeOutputError());
+    return cleared(attribute, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitRangeAttribute(GRangeAttribute* attribute)
 {
-    return cleared(attribute, takeOutputError());
+    return cleared(attribute, takeWriteError());
 }
 
 void GPcl5e::mergeState(GAttribute* state)
@@ -759,14 +759,14 @@ std::int16_t GPcl5e::visitClipToPath(GClipToPath* clip)
             setClip(0, GRect());
         }
     }
-    return cleared(clip, takeOutputError());
+    return cleared(clip, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitEnumAttribute(GEnumAttribute* attribute)
 {
     if (attribute)
         attribute->clearAllChanged();
-    return cleared(attribute, takeOutputError());
+    return cleared(attribute, takeWriteError());
 }
 
 // ---- Current transform ----------------------------------------------------------

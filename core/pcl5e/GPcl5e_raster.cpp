@@ -242,44 +242,49 @@ std::int32_t GPcl5e::downloadPattern(GRasterPaint* paint, std::int16_t patternId
         return 0;
     const GRect square(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side));
     patternResolution_ = resolution;
-    writeRaster(bitmap, nullptr, bitmap.bounds(), square, 1, patternId, 0);
+    const GRasterSent sent = writeRaster(bitmap, nullptr, bitmap.bounds(), square, 1, patternId, 0);
     patternResolution_ = 0;
+    if (sent != GRasterSent::written)
+        return 0;
     renderValue = renderMode_;
     return 1;
 }
 
 // ---- Images and patterns ----------------------------------------------------------
 
-void GPcl5e::writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& source,
-                         const GRect& destination, std::int32_t pattern, std::int16_t patternId,
-                         std::int32_t preScaled)
+GRasterSent GPcl5e::writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& source,
+                                const GRect& destination, std::int32_t pattern, std::int16_t patternId,
+                                std::int32_t preScaled)
 {
     if (destination.width() <= 0 || destination.height() <= 0)
-        return;
+        return GRasterSent::skipped;
     const GBitmap plain = expandedBitmap(bitmap);
     const GBitmap expanded = pattern ? plain : withPlatformPalette(plain);
     const std::int32_t strips =
         writeRasterRows(expanded, clip, source, destination, pattern, patternId, preScaled);
     if (strips <= 1)
-        return;
+        return strips == 1 ? GRasterSent::written : GRasterSent::skipped;
     // Rows too wide for one transfer go out as side-by-side images of
     // narrower rows, each mapping its share of the source onto its share of
     // the destination.
     const std::int32_t sl = source.left(), sw = source.width();
     const std::int32_t dl = destination.left(), dw = destination.width();
+    GRasterSent sent = GRasterSent::written;
     for (std::int32_t k = 0; k < strips; ++k) {
         const std::int32_t s0 = sl + sw * k / strips;
         const std::int32_t s1 = std::max(s0 + 1, sl + sw * (k + 1) / strips);
         const std::int32_t d0 = dl + dw * k / strips, d1 = dl + dw * (k + 1) / strips;
         if (d1 <= d0)
             continue;
-        writeRaster(expanded, clip,
-                    GRect(static_cast<std::int16_t>(s0), source.top(), static_cast<std::int16_t>(s1),
-                          source.bottom()),
-                    GRect(static_cast<std::int16_t>(d0), destination.top(), static_cast<std::int16_t>(d1),
-                          destination.bottom()),
-                    pattern, patternId, preScaled);
+        if (writeRaster(expanded, clip,
+                        GRect(static_cast<std::int16_t>(s0), source.top(), static_cast<std::int16_t>(s1),
+                              source.bottom()),
+                        GRect(static_cast<std::int16_t>(d0), destination.top(),
+                              static_cast<std::int16_t>(d1), destination.bottom()),
+                        pattern, patternId, preScaled) != GRasterSent::written)
+            sent = GRasterSent::skipped;
     }
+    return sent;
 }
 
 std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, const GRect& source,
@@ -329,7 +334,7 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
     if (pattern) {
         while (rows.next())
             writeBytes(rows.row().data(), rwbytes::clampTo<std::int32_t>(rows.row().size()));
-        return 0;
+        return 1;
     }
     GRasterRowReader::Prefix prefix;
     if (method == 2)
@@ -350,7 +355,7 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
         send(Tpl::rasterEnd);
     if (transparentSource)
         applySourceTransparency(sourceTransparent_);
-    return 0;
+    return 1;
 }
 
 GRasterPipelineDescription GPcl5e::rasterDescription(const GBitmap& bitmap, const GClip* clip, const GRect& source,

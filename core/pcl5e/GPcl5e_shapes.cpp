@@ -230,7 +230,7 @@ std::int16_t GPcl5e::visitArcGraphic(GArcGraphic* graphic)
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 openArc);
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitChordGraphic(GChordGraphic* graphic)
@@ -240,7 +240,7 @@ std::int16_t GPcl5e::visitChordGraphic(GChordGraphic* graphic)
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 chordArc);
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitPieGraphic(GPieGraphic* graphic)
@@ -250,7 +250,7 @@ std::int16_t GPcl5e::visitPieGraphic(GPieGraphic* graphic)
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 pieArc);
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitEllipseGraphic(GEllipseGraphic* graphic)
@@ -262,7 +262,7 @@ std::int16_t GPcl5e::visitEllipseGraphic(GEllipseGraphic* graphic)
         const GPoint top(static_cast<std::int16_t>((box.left() + box.right()) / 2), box.top());
         drawArc(box, top, top, graphic->arcDirection(), wholeEllipse);
     }
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
@@ -270,7 +270,7 @@ std::int16_t GPcl5e::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
     if (cutsHere())
         return drawCut(graphic, graphic && graphic->isClosed() != 0);
     if (!graphic || graphic->bezierCount() == 0)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     closeSubFigure();
@@ -279,7 +279,7 @@ std::int16_t GPcl5e::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
     if (!graphic->isClosed() && strokeHidden()) {
         const auto count = static_cast<std::uint32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
         moveWithoutStroke(*graphic->pointAt(count - 1));
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     }
     const std::uint8_t saved = figureFlags_;
     beginFigure(graphic->isClosed());
@@ -293,13 +293,13 @@ std::int16_t GPcl5e::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
     setCursorPosition(last->x(), last->y());
     leavePath();
     endFigure(saved);
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
 {
     if (!graphic || graphic->bezierCount() == 0)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     if (cutsHere())
         return drawCut(graphic, false);
     enterVectorMode(shapeVectorUpdates);
@@ -307,14 +307,14 @@ std::int16_t GPcl5e::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
     const auto n = static_cast<std::int32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
     if (strokeHidden()) {
         moveWithoutStroke(*graphic->pointAt(static_cast<std::uint32_t>(n - 1)));
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     }
     beginFigure(0);
     send(Tpl::penDownBezier);
     sendPointList(graphic->pointAt(0), n);
     const GPoint* last = graphic->pointAt(static_cast<std::uint32_t>(n - 1));
     setCursorPosition(last->x(), last->y());
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 // ---- Polylines and polygons ---------------------------------------------------------
@@ -324,12 +324,12 @@ std::int16_t GPcl5e::visitPolyLineGraphic(GPolyLineGraphic* graphic)
     if (cutsHere())
         return drawCut(graphic, false);
     if (!graphic)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     const GPoint& start = graphic->startPoint();
     // The printer strokes a line of no length as a dot even with flat caps.
     if (!isInPath() && graphic->hasNoLength() && GCap::styleIn(stateFor(graphicStateKey)) == GCap::flat) {
         setCursorPosition(start.x(), start.y());
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     }
     enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
@@ -348,20 +348,20 @@ std::int16_t GPcl5e::visitPolyLineGraphic(GPolyLineGraphic* graphic)
         setCursorPosition(last->x(), last->y());
         leavePath();
     }
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
 {
     if (!graphic || graphic->pointCount() == 0)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     if (cutsHere())
         return drawCut(graphic, false);
     enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     if (strokeHidden()) {
         moveWithoutStroke(*graphic->pointAt(graphic->pointCount() - 1));
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     }
     beginFigure(0);
     sendText("PE");
@@ -369,7 +369,7 @@ std::int16_t GPcl5e::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
     sendSteps(GPoint(cursorX_, cursorY_), graphic->pointAt(0), n);
     const GPoint* last = graphic->pointAt(static_cast<std::uint32_t>(n - 1));
     setCursorPosition(last->x(), last->y());
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
@@ -377,7 +377,7 @@ std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
     if (cutsHere())
         return drawCut(graphic, true);
     if (!graphic)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     enterVectorMode(shapeVectorUpdates);
     const auto n = static_cast<std::int32_t>(graphic->pointCount());
     const GPoint* points = n ? graphic->pointAt(0) : nullptr;
@@ -385,11 +385,11 @@ std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
                       std::equal(pendingPolygon_.begin(), pendingPolygon_.end(), points);
     if (same && !(figureFlags_ & 1)) {
         fillAndEdge();
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     }
     pendingPolygon_.clear();
     if (n == 0)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     closeSubFigure();
     send(Tpl::encodedFirstPoint, {points[0].x(), points[0].y()});
     const std::uint8_t saved = figureFlags_;
@@ -402,7 +402,7 @@ std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
     endFigure(saved);
     if (!(figureFlags_ & 1))
         pendingPolygon_.assign(points, points + n);
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 // ---- Rectangles -----------------------------------------------------------------
@@ -453,9 +453,9 @@ std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)
     if (cutsHere())
         return drawCut(graphic, true);
     if (!graphic)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     drawRectangle(graphic->boundingBox());
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic)
@@ -463,7 +463,7 @@ std::int16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* grap
     if (cutsHere())
         return drawCut(graphic, true);
     if (!graphic)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     const GRect& box = graphic->boundingBox();
@@ -476,7 +476,7 @@ std::int16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* grap
              {box.left(), box.top(), box.right(), box.bottom(), e, f});
     endFigure(saved);
     setCursorPosition(box.left(), box.top());
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 // ---- Paths ----------------------------------------------------------------------
@@ -486,7 +486,7 @@ std::int16_t GPcl5e::visitPathGraphic(GPathGraphic* path)
     if (cutsHere())
         return drawCut(path, brushBit() || (path && path->isClosed()));
     if (!path)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     const std::uint8_t saved = figureFlags_;
     if (brushBit() || path->isClosed())
         figureFlags_ |= 1;
@@ -497,7 +497,7 @@ std::int16_t GPcl5e::visitPathGraphic(GPathGraphic* path)
             (void)element->accept(this);
     leavePath();
     endFigure(saved);
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 // ---- Scan lines -----------------------------------------------------------------
@@ -506,22 +506,22 @@ std::int16_t GPcl5e::visitStartScanLine(GStartScanLine*)
 {
     setInScanLines(1);
     selectColor(brushColorKind_, 2);
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitEndScanLine(GEndScanLine*)
 {
     setInScanLines(0);
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
 {
-    if (!graphic || graphic->pointCount() == 0)
-        return static_cast<std::int16_t>(takeOutputError());
+    if (!graphic || graphic->pointCount() == 0 || brushColorKind_ == nullSourceKind)
+        return takeWriteError();
     const std::int16_t y = graphic->pointAt(0)->y();
     if (clipKind_ == 1 && (y < clipRect_[1] || y > clipRect_[3]))
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     enterVectorMode(unclippedVectorUpdates);
     // The start of the scan lines may have selected the brush in PCL (after
     // text): the runs are QV-GL/2 fills and need it there.
@@ -547,7 +547,7 @@ std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
                 send(Tpl::scanLineRun, {x0, y, x1 - x0, d});
         }
     }
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 // ---- Raster ---------------------------------------------------------------------
@@ -555,7 +555,7 @@ std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
 std::int16_t GPcl5e::visitRasterGraphic(GRasterGraphic* graphic)
 {
     if (!graphic)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     if (cutsHere()) {
         // A clipped image is an image: one under each upright rectangle of
         // the region it covers.
@@ -569,7 +569,7 @@ std::int16_t GPcl5e::visitRasterGraphic(GRasterGraphic* graphic)
             if (const std::int16_t result = drawRaster(graphic, &one); result != 0)
                 return result;
         }
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     }
     return drawRaster(graphic, stateClip(stateFor(graphicStateKey)));
 }
@@ -602,7 +602,7 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
     if (clip && clip->region() != 1 && clip->bounds(clipBox)) {
         clipBox.intersection(box, box);
         if (box.width() <= 0 || box.height() <= 0)
-            return static_cast<std::int16_t>(takeOutputError());
+            return takeWriteError();
     }
     GRect source, destination;
     const GClipToRectangle boxClip(box, 0, 1, 0);
@@ -613,7 +613,7 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
     // A mirrored picture goes as its bitmap turned over, cut the same way.
     UprightRaster upright;
     if (!uprightRaster(graphic->image(), source, destination, upright, &box))
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     source = upright.source;
     destination = upright.destination;
     GRect inBox;
@@ -638,5 +638,5 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
         writeRaster(upright.image, clip || pastBox ? &deviceClip : nullptr, source, deviceDestination, 0, 0,
                     preScaled);
     }
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }

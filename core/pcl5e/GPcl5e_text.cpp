@@ -779,8 +779,10 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
 {
     GFont* fontPtr = graphic ? graphic->font() : nullptr;
     GTextString* textPtr = graphic ? graphic->text() : nullptr;
-    if (!fontPtr || !textPtr || !fontPtr->implementation() || textPtr->length() == 0)
-        return static_cast<std::int16_t>(takeOutputError());
+    // Text is painted with the brush: a null one paints none.
+    if (!fontPtr || !textPtr || !fontPtr->implementation() || textPtr->length() == 0 ||
+        brushColorKind_ == nullSourceKind)
+        return takeWriteError();
     if (const std::int32_t turn = ((currentTransform().angle % 360) + 360) % 360; turn % 90 != 0)
         return drawTurnedText(graphic, turn);
     GFont& font = *fontPtr;
@@ -811,7 +813,7 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
     if (!ref)
         ref = createSoftFont(font, downloadEncoding(e), e);
     if (!ref)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     GPcl5eDownloadedFont& record = *ref->record();
     codeMap().setWideCodes(fontFormatCapability_);
     record.codeMap().setWideCodes(fontFormatCapability_);
@@ -874,7 +876,7 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
     default:
         break;
     }
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }
 
 // ---- The label path with bank fonts -----------------------------------------------------
@@ -884,7 +886,7 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
     GFont* fontPtr = graphic ? graphic->font() : nullptr;
     GTextString* textPtr = graphic ? graphic->text() : nullptr;
     if (!fontPtr || !textPtr || !fontPtr->implementation())
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     GFont& font = *fontPtr;
     const GTextString& text = *textPtr;
     GPcl5eDownloadedFontRef* ref = nullptr;
@@ -996,5 +998,5 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
         }
     }
     record.setSequence(nextUseSequence());
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }

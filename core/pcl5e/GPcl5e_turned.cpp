@@ -166,7 +166,7 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
     GFont* fontPtr = graphic ? graphic->font() : nullptr;
     GTextString* textPtr = graphic ? graphic->text() : nullptr;
     if (!fontPtr || !textPtr || !fontPtr->implementation() || textPtr->length() == 0)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     GFont& font = *fontPtr;
     const GTextString& text = *textPtr;
     const std::uint32_t n = text.length();
@@ -249,5 +249,5 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
     flushTextRun();
     if (opaqueColour && languageMode_ == pclMode)
         applyPatternTransparency(patternTransparent_);
-    return static_cast<std::int16_t>(takeOutputError());
+    return takeWriteError();
 }

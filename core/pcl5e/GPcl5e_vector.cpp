@@ -24,11 +24,11 @@
 
 namespace {
 
-std::int16_t done(GAttribute* attribute, std::uint16_t error)
+std::int16_t done(GAttribute* attribute, std::int16_t error)
 {
     if (attribute)
         attribute->setChanged(0);
-    return static_cast<std::int16_t>(error);
+    return error;
 }
 
 } // namespace
@@ -48,7 +48,7 @@ void GPcl5e::setPenWidth(std::int32_t width)
 std::int16_t GPcl5e::visitPen(GPen* pen)
 {
     if (!pen)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     penAndBrush_ |= 1;
     if (GPaint* paint = pen->paint())
         paint->acceptAsPen(this);
@@ -58,13 +58,13 @@ std::int16_t GPcl5e::visitPen(GPen* pen)
         send(Tpl::lineTypeSolid);
         dashedLine_ = 0;
     }
-    return done(pen, takeOutputError());
+    return done(pen, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitDashedPen(GDashedPen* pen)
 {
     if (!pen)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     std::int32_t length = 0;
     for (std::uint32_t i = 0; pen->dashes() && i < pen->dashCount(); ++i)
         length += pen->dashes()[i];
@@ -84,13 +84,13 @@ std::int16_t GPcl5e::visitDashedPen(GDashedPen* pen)
         send(Tpl::linePatternValue, {pen->dashes()[i]});
     send(Tpl::userLineType, {length, (xResolution_ + yResolution_) / 2});
     dashedLine_ = 1;
-    return done(pen, takeOutputError());
+    return done(pen, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitNoPen(GNoPen* pen)
 {
     penAndBrush_ &= ~1;
-    return done(pen, takeOutputError());
+    return done(pen, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitBrush(GBrush* brush)
@@ -98,13 +98,13 @@ std::int16_t GPcl5e::visitBrush(GBrush* brush)
     if (brush && brush->paint())
         brush->paint()->acceptAsBrush(this);
     penAndBrush_ |= 2;
-    return done(brush, takeOutputError());
+    return done(brush, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitNoBrush(GNoBrush* brush)
 {
     penAndBrush_ &= ~2;
-    return done(brush, takeOutputError());
+    return done(brush, takeWriteError());
 }
 
 // ---- Line attributes ------------------------------------------------------------
@@ -112,42 +112,42 @@ std::int16_t GPcl5e::visitNoBrush(GNoBrush* brush)
 std::int16_t GPcl5e::visitCap(GCap* cap)
 {
     if (!cap)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     setLanguageMode(vectorMode);
     static constexpr std::int32_t kinds[] = {4, 2, 1};
     const std::int32_t style = cap->capStyle();
     if (style >= 0 && style <= 2)
         send(Tpl::lineCap, {kinds[style]});
-    return done(cap, takeOutputError());
+    return done(cap, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitJoint(GJoint* joint)
 {
     if (!joint)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     setLanguageMode(vectorMode);
     static constexpr std::int32_t kinds[] = {1, 4, 5, 6};
     const std::int32_t style = joint->joinStyle();
     if (style >= 0 && style <= 3)
         send(Tpl::lineJoin, {kinds[style]});
-    return done(joint, takeOutputError());
+    return done(joint, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitMiterJoint(GMiterJoint* joint)
 {
     if (!joint)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     setLanguageMode(vectorMode);
     const float limit = std::clamp(joint->miterLimit(), 0.0f, 65535.0f);
     send(Tpl::miterLimit, {static_cast<std::uint16_t>(tplTruncate(limit))});
-    return done(joint, takeOutputError());
+    return done(joint, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitFillMode(GFillMode* fillMode)
 {
     if (fillMode && (fillMode->fillMode() == 0 || fillMode->fillMode() == 1))
         fillRule_ = static_cast<std::uint8_t>(fillMode->fillMode());
-    return done(fillMode, takeOutputError());
+    return done(fillMode, takeWriteError());
 }
 
 // ---- Clips ----------------------------------------------------------------------
@@ -166,7 +166,7 @@ void GPcl5e::setClip(std::int32_t kind, const GRect& rectangle)
 std::int16_t GPcl5e::visitClipToPage(GClipToPage* clip)
 {
     setClip(0, GRect());
-    return done(clip, takeOutputError());
+    return done(clip, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitClipToSingleRectangle(GClipToSingleRectangle* clip)
@@ -181,7 +181,7 @@ std::int16_t GPcl5e::visitClipToSingleRectangle(GClipToSingleRectangle* clip)
     } else if (clip) {
         setClip(1, clip->rectangle());
     }
-    return done(clip, takeOutputError());
+    return done(clip, takeWriteError());
 }
 
 std::int16_t GPcl5e::visitClipToRectangle(GClipToRectangle* clip)
@@ -205,7 +205,7 @@ std::int16_t GPcl5e::visitClipToRectangle(GClipToRectangle* clip)
             clipTo(rings, ClipRegion::Rule::nonZero, clip->region() == 1);
         }
     }
-    return done(clip, takeOutputError());
+    return done(clip, takeWriteError());
 }
 
 // ---- Raster operation and transparency -------------------------------------------
@@ -213,7 +213,7 @@ std::int16_t GPcl5e::visitClipToRectangle(GClipToRectangle* clip)
 std::int16_t GPcl5e::visitRasterOperation(GRasterOperation* rop)
 {
     if (!rop)
-        return static_cast<std::int16_t>(takeOutputError());
+        return takeWriteError();
     std::int32_t pattern = patternTransparent_;
     std::int16_t operation = logicalOperation_;
     if (rop->codeForm() == 0) {
@@ -240,7 +240,7 @@ std::int16_t GPcl5e::visitRasterOperation(GRasterOperation* rop)
         }
         logicalOperation_ = operation;
     }
-    return done(rop, takeOutputError());
+    return done(rop, takeWriteError());
 }
 
 // A pending bit means the printer holds the other value than the logical one.

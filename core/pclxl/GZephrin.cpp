@@ -20,8 +20,6 @@ constexpr std::array<std::int16_t, 16> ropTable = {204, 1,   2,   3,   84,  221,
 
 constexpr int maxObserverDepth = 8;
 
-std::int32_t streamBufferSize = 8192;
-
 GPeripheral* holderOf(const GPeripheral* peripheral, std::uint32_t key, int depth)
 {
     if (!peripheral || depth > maxObserverDepth)
@@ -39,11 +37,10 @@ GPeripheral* holderOf(const GPeripheral* peripheral, std::uint32_t key, int dept
 
 // ---- Construction ---------------------------------------------------------------
 
-std::int32_t GZephrin::setStreamBufferSize(std::int32_t size) noexcept
+void GZephrin::setOptions(const Options& options)
 {
-    const std::int32_t before = streamBufferSize;
-    streamBufferSize = size;
-    return before;
+    options_ = options;
+    createStream();
 }
 
 GZephrin::GZephrin()
@@ -61,7 +58,7 @@ GZephrin::GZephrin(const RWCString& name, GState* defaultState, GConfiguration* 
     createFontObjects();
 }
 
-GZephrin::GZephrin(const GZephrin& other) : GPrinterBackEnd(other), XlFlushCallback()
+GZephrin::GZephrin(const GZephrin& other) : GPrinterBackEnd(other), XlFlushCallback(), options_(other.options_)
 {
     storedFields() = other.storedFields();
     copyJobFields(other);
@@ -91,7 +88,7 @@ void GZephrin::createStream()
 {
     if (stream_)
         (void)xlDeleteStream(stream_);
-    stream_ = xlCreateStream(streamBufferSize, this, 0);
+    stream_ = xlCreateStream(options_.streamBufferSize, this, 0);
     streamFailureReported_ = false;
 }
 
@@ -206,13 +203,12 @@ std::int32_t GZephrin::flush(XlStream* stream, std::uint32_t, const std::uint8_t
     return delivered;
 }
 
-std::uint16_t GZephrin::takePendingResult() noexcept
+void GZephrin::settleOutput() noexcept
 {
     if (stream_ && stream_->error != 0 && !streamFailureReported_) {
         streamFailureReported_ = true;
         sink_.stop(static_cast<std::uint16_t>(outputStreamFailed));
     }
-    return sink_.takeError();
 }
 
 void GZephrin::flushStream()

@@ -23,13 +23,14 @@
 // the font-file pool, which locks itself.
 //
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
-// storedWord; u16 pendingResult; i32 outputEnabled; u16 xResolution; u16
+// storedWord; u16 writeError; i32 outputEnabled; u16 xResolution; u16
 // yResolution; i32 colorOutput.
 
 #include "GChannelSink.h"
 #include "GClassRegistration.h"
 #include "GPoint.h"
 #include "GPrinterBackEnd.h"
+#include "GRasterSent.h"
 #include "GRect.h"
 #include "RWCString.h"
 #include "XlStream.h"
@@ -81,10 +82,17 @@ public:
     static constexpr std::uint32_t maxRunPoints = 65535;
     static constexpr std::uint32_t maxRunCurves = 10922;
 
-    /// Size of the stream buffer of back-ends created or restored from now
-    /// on (8,192 unless changed; tests change it to reach a failed stream).
-    /// Returns the size before.
-    static std::int32_t setStreamBufferSize(std::int32_t size) noexcept;
+    /// What a back-end is given besides its settings (tests narrow the
+    /// buffer to reach a failed stream). A copy takes the original's; an
+    /// assignment keeps the target's.
+    struct Options {
+        /// Bytes of the stream buffer; a stream that cannot be made fails
+        /// the document start (noOutputStream).
+        std::int32_t streamBufferSize = 8192;
+    };
+    /// Takes `options`: the stream is made anew at their size.
+    void setOptions(const Options& options);
+    const Options& options() const noexcept { return options_; }
 
     /// The printer-language default part; a stream; stored word 1, output
     /// enabled, pattern scaling 1, raster compression 3, the rest 0.
@@ -221,18 +229,13 @@ public:
     /// nothing did (no bitmap, an empty one, or one writeRaster skipped):
     /// the caller must then not select the pattern.
     std::int32_t downloadPattern(GRasterPaint* paint, std::int16_t patternId);
-    /// What writeRaster did.
-    enum class RasterSent : std::uint8_t {
-        written, ///< the image or pattern went out whole
-        skipped  ///< nothing usable went out (see writeRaster)
-    };
     /// Sends `source` of `bitmap` at `destination` through the raster
     /// pipeline as an image (`pattern` 0) or as raster pattern `patternId`.
     /// LZW-packed bits are unpacked first (their declared size is trusted
     /// only up to what the bitmap's size needs). Skipped: a packing that
     /// does not hold, a palette of more than 256 colours, no rows or
     /// columns, or no memory for a row (outOfMemory is then made pending).
-    RasterSent writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
+    GRasterSent writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
                            const GRect& destination, std::int32_t pattern, std::int16_t patternId);
     /// The rows of an image one pixel wide (read plain), each pixel sent
     /// twice side by side as ReadImage blocks, run-length coded when
@@ -271,10 +274,6 @@ public:
     /// queries the channel status on the cadence of statusQueryStep.
     std::int32_t flush(XlStream* stream, std::uint32_t userValue, const std::uint8_t* data,
                        std::int32_t length) override;
-    /// The pending result, cleared; a stream poisoned since the last call
-    /// makes it outputStreamFailed (when nothing else is pending) and
-    /// stops the job's output.
-    std::uint16_t takePendingResult() noexcept;
     /// Flushes the stream (when there is one).
     void flushStream();
     /// The stream, or null when it could not be made.
@@ -284,8 +283,6 @@ public:
 
     /// Stored word: kept, copied, compared and stored.
     std::int16_t storedWord() const noexcept { return storedWord_; }
-    /// First failure code not yet reported.
-    std::uint16_t pendingResult() const noexcept { return sink_.error(); }
     /// 0 after a failed channel write: no further bytes go out
     std::int32_t outputEnabled() const noexcept { return sink_.usable(); }
     /// Device resolution of the job, dots per inch.
@@ -357,7 +354,10 @@ private:
     /// The page's sides on BeginPage, as the job header names them.
     void sendPageSides(std::int16_t sizeCode);
     void resetFontSelection();
-    std::int16_t finish() noexcept { return static_cast<std::int16_t>(takePendingResult()); }
+    /// A stream poisoned since the last call makes the kept failure
+    /// outputStreamFailed (when nothing else is kept) and stops the job's
+    /// output (takeWriteError calls it).
+    void settleOutput() noexcept;
     void setTransparency(std::int32_t mode);
     /// SetBrushSource solid black (brushKind_ is left alone).
     void sendBlackBrush();
@@ -400,6 +400,7 @@ private:
     void bitmapScale(GFont& font, float& x, float& y);
     void writeText(const GTextStringGraphic& graphic, const GTextString& text);
 
+    Options options_;
     XlStream* stream_ = nullptr;
     std::int32_t transparentMode_ = 0;
     std::int32_t penKind_ = 0;
@@ -413,9 +414,6 @@ private:
     std::int16_t storedWord_ = 1;
     // Counted: the page start that brought it may be gone before the page ends.
     GCountedPtr currentMedium_;
-    /// The pending result and output-enabled flag (stored), with the
-    /// status cadence.
-    GChannelSink sink_;
     std::uint16_t xResolution_ = 0;
     std::uint16_t yResolution_ = 0;
     std::int32_t colorOutput_ = 0;

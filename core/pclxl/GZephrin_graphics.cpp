@@ -325,7 +325,7 @@ void GZephrin::sendRelativeRun(const std::int16_t* differences, std::uint32_t fi
 std::int16_t GZephrin::visitPathGraphic(GPathGraphic* path)
 {
     if (!path)
-        return finish();
+        return takeWriteError();
     openPath();
     enterPath();
     std::int16_t failed = 0;
@@ -342,7 +342,7 @@ std::int16_t GZephrin::visitPathGraphic(GPathGraphic* path)
         paintPath();
     // An element's failure (already taken from the pending result) still
     // fails the path.
-    const std::int16_t result = finish();
+    const std::int16_t result = takeWriteError();
     return result != 0 ? result : failed;
 }
 
@@ -413,7 +413,7 @@ std::int16_t GZephrin::visitBrush(GBrush* brush)
             paint->acceptAsBrush(this);
         brush->setChanged(0);
     }
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitNoBrush(GNoBrush* brush)
@@ -422,7 +422,7 @@ std::int16_t GZephrin::visitNoBrush(GNoBrush* brush)
     xlSetBrushSourceNull(stream_);
     if (brush)
         brush->setChanged(0);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitPen(GPen* pen)
@@ -434,13 +434,13 @@ std::int16_t GZephrin::visitPen(GPen* pen)
             paint->acceptAsPen(this);
         pen->setChanged(0);
     }
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitDashedPen(GDashedPen* pen)
 {
     if (!pen)
-        return finish();
+        return takeWriteError();
     const std::uint32_t count = pen->dashes() ? std::min<std::uint32_t>(pen->dashCount(), 65535) : 0;
     if (count == 0) {
         xlSetLineSolid(stream_);
@@ -455,7 +455,7 @@ std::int16_t GZephrin::visitDashedPen(GDashedPen* pen)
     if (GPaint* paint = pen->paint())
         paint->acceptAsPen(this);
     pen->setChanged(0);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitNoPen(GNoPen* pen)
@@ -464,7 +464,7 @@ std::int16_t GZephrin::visitNoPen(GNoPen* pen)
     xlSetPenSourceNull(stream_);
     if (pen)
         pen->setChanged(0);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitCap(GCap* cap)
@@ -485,7 +485,7 @@ std::int16_t GZephrin::visitCap(GCap* cap)
         }
         cap->setChanged(0);
     }
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitJoint(GJoint* joint)
@@ -495,7 +495,7 @@ std::int16_t GZephrin::visitJoint(GJoint* joint)
             xlSetLineJoin(stream_, static_cast<std::uint8_t>(style));
         joint->setChanged(0);
     }
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitMiterJoint(GMiterJoint* joint)
@@ -508,7 +508,7 @@ std::int16_t GZephrin::visitMiterJoint(GMiterJoint* joint)
         xlSetLineJoin(stream_, 0);
         joint->setChanged(0);
     }
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitFillMode(GFillMode* fillMode)
@@ -520,7 +520,7 @@ std::int16_t GZephrin::visitFillMode(GFillMode* fillMode)
             xlSetFillMode(stream_, 0);
         fillMode->setChanged(0);
     }
-    return finish();
+    return takeWriteError();
 }
 
 // ---- Clips ---------------------------------------------------------------------------
@@ -530,7 +530,7 @@ std::int16_t GZephrin::visitClipToPage(GClipToPage* clip)
     xlSetClipToPage(stream_);
     if (clip)
         clip->setChanged(0);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitClipToSingleRectangle(GClipToSingleRectangle* clip)
@@ -541,13 +541,13 @@ std::int16_t GZephrin::visitClipToSingleRectangle(GClipToSingleRectangle* clip)
         xlSetClipRectangle(stream_, r.left(), r.top(), r.right(), r.bottom(), clipRegion(clip->region()));
         clip->setChanged(0);
     }
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitClipToRectangle(GClipToRectangle* clip)
 {
     if (!clip)
-        return finish();
+        return takeWriteError();
     sendClipMode(stream_, clip->fillRule());
     const std::uint32_t count = clip->rectangleCount();
     GRect r;
@@ -563,13 +563,13 @@ std::int16_t GZephrin::visitClipToRectangle(GClipToRectangle* clip)
         xlSetClipReplace(stream_, clipRegion(clip->region()));
     }
     clip->setChanged(0);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitClipToPath(GClipToPath* clip)
 {
     if (!clip)
-        return finish();
+        return takeWriteError();
     setBuildingClipPath(1);
     sendClipMode(stream_, clip->fillRule());
     std::int16_t failed = 0;
@@ -580,7 +580,7 @@ std::int16_t GZephrin::visitClipToPath(GClipToPath* clip)
     xlSetClipReplace(stream_, clipRegion(clip->region()));
     setBuildingClipPath(0);
     clip->setChanged(0);
-    const std::int16_t result = finish();
+    const std::int16_t result = takeWriteError();
     return result != 0 ? result : failed;
 }
 
@@ -596,7 +596,7 @@ void GZephrin::setTransparency(std::int32_t mode)
 std::int16_t GZephrin::visitRasterOperation(GRasterOperation* rop)
 {
     if (!rop)
-        return finish();
+        return takeWriteError();
     if (rop->codeForm() == 0) {
         xlSetROP(stream_, static_cast<std::uint8_t>(rop->code()));
     } else if (rop->codeForm() == 1) {
@@ -604,7 +604,7 @@ std::int16_t GZephrin::visitRasterOperation(GRasterOperation* rop)
         xlSetROP(stream_, static_cast<std::uint8_t>(rop->code() & 0xFF));
     }
     rop->setChanged(0);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitColorSetting(GAttribute* attribute, std::uint32_t extension, std::int16_t value)
@@ -619,13 +619,13 @@ std::int16_t GZephrin::visitColorSetting(GAttribute* attribute, std::uint32_t ex
     }
     if (attribute)
         attribute->setChanged(0);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitColorMap(GColorMap* colorMap)
 {
     if (!colorMap)
-        return finish();
+        return takeWriteError();
     const GCountedPtr configuration(configurationHolding(537));
     return visitColorSetting(colorMap, 0x71761001u, colorMap->deviceValue(configuration));
 }
@@ -633,7 +633,7 @@ std::int16_t GZephrin::visitColorMap(GColorMap* colorMap)
 std::int16_t GZephrin::visitHalftone(GHalftone* halftone)
 {
     if (!halftone)
-        return finish();
+        return takeWriteError();
     const GCountedPtr configuration(configurationHolding(533));
     return visitColorSetting(halftone, 0x71761002u, halftone->deviceValue(configuration));
 }
@@ -656,7 +656,7 @@ std::int16_t GZephrin::visitTransformAttribute(GTransformAttribute* transform)
         sentTransform_ = true;
         transform->setChanged(0);
     }
-    return finish();
+    return takeWriteError();
 }
 
 // ---- Settings that send nothing ------------------------------------------------------
@@ -665,26 +665,26 @@ std::int16_t GZephrin::visitValueAttribute(GValueAttribute* attribute)
 {
     if (attribute)
         attribute->setChanged(0);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitStringAttribute(GStringAttribute* attribute)
 {
     if (attribute)
         attribute->setChanged(0);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitRangeAttribute(GRangeAttribute* attribute)
 {
     if (attribute)
         attribute->setChanged(0);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitEnumAttribute(GEnumAttribute* attribute)
 {
     if (attribute)
         attribute->clearAllChanged();
-    return finish();
+    return takeWriteError();
 }

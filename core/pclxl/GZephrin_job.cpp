@@ -151,7 +151,7 @@ std::int16_t GZephrin::visitDocumentStart(GDocumentStart* command)
     if (auto* documentState = dynamic_cast<GAttributeComposite*>(merged))
         documentState->clearAllChanged();
     setInDocument();
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitDocumentEnd(GDocumentEnd*)
@@ -165,7 +165,7 @@ std::int16_t GZephrin::visitDocumentEnd(GDocumentEnd*)
     flushStream();
     setDocumentStarted(0);
     currentMedium_ = GCountedPtr();
-    std::int16_t result = finish();
+    std::int16_t result = takeWriteError();
     if (ownsOutputChannel() && outputChannel())
         if (const std::uint16_t status = outputChannel()->endJob(); status != 0)
             result = static_cast<std::int16_t>(status);
@@ -197,7 +197,7 @@ std::int16_t GZephrin::visitJobAbort(GJobAbort* command)
     }
     currentMedium_ = GCountedPtr();
     (void)GPeripheral::visitJobAbort(command);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
@@ -213,7 +213,7 @@ std::int16_t GZephrin::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
     marker[125] = 0x47;
     xlWriteRawBytes(stream_, marker, sizeof marker);
     flushStream();
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitPassThroughCommand(GPassThroughCommand* command)
@@ -226,7 +226,7 @@ std::int16_t GZephrin::visitPassThroughCommand(GPassThroughCommand* command)
     GOutputChannel* channel = outputChannel();
     const std::uint16_t status =
         channel ? sink_.writeDirect(*channel, command->data(), command->length()) : std::uint16_t{0};
-    return status != 0 ? static_cast<std::int16_t>(status) : finish();
+    return status != 0 ? static_cast<std::int16_t>(status) : takeWriteError();
 }
 
 // ---- Graphic state ---------------------------------------------------------------
@@ -368,7 +368,7 @@ std::int16_t GZephrin::visitPageStart(GPageStart* command)
     if (auto* pageState = dynamic_cast<GAttributeComposite*>(stateFor(pageStateKey)))
         pageState->clearAllChanged();
     setInPage();
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitPageEnd(GPageEnd* command)
@@ -384,5 +384,5 @@ std::int16_t GZephrin::visitPageEnd(GPageEnd* command)
         leavePath();
     setBuildingClipPath(0);
     currentMedium_ = GCountedPtr();
-    return finish();
+    return takeWriteError();
 }

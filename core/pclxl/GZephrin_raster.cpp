@@ -55,13 +55,13 @@ std::int32_t GZephrin::downloadPattern(GRasterPaint* paint, std::int16_t pattern
     // Below 150 dpi the factor would be 0 and the pattern vanish.
     factor = std::max(factor, 1);
     const std::int32_t side = std::min<std::int32_t>(std::min(width, height) * factor, 32767);
-    const RasterSent sent =
+    const GRasterSent sent =
         writeRaster(bitmap, nullptr, bounds,
                     GRect(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side)), 1, patternId);
-    return sent == RasterSent::written ? 1 : 0;
+    return sent == GRasterSent::written ? 1 : 0;
 }
 
-GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipToSingleRectangle* clip,
+GRasterSent GZephrin::writeRaster(const GBitmap& original, const GClipToSingleRectangle* clip,
                                            const GRect& source, const GRect& destination, std::int32_t pattern,
                                            std::int16_t patternId)
 {
@@ -70,7 +70,7 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
         bitmap = expandedLzwBitmap(original);
         // Packed bits are no pixels: an image whose packing fails is left out.
         if (bitmap.isNull())
-            return RasterSent::skipped;
+            return GRasterSent::skipped;
     }
 
     using Description = GRasterPipelineDescription;
@@ -102,7 +102,7 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
     const std::uint8_t bits = pipeline.bitsPerPixel();
     const GPaletteTable* palette = pipeline.palette();
     if (palette && bits != 24 && palette->entries() > 256)
-        return RasterSent::skipped; // an indexed image cannot carry more colours than 256
+        return GRasterSent::skipped; // an indexed image cannot carry more colours than 256
     const std::uint8_t depth = colorDepth(bits);
     const std::uint8_t mapping = sendColourSpace(palette, bits, depth);
     const GRect out = pipeline.bounds();
@@ -112,7 +112,7 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
     const auto destinationHeight = static_cast<std::uint16_t>(std::max<std::int16_t>(placed.height(), 0));
     // The printer refuses an image of no rows or columns: nothing is visible.
     if (width == 0 || height == 0 || destinationWidth == 0 || destinationHeight == 0)
-        return RasterSent::skipped;
+        return GRasterSent::skipped;
     // A block holds at least one row of the largest size the pipeline can
     // deliver, so a row longer than a block fits.
     GRasterRowReader::Options blocks;
@@ -120,7 +120,7 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
     GRasterRowReader rows(pipeline, height, blocks);
     if (!rows.isReady()) {
         sink_.keep(GChannelSink::outOfMemory);
-        return RasterSent::skipped;
+        return GRasterSent::skipped;
     }
 
     xlSetCursor(stream_, placed.left(), placed.top());
@@ -133,7 +133,7 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
     if (widened) {
         writeWidenedRows(rows, bits, compressed);
         xlEndImage(stream_);
-        return RasterSent::written;
+        return GRasterSent::written;
     }
     for (GRasterRowReader::Block block = rows.nextBlock(); block.rows != 0; block = rows.nextBlock()) {
         const auto first = static_cast<std::uint16_t>(block.firstRow);
@@ -149,7 +149,7 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
         xlEndRastPattern(stream_);
     else
         xlEndImage(stream_);
-    return RasterSent::written;
+    return GRasterSent::written;
 }
 
 void GZephrin::writeWidenedRows(GRasterRowReader& rows, std::uint8_t bits, bool compressed)

@@ -72,7 +72,7 @@ std::int16_t fitted(double value)
 std::int16_t GZephrin::visitArcGraphic(GArcGraphic* graphic)
 {
     if (!graphic)
-        return finish();
+        return takeWriteError();
     const GRect& box = graphic->boundingBox();
     const GPoint& start = graphic->startPoint();
     const GPoint& end = graphic->endPoint();
@@ -81,13 +81,13 @@ std::int16_t GZephrin::visitArcGraphic(GArcGraphic* graphic)
               end.y(), graphic->arcDirection() != 0 ? 1 : 0);
     strokeOpenFigure();
     setCurrentPoint(arcEnd(box, end));
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::paintArcShape(GPointListGraphic* graphic, bool pie)
 {
     if (!graphic)
-        return finish();
+        return takeWriteError();
     const GRect& box = graphic->boundingBox();
     const GPoint& a = graphic->arcDirection() != 0 ? graphic->startPoint() : graphic->endPoint();
     const GPoint& b = graphic->arcDirection() != 0 ? graphic->endPoint() : graphic->startPoint();
@@ -96,7 +96,7 @@ std::int16_t GZephrin::paintArcShape(GPointListGraphic* graphic, bool pie)
                                     b.y());
     paintPath();
     setCurrentPoint(box.topLeft());
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitChordGraphic(GChordGraphic* graphic)
@@ -112,31 +112,31 @@ std::int16_t GZephrin::visitPieGraphic(GPieGraphic* graphic)
 std::int16_t GZephrin::visitEllipseGraphic(GEllipseGraphic* graphic)
 {
     if (!graphic)
-        return finish();
+        return takeWriteError();
     const GRect& box = graphic->boundingBox();
     openPath();
     xlEllipsePath(stream_, box.left(), box.top(), box.right(), box.bottom());
     paintPath();
     setCurrentPoint(box.topLeft());
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitRectangleGraphic(GRectangleGraphic* graphic)
 {
     if (!graphic)
-        return finish();
+        return takeWriteError();
     const GRect& box = graphic->boundingBox();
     openPath();
     xlRectanglePath(stream_, box.left(), box.top(), box.right(), box.bottom());
     paintPath();
     setCurrentPoint(box.topLeft());
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic)
 {
     if (!graphic)
-        return finish();
+        return takeWriteError();
     const GRect& box = graphic->boundingBox();
     const GPoint& corner = graphic->cornerSize();
     openPath();
@@ -145,7 +145,7 @@ std::int16_t GZephrin::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* gr
                          static_cast<std::uint16_t>(std::max<std::int16_t>(corner.y(), 0)));
     paintPath();
     setCurrentPoint(box.topLeft());
-    return finish();
+    return takeWriteError();
 }
 
 // ---- Point-list shapes ---------------------------------------------------------------
@@ -153,22 +153,22 @@ std::int16_t GZephrin::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* gr
 std::int16_t GZephrin::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
 {
     if (!graphic || graphic->pointCount() == 0)
-        return finish();
+        return takeWriteError();
     const std::int16_t sent = sendLineRuns(graphic->pointAt(0), graphic->pointCount());
     if (sent == 0)
         strokeOpenFigure();
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitPolyLineGraphic(GPolyLineGraphic* graphic)
 {
     if (!graphic)
-        return finish();
+        return takeWriteError();
     const GPoint& start = graphic->startPoint();
     // The printer strokes a line of no length as a dot even with flat caps.
     if (!isInPath() && graphic->hasNoLength() && GCap::styleIn(stateFor(graphicStateKey)) == GCap::flat) {
         setCurrentPoint(start);
-        return finish();
+        return takeWriteError();
     }
     openPath();
     xlSetCursor(stream_, start.x(), start.y());
@@ -180,39 +180,39 @@ std::int16_t GZephrin::visitPolyLineGraphic(GPolyLineGraphic* graphic)
     leavePath();
     if (sent == 0)
         strokeOpenFigure();
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitPolygonGraphic(GPolygonGraphic* graphic)
 {
     if (!graphic)
-        return finish();
+        return takeWriteError();
     openPath();
     if (graphic->pointCount() == 0)
-        return finish();
+        return takeWriteError();
     const GPoint& first = *graphic->pointAt(0);
     xlSetCursor(stream_, first.x(), first.y());
     setCurrentPoint(first);
     if (sendLineRuns(graphic->pointAt(0), graphic->pointCount()) != 0)
-        return finish();
+        return takeWriteError();
     xlCloseSubPath(stream_);
     paintPath();
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
 {
     if (!graphic || graphic->bezierCount() == 0)
-        return finish();
+        return takeWriteError();
     if (sendBezierRuns(graphic->pointAt(0), graphic->bezierCount()) == 0)
         strokeOpenFigure();
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
 {
     if (!graphic)
-        return finish();
+        return takeWriteError();
     openPath();
     std::int16_t sent = 0;
     if (graphic->bezierCount() > 0) {
@@ -229,7 +229,7 @@ std::int16_t GZephrin::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
         paintPath();
     else if (sent == 0)
         strokeOpenFigure();
-    return finish();
+    return takeWriteError();
 }
 
 // ---- Scan lines ----------------------------------------------------------------------
@@ -254,19 +254,19 @@ std::int16_t GZephrin::visitStartScanLine(GStartScanLine*)
     setInScanLines(1);
     setTransparentSources(0);
     xlBeginScan(stream_);
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitScanLineGraphic(GScanLineGraphic* graphic)
 {
     if (!graphic || graphic->pointCount() < 2)
-        return finish();
+        return takeWriteError();
     // Gaps and lengths go out unsigned: runs out of order or reversed would
     // wrap to bars across the page, and the row's x counts from the edge.
     std::vector<GPoint> runs = graphic->coveredRuns();
     std::erase_if(runs, [](const GPoint& run) { return run.y() <= 0; });
     if (runs.empty())
-        return finish();
+        return takeWriteError();
     runs.front() = GPoint(std::max<std::int16_t>(runs.front().x(), 0), runs.front().y());
     const std::uint32_t spans = std::min<std::uint32_t>(rwbytes::clampTo<std::uint32_t>(runs.size()), 0xFFFF);
     xlScanLineRel(stream_, static_cast<std::uint16_t>(graphic->pointAt(0)->y()),
@@ -280,7 +280,7 @@ std::int16_t GZephrin::visitScanLineGraphic(GScanLineGraphic* graphic)
         previousEnd = runs[i].y();
     }
     xlWriteRawUInt16Array(stream_, pairs.data(), rwbytes::clampTo<std::uint32_t>(pairs.size()));
-    return finish();
+    return takeWriteError();
 }
 
 std::int16_t GZephrin::visitEndScanLine(GEndScanLine*)
@@ -288,7 +288,7 @@ std::int16_t GZephrin::visitEndScanLine(GEndScanLine*)
     setInScanLines(0);
     xlEndScan(stream_);
     setTransparentSources(1);
-    return finish();
+    return takeWriteError();
 }
 
 // ---- Raster ------------------------------------------------------------------------
@@ -296,7 +296,7 @@ std::int16_t GZephrin::visitEndScanLine(GEndScanLine*)
 std::int16_t GZephrin::visitRasterGraphic(GRasterGraphic* graphic)
 {
     if (!graphic)
-        return finish();
+        return takeWriteError();
     GAttribute* graphicState = stateFor(graphicStateKey);
     float sx = 1.0f, sy = 1.0f;
     if (graphicState)
@@ -341,19 +341,19 @@ std::int16_t GZephrin::visitRasterGraphic(GRasterGraphic* graphic)
     if (clip && clip->region() != 1 && clip->bounds(box)) {
         page.intersection(box, area);
         if (area.left() == area.right() || area.top() == area.bottom())
-            return finish();
+            return takeWriteError();
     }
     const GClipToSingleRectangle visible(area, 0, 1, rasterClipKey);
     GRect source = graphic->source();
     GRect destination = graphic->destination();
     (void)graphic->clipRects(&visible, source, destination);
     if (source.isEmpty() || destination.isEmpty())
-        return finish();
+        return takeWriteError();
     // The printer takes neither a mirrored rectangle nor a source beyond
     // the bitmap: the picture is turned over and cut to the bitmap here.
     UprightRaster upright;
     if (!uprightRaster(graphic->image(), source, destination, upright, &area))
-        return finish();
+        return takeWriteError();
     (void)writeRaster(upright.image, &visible, upright.source, upright.destination, 0, 0);
-    return finish();
+    return takeWriteError();
 }

@@ -863,11 +863,11 @@ void GZephrin::writeText(const GTextStringGraphic& graphic, const GTextString& t
 std::int16_t GZephrin::visitTextStringGraphic(GTextStringGraphic* graphic)
 {
     if (!graphic || !graphic->font() || !graphic->text() || !stream_)
-        return finish();
+        return takeWriteError();
     GFont& font = *graphic->font();
     const GTextString& text = *graphic->text();
     if (text.length() == 0 || !text.data())
-        return finish();
+        return takeWriteError();
     const std::int32_t encoding = text.encoding();
 
     openPath();
@@ -973,5 +973,5 @@ std::int16_t GZephrin::visitTextStringGraphic(GTextStringGraphic* graphic)
     }
     if (noBrush)
         xlSetBrushSourceNull(stream_);
-    return finish();
+    return takeWriteError();
 }

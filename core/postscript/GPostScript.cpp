@@ -197,11 +197,6 @@ bool GPostScript::settingOf(GObject* state, std::uint32_t key, std::int16_t& val
     return false;
 }
 
-std::uint16_t GPostScript::takeWriteError() noexcept
-{
-    return sink_.takeError();
-}
-
 std::int32_t GPostScript::mainProcSetName(RWCString& name) const
 {
     writer_->psProcSetName(0, name);
@@ -333,7 +328,7 @@ std::int16_t GPostScript::visitDocumentStart(GDocumentStart* command)
     if (auto* state = dynamic_cast<GAttributeComposite*>(doc))
         state->clearAllChanged();
     setInDocument();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 void GPostScript::readMedium(GObject* pageState, std::int16_t& width, std::int16_t& height)
@@ -470,7 +465,7 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
         else
             w.psSetDeviceTransform();
     }
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 void GPostScript::rebuildGraphicState(GObject* page)
@@ -531,7 +526,7 @@ std::int16_t GPostScript::visitPageEnd(GPageEnd*)
     while (isInPath())
         leavePath();
     currentMedium_ = GCountedPtr();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitDocumentEnd(GDocumentEnd*)
@@ -544,15 +539,15 @@ std::int16_t GPostScript::visitDocumentEnd(GDocumentEnd*)
     }
     writer_->psFlush();
     setDocumentStarted(0);
-    std::uint16_t error = takeWriteError();
+    std::int16_t error = takeWriteError();
     if (GOutputChannel* channel = outputChannel(); channel && ownsOutputChannel()) {
         if (const std::uint16_t ended = channel->endJob(); ended != 0)
-            error = ended;
+            error = static_cast<std::int16_t>(ended);
     }
     outputMode_ = idleMode;
     clearCurrentFont();
     releaseFontTable();
-    return static_cast<std::int16_t>(error);
+    return error;
 }
 
 std::int16_t GPostScript::visitJobAbort(GJobAbort* command)
@@ -572,8 +567,8 @@ std::int16_t GPostScript::visitJobAbort(GJobAbort* command)
         useCounter_ = 0;
     }
     const std::int16_t aborted = GPeripheral::visitJobAbort(command);
-    const std::uint16_t error = takeWriteError();
-    return static_cast<std::int16_t>(error != 0 ? error : static_cast<std::uint16_t>(aborted));
+    const std::int16_t error = takeWriteError();
+    return error != 0 ? error : aborted;
 }
 
 void GPostScript::insertFontProcedures(bool withEncodings)

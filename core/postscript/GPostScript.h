@@ -17,13 +17,14 @@
 // sends are built once per process and only read afterwards.
 //
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
-// storedWord; u16 pendingWriteError; i32 outputEnabled; u16 xResolution; u16
+// storedWord; u16 writeError; i32 outputEnabled; u16 xResolution; u16
 // yResolution; i32 colorOutput.
 
 #include "GChannelSink.h"
 #include "GClassRegistration.h"
 #include "GCountedPtr.h"
 #include "GPrinterBackEnd.h"
+#include "GRasterSent.h"
 #include "GRect.h"
 #include "GlyfComponents.h"
 #include "PSLIB.h"
@@ -181,9 +182,10 @@ public:
     };
     /// Sends the bitmap through a raster pipeline: colour space or palette,
     /// the image or pattern header and the rows in blocks of up to 16 KB
-    /// (at least one row each). 0, or 1 when the bitmap's depth is not 1, 4,
-    /// 8 or 24 bits per pixel (nothing is written then).
-    virtual std::int32_t writeRaster(RasterDescription description);
+    /// (at least one row each). Skipped (nothing written) for no bitmap, a
+    /// depth other than 1, 4, 8 or 24 bits per pixel, no rows or columns,
+    /// or no memory for the rows (outOfMemory is then kept).
+    virtual GRasterSent writeRaster(RasterDescription description);
     /// The paint's bitmap as a pattern in a square cell (scaled by y
     /// resolution / 150 when asked); 1 when written, 0 for a paint without
     /// a usable bitmap.
@@ -318,8 +320,6 @@ public:
 
     /// Moves between idle (0), drawing (1) and raw (2) output; 0.
     virtual std::int16_t switchMode(std::int32_t mode);
-    /// The pending write error, cleared.
-    std::uint16_t takeWriteError() noexcept;
     /// Gives the name of the main procset; 1.
     std::int32_t mainProcSetName(RWCString& name) const;
 
@@ -332,8 +332,6 @@ public:
 
     /// Stored word: kept, copied, compared and stored.
     std::int16_t storedWord() const noexcept { return storedWord_; }
-    /// First error of the output channel not yet reported.
-    std::uint16_t pendingWriteError() const noexcept { return sink_.error(); }
     /// Cleared after the first channel error.
     std::int32_t outputEnabled() const noexcept { return sink_.usable(); }
     /// Device dots per inch.
@@ -495,9 +493,6 @@ private:
     std::unique_ptr<PSLIB> writer_;
     std::int16_t storedWord_ = 1;
     GCountedPtr currentMedium_;
-    /// The pending write error and output-enabled flag (stored), with the
-    /// status cadence.
-    GChannelSink sink_;
     std::uint16_t xResolution_ = 0;
     std::uint16_t yResolution_ = 0;
     std::int32_t colorOutput_ = 0;

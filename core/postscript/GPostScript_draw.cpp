@@ -97,7 +97,7 @@ std::int16_t GPostScript::visitPathGraphic(GPathGraphic* path)
     } else if (!isInPath() && !isBuildingClipPath()) {
         writer_->psPaintPath();
     }
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 // ---- Shapes --------------------------------------------------------------------------------
@@ -132,7 +132,7 @@ std::int16_t GPostScript::visitArcGraphic(GArcGraphic* graphic)
                        end.y(), graphic->arcDirection() != 0 ? 1 : 0);
     }
     strokeOpenFigure();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::drawArcShape(GPointListGraphic* graphic, bool pie)
@@ -143,7 +143,7 @@ std::int16_t GPostScript::drawArcShape(GPointListGraphic* graphic, bool pie)
         writeArcShape(graphic, pie);
     else
         closePath();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitChordGraphic(GChordGraphic* graphic)
@@ -166,7 +166,7 @@ std::int16_t GPostScript::visitEllipseGraphic(GEllipseGraphic* graphic)
         setCurrentPoint(box.left(), box.top());
     }
     closePath();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitRectangleGraphic(GRectangleGraphic* graphic)
@@ -178,7 +178,7 @@ std::int16_t GPostScript::visitRectangleGraphic(GRectangleGraphic* graphic)
         writer_->psRectangle(box.left(), box.top(), box.right(), box.bottom(), !isInPath());
         setCurrentPoint(box.left(), box.top());
     }
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic)
@@ -193,7 +193,7 @@ std::int16_t GPostScript::visitRoundedRectangleGraphic(GRoundedRectangleGraphic*
         setCurrentPoint(box.left(), box.top());
     }
     closePath();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 void GPostScript::writePolyLinePoints(GPointListGraphic* graphic)
@@ -246,7 +246,7 @@ std::int16_t GPostScript::visitPolyLineGraphic(GPolyLineGraphic* graphic)
         leavePath();
     }
     strokeOpenFigure();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 void GPostScript::continueFromCurrentPoint()
@@ -261,11 +261,11 @@ std::int16_t GPostScript::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
 {
     switchMode(drawingMode);
     if (!graphic || graphic->pointCount() == 0)
-        return static_cast<std::int16_t>(takeWriteError());
+        return takeWriteError();
     continueFromCurrentPoint();
     writePolyLinePoints(graphic);
     strokeOpenFigure();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitPolygonGraphic(GPolygonGraphic* graphic)
@@ -279,7 +279,7 @@ std::int16_t GPostScript::visitPolygonGraphic(GPolygonGraphic* graphic)
         writer_->psClosePath();
         closePath();
     }
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
@@ -296,22 +296,22 @@ std::int16_t GPostScript::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
         if (currentX_ == start.x() && currentY_ == start.y()) {
             writer_->psClosePath();
             closePath();
-            return static_cast<std::int16_t>(takeWriteError());
+            return takeWriteError();
         }
     }
     strokeOpenFigure();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
 {
     switchMode(drawingMode);
     if (!graphic || graphic->bezierCount() == 0)
-        return static_cast<std::int16_t>(takeWriteError());
+        return takeWriteError();
     continueFromCurrentPoint();
     writeBezierPoints(graphic);
     strokeOpenFigure();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitScanLineGraphic(GScanLineGraphic* graphic)
@@ -330,7 +330,7 @@ std::int16_t GPostScript::visitScanLineGraphic(GScanLineGraphic* graphic)
             previousEnd = run.y();
         }
     }
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitStartScanLine(GStartScanLine*)
@@ -338,14 +338,14 @@ std::int16_t GPostScript::visitStartScanLine(GStartScanLine*)
     switchMode(drawingMode);
     setInScanLines(1);
     writer_->psStartScanLines();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitEndScanLine(GEndScanLine*)
 {
     setInScanLines(0);
     writer_->psEndScanLines();
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 // ---- Pens and brushes ------------------------------------------------------------------------
@@ -365,7 +365,7 @@ std::int16_t GPostScript::visitPen(GPen* pen)
         writePenPaint(pen);
     }
     sent(pen);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitDashedPen(GDashedPen* pen)
@@ -389,7 +389,7 @@ std::int16_t GPostScript::visitDashedPen(GDashedPen* pen)
         writePenPaint(pen);
     }
     sent(pen);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitNoPen(GNoPen* pen)
@@ -397,7 +397,7 @@ std::int16_t GPostScript::visitNoPen(GNoPen* pen)
     switchMode(drawingMode);
     writer_->psPenNull();
     sent(pen);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitBrush(GBrush* brush)
@@ -406,7 +406,7 @@ std::int16_t GPostScript::visitBrush(GBrush* brush)
     if (GPaint* paint = brush ? brush->paint() : nullptr)
         paint->acceptAsBrush(this);
     sent(brush);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitNoBrush(GNoBrush* brush)
@@ -414,7 +414,7 @@ std::int16_t GPostScript::visitNoBrush(GNoBrush* brush)
     switchMode(drawingMode);
     writer_->psBrushNull();
     sent(brush);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 void GPostScript::setPenPattern(GRasterPaint* paint)
@@ -510,7 +510,7 @@ std::int16_t GPostScript::visitCap(GCap* cap)
         }
     }
     sent(cap);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitJoint(GJoint* joint)
@@ -521,7 +521,7 @@ std::int16_t GPostScript::visitJoint(GJoint* joint)
     if (joint && joint->joinStyle() >= 0 && joint->joinStyle() <= 2)
         writer_->psSetLineJoin(joint->joinStyle());
     sent(joint);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitMiterJoint(GMiterJoint* joint)
@@ -537,7 +537,7 @@ std::int16_t GPostScript::visitMiterJoint(GMiterJoint* joint)
         writer_->psSetLineJoin(0);
     }
     sent(joint);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitFillMode(GFillMode* fillMode)
@@ -548,21 +548,21 @@ std::int16_t GPostScript::visitFillMode(GFillMode* fillMode)
     else if (fillMode && fillMode->fillMode() == 1)
         writer_->psSetFillMode(0);
     sent(fillMode);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitColorMap(GColorMap* colorMap)
 {
     switchMode(drawingMode);
     sent(colorMap);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitHalftone(GHalftone* halftone)
 {
     switchMode(drawingMode);
     sent(halftone);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 // ---- Clips ---------------------------------------------------------------------------------
@@ -579,7 +579,7 @@ std::int16_t GPostScript::visitClipToPage(GClipToPage* clip)
     switchMode(drawingMode);
     writer_->psInitClip();
     sent(clip);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitClipToPath(GClipToPath* clip)
@@ -594,7 +594,7 @@ std::int16_t GPostScript::visitClipToPath(GClipToPath* clip)
         setBuildingClipPath(0);
     }
     sent(clip);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitClipToRectangle(GClipToRectangle* clip)
@@ -617,7 +617,7 @@ std::int16_t GPostScript::visitClipToRectangle(GClipToRectangle* clip)
         }
     }
     sent(clip);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitClipToSingleRectangle(GClipToSingleRectangle* clip)
@@ -629,7 +629,7 @@ std::int16_t GPostScript::visitClipToSingleRectangle(GClipToSingleRectangle* cli
         writer_->psClipRectangle(r.left(), r.top(), r.right(), r.bottom(), region);
     }
     sent(clip);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 // ---- Settings and the page transform ---------------------------------------------------------
@@ -639,13 +639,13 @@ std::int16_t GPostScript::visitValueAttribute(GValueAttribute* attribute)
     if (attribute && attribute->key() == coordinateSwitchingKey)
         coordinateSwitching_ = attribute->value() != 0 ? 1 : 0;
     sent(attribute);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitStringAttribute(GStringAttribute* attribute)
 {
     sent(attribute);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitEnumAttribute(GEnumAttribute* attribute)
@@ -655,20 +655,20 @@ std::int16_t GPostScript::visitEnumAttribute(GEnumAttribute* attribute)
             sent(attribute->at(static_cast<std::uint32_t>(i)));
         sent(attribute);
     }
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitRangeAttribute(GRangeAttribute* attribute)
 {
     sent(attribute);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 std::int16_t GPostScript::visitTransformAttribute(GTransformAttribute* transform)
 {
     // Between pages the attribute stays changed; the page start sends it.
     if (!transform || !isInPage())
-        return static_cast<std::int16_t>(takeWriteError());
+        return takeWriteError();
     switchMode(drawingMode);
     PSLIB& w = *writer_;
     w.psSetDeviceTransform();
@@ -683,5 +683,5 @@ std::int16_t GPostScript::visitTransformAttribute(GTransformAttribute* transform
     if (scale.x() != 1.0f || scale.y() != 1.0f)
         w.psScale(scale.x(), scale.y());
     sent(transform);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }

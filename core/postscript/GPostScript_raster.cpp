@@ -120,10 +120,10 @@ std::int32_t GPostScript::writeGrayPalette(GPaletteTable* palette, std::int32_t 
     return 1;
 }
 
-std::int32_t GPostScript::writeRaster(RasterDescription description)
+GRasterSent GPostScript::writeRaster(RasterDescription description)
 {
     if (!description.bitmap || description.bitmap->isNull())
-        return 1;
+        return GRasterSent::skipped;
     PSLIB& w = *writer_;
     const bool pattern = description.pattern != 0;
 
@@ -155,13 +155,13 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
         depth = 8;
         break;
     default:
-        return 1;
+        return GRasterSent::skipped;
     }
     const GRect bounds = pipeline.bounds();
     const std::int32_t width = bounds.width();
     const std::int32_t height = bounds.height();
     if (width <= 0 || height <= 0)
-        return 1;
+        return GRasterSent::skipped;
     // The image reads exactly the rows it was promised: a pipeline that
     // ends early is made up with blank rows.
     const std::uint32_t plainRow =
@@ -178,7 +178,7 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
     GRasterRowReader rows(pipeline, static_cast<std::uint32_t>(height), blocks);
     if (!rows.isReady()) {
         sink_.keep(GChannelSink::outOfMemory);
-        return 1;
+        return GRasterSent::skipped;
     }
 
     // Rows below 24 bits without a palette are grey levels: DeviceRGB would
@@ -224,14 +224,14 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
         w.psEndData(compression, true);
         w.psEndImage();
     }
-    return 0;
+    return GRasterSent::written;
 }
 
 std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
 {
     switchMode(drawingMode);
     if (!graphic)
-        return static_cast<std::int16_t>(takeWriteError());
+        return takeWriteError();
     // Without a graphic bundle: no transform and no clip.
     GObject* bundle = stateFor(graphicStateKey);
     float sx = 1.0f;
@@ -272,7 +272,7 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     if (clip && clip->region() != 1 && clip->bounds(bounds)) {
         bounds.intersection(printable, area);
         if (area.isEmpty())
-            return static_cast<std::int16_t>(takeWriteError());
+            return takeWriteError();
     }
 
     const GClipToSingleRectangle visible(area, 0, 1, 177);
@@ -285,7 +285,7 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     // turned over, and a source past the bitmap's edge is cut to it.
     UprightRaster upright;
     if (!uprightRaster(bitmap, source, destination, upright, &area))
-        return static_cast<std::int16_t>(takeWriteError());
+        return takeWriteError();
     RasterDescription d;
     d.bitmap = &upright.image;
     d.clip = &visible;
@@ -294,10 +294,10 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     d.transparent = transparent ? 1 : 0;
     auto* composite = dynamic_cast<GAttributeComposite*>(bundle);
     if (composite && drawOperationResult(*composite, d))
-        return static_cast<std::int16_t>(takeWriteError());
+        return takeWriteError();
     lastLayer_.reset();
     writeRaster(d);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 bool GPostScript::drawOperationResult(const GAttributeComposite& bundle, const RasterDescription& image)
@@ -352,7 +352,7 @@ std::int32_t GPostScript::downloadPattern(GRasterPaint* paint, std::int32_t valu
     d.pattern = 1;
     d.transparent = paint->combinedFlags();
     d.value = value;
-    return writeRaster(d) == 0 ? 1 : 0;
+    return writeRaster(d) == GRasterSent::written ? 1 : 0;
 }
 
 std::int16_t GPostScript::visitRasterOperation(GRasterOperation* rop)
@@ -380,7 +380,7 @@ std::int16_t GPostScript::visitRasterOperation(GRasterOperation* rop)
             if (auto* paint = dynamic_cast<GColorPaint*>(drawn->paint()))
                 setPenColor(paint);
     }
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 // ---- Where text can be seen ----------------------------------------------------------------

@@ -627,7 +627,7 @@ std::int16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* graphic)
     GFont* font = graphic ? graphic->font() : nullptr;
     GTextString* text = graphic ? graphic->text() : nullptr;
     if (!font || !text || text->length() == 0)
-        return static_cast<std::int16_t>(takeWriteError());
+        return takeWriteError();
     switchMode(drawingMode);
     if (!isInPath())
         writer_->psNewPath();
@@ -637,7 +637,7 @@ std::int16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* graphic)
     recordFailed_ = 0;
     GPostScriptFontRef* record = recordFor(font, encoding);
     if (!record) {
-        const std::int16_t error = static_cast<std::int16_t>(takeWriteError());
+        const std::int16_t error = takeWriteError();
         return error != 0 ? error : recordFailed_ ? outOfMemory : 0;
     }
     // A record kept from an earlier job finds the table released; without
@@ -680,7 +680,7 @@ std::int16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* graphic)
                 selectEncoding(encoding);
             }
             showText(font, record, encoding, x, y, converted ? *converted : *text, advances);
-            return static_cast<std::int16_t>(takeWriteError());
+            return takeWriteError();
         }
         // No single-byte code page of the printer font holds these codes:
         // the font is sent instead, so the text is not lost.
@@ -690,10 +690,10 @@ std::int16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* graphic)
                                   : (kinds & 1) ? GDownloadedFont::bitmapFont
                                                 : 0;
         if (kind == 0)
-            return static_cast<std::int16_t>(takeWriteError());
+            return takeWriteError();
         record = createDownloadRecord(font, downloadEncodingFor(text->encoding()), kind);
         if (!record) {
-            const std::int16_t error = static_cast<std::int16_t>(takeWriteError());
+            const std::int16_t error = takeWriteError();
             return error != 0 ? error : outOfMemory;
         }
         encoding = text->encoding();
@@ -718,7 +718,7 @@ std::int16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* graphic)
         showText(font, record, d, x, y, *text, advances);
     }
     record->setSequence(useCounter_++);
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 // ---- The core's font questions -----------------------------------------------------------

@@ -385,7 +385,7 @@ std::int16_t GPostScript::visitDownloadFace(GDownloadFace* command)
         return 0;
     const std::uint16_t kinds = font->downloadKinds();
     if (!(kinds & 3))
-        return static_cast<std::int16_t>(takeWriteError());
+        return takeWriteError();
     auto* own = dynamic_cast<GPostScriptFontRef*>(font->downloadedFont());
     GPostScriptFontRef* record = own && own->isValid() && own->font()->backEnd() == this ? own : nullptr;
     if (!record) {
@@ -412,9 +412,9 @@ std::int16_t GPostScript::visitDownloadFace(GDownloadFace* command)
         Type42Font t;
         t.load(font);
         if (defineType42Font(t, record, 0, true))
-            return static_cast<std::int16_t>(takeWriteError());
+            return takeWriteError();
         if (!(kinds & 1))
-            return static_cast<std::int16_t>(takeWriteError());
+            return takeWriteError();
     }
     return downloadWholeFont(font);
 }
@@ -450,7 +450,7 @@ std::int16_t GPostScript::downloadWholeFont(GFont* font)
         record->addGlyphs(1);
         writeType3Glyph(n, rendered, c, 0, font, "AddImgStd", record);
     }
-    return static_cast<std::int16_t>(takeWriteError());
+    return takeWriteError();
 }
 
 // ---- Hex runs of whole tables -----------------------------------------------------------

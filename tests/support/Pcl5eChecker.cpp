@@ -946,6 +946,14 @@ private:
             for (std::size_t i = 0; i + 1 < n.size(); i += 2)
                 penTo(static_cast<std::int64_t>(n[i]), static_cast<std::int64_t>(n[i + 1]), name != "PU");
         }
+        // Fill type and screened vectors 22 name a user-defined pattern.
+        if (name == "FT" || name == "SV") {
+            const std::vector<double> n = parseNumbers(params);
+            if (n.size() >= 2 && n[0] == 22 && !patterns_.count(static_cast<std::int64_t>(n[1])))
+                error(start, "pattern",
+                      name + " user-defined pattern " + std::to_string(static_cast<std::int64_t>(n[1])) +
+                          " selected before its definition");
+        }
         if (name == "BZ" || name == "BR") {
             if (numbers % 6 != 0)
                 error(start, "bezier",

@@ -477,23 +477,22 @@ TEST(Pcl5eJob, DocumentStartArmsTheOutputAgain)
 
 TEST(Pcl5eJob, DocumentStartFailsWithoutAnOutputBuffer)
 {
-    const std::int32_t before = GPcl5e::setOutputBufferSize(0);
     Job job;
+    job.lang().setOptions({.outputBufferSize = 0});
     EXPECT_EQ(job.lang().outputBuffer(), nullptr);
     EXPECT_EQ(job.start(), GPcl5e::noOutputBuffer);
     EXPECT_EQ(job.lang().isDocumentStarted(), 0);
     EXPECT_EQ(job.bytes(), "");
-    // The next document start tries again.
-    GPcl5e::setOutputBufferSize(before);
+    // Given a buffer again, the next document start goes ahead.
+    job.lang().setOptions({});
     EXPECT_EQ(job.start(), 0);
     EXPECT_EQ(job.flushed().substr(0, 2), ESC + "E");
 }
 
 TEST(Pcl5eJob, PassThroughManualDuplexAndSmallBuffers)
 {
-    const std::int32_t before = GPcl5e::setOutputBufferSize(5);
     Job job;
-    GPcl5e::setOutputBufferSize(before);
+    job.lang().setOptions({.outputBufferSize = 5});
     ASSERT_EQ(job.start(), 0);
     // Loads of 5 bytes reach the channel as the buffer fills.
     EXPECT_EQ(job.bytes(), ESC + "E" + ESC + "&u600D" + ESC + "*t600");

@@ -187,7 +187,7 @@ TEST(Pcl5eRaster, AnImageWithoutMemoryForItsRowsIsLeftOutAndReported)
         page.job.lang().writeRaster(black, nullptr, GRect(0, 0, 16, 8), GRect(0, 0, 16, 8), 0, 0, 0);
     }
     EXPECT_EQ(page.next(), "");
-    EXPECT_EQ(page.job.lang().takeOutputError(), GPcl5e::outOfMemory);
+    EXPECT_EQ(page.job.lang().takeWriteError(), GPcl5e::outOfMemory);
     const auto report = page.finish();
     EXPECT_TRUE(report.ok()) << report.summary();
     EXPECT_TRUE(report.rasters.empty());

@@ -484,7 +484,7 @@ TEST_F(Drawing, WorkBufferFailureFailsTheRun)
     const std::vector<GPoint> points(4, GPoint(1, 1));
     const Bytes out = drawn([&] { EXPECT_EQ(lang().sendLineRuns(points.data(), 4), GZephrin::outOfMemory); });
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(lang().takePendingResult(), GZephrin::outOfMemory);
+    EXPECT_EQ(lang().takeWriteError(), GZephrin::outOfMemory);
 }
 
 TEST_F(Drawing, PathsAreOpenedAndPaintedOnce)

@@ -366,15 +366,14 @@ TEST(ZephrinJob, PassThroughAndManualDuplexMarker)
 TEST(ZephrinJob, StreamFailures)
 {
     // A stream that cannot be made fails the document start before the channel opens.
-    const std::int32_t before = GZephrin::setStreamBufferSize(0);
     {
         Job job;
+        job.lang().setOptions({.streamBufferSize = 0});
         EXPECT_EQ(job.lang().stream(), nullptr);
         EXPECT_EQ(job.start(), GZephrin::noOutputStream);
         EXPECT_TRUE(job.bytes().empty());
         EXPECT_EQ(job.lang().isDocumentStarted(), 0);
     }
-    GZephrin::setStreamBufferSize(before);
 
     // A stream the library poisoned fails the next visit; the next job gets a new stream.
     Job job;

@@ -109,7 +109,7 @@ std::size_t lines(const std::string& dump, const std::string& line)
 // One image through writeRaster in a page of a job; the checked report.
 drvtest::pclxl::Report image(Job& job, const GBitmap& b, const Settings& settings = {},
                              std::optional<std::int16_t> resolution = std::nullopt,
-                             GZephrin::RasterSent expected = GZephrin::RasterSent::written)
+                             GRasterSent expected = GRasterSent::written)
 {
     EXPECT_EQ(job.start(settings, resolution), 0);
     job.page();
@@ -219,7 +219,7 @@ TEST(ZephrinRaster, PalettesArePaddedOrRefused)
         many.append(&g);
     Job tooMany;
     const auto refused =
-        image(tooMany, bitmap(8, 4, 8, new GPaletteTable(many)), {{296, 0}}, std::nullopt, GZephrin::RasterSent::skipped);
+        image(tooMany, bitmap(8, 4, 8, new GPaletteTable(many)), {{296, 0}}, std::nullopt, GRasterSent::skipped);
     EXPECT_TRUE(refused.images.empty());
     EXPECT_EQ(refused.dump.find("SetCursor"), std::string::npos);
 }
@@ -333,9 +333,9 @@ TEST(ZephrinRaster, AnImageWithoutMemoryForItsRowsIsLeftOutAndReported)
         public:
             void* allocate(std::size_t) override { return nullptr; }
         } platform;
-        EXPECT_EQ(job.lang().writeRaster(b, nullptr, bounds, bounds, 0, 0), GZephrin::RasterSent::skipped);
+        EXPECT_EQ(job.lang().writeRaster(b, nullptr, bounds, bounds, 0, 0), GRasterSent::skipped);
     }
-    EXPECT_EQ(job.lang().takePendingResult(), GZephrin::outOfMemory);
+    EXPECT_EQ(job.lang().takeWriteError(), GZephrin::outOfMemory);
     job.endPage();
     EXPECT_EQ(job.end(), 0);
     const auto report = drvtest::pclxl::checkPclXl(job.bytes());
@@ -355,6 +355,6 @@ TEST(ZephrinRaster, LzwPackedBitmaps)
 
     // A declared size beyond what 10 x 6 pixels need is not believed.
     Job lying;
-    const auto refused = image(lying, packedBitmap(10, 6, 1u << 30), {}, 1200, GZephrin::RasterSent::skipped);
+    const auto refused = image(lying, packedBitmap(10, 6, 1u << 30), {}, 1200, GRasterSent::skipped);
     EXPECT_TRUE(refused.images.empty());
 }

@@ -538,7 +538,7 @@ TEST_F(PostScriptDrawing, ImageHeadersAndColourSpaces)
         ASSERT_TRUE(job.ok());
         job.since();
         GBitmap bitmap = c.make();
-        ASSERT_EQ(job.backEnd()->writeRaster(image(bitmap, GRect(600, 600, 1200, 900))), 0);
+        ASSERT_EQ(job.backEnd()->writeRaster(image(bitmap, GRect(600, 600, 1200, 900))), GRasterSent::written);
         const std::string out = job.since();
         EXPECT_EQ(out.substr(0, c.header.size()), c.header);
         EXPECT_EQ(countOf(out, "AQ"), 1u);
@@ -570,7 +570,7 @@ TEST_F(PostScriptDrawing, ImageDataPerMode)
         ASSERT_TRUE(job.ok());
         job.since();
         GBitmap bitmap = bitmapOf(4, 2, 8, rows);
-        ASSERT_EQ(job.backEnd()->writeRaster(image(bitmap, GRect(0, 0, 4, 2))), 0);
+        ASSERT_EQ(job.backEnd()->writeRaster(image(bitmap, GRect(0, 0, 4, 2))), GRasterSent::written);
         const std::string out = job.since();
         const std::size_t at = out.find("0 l");
         ASSERT_NE(at, std::string::npos);
@@ -630,7 +630,7 @@ TEST_F(PostScriptDrawing, RowsLongerThanABlockStillGoOut)
     std::vector<std::uint8_t> bits = filled(20000, 3, 0xA5);
     bits[20000] = 0x5A;
     GBitmap bitmap = bitmapOf(20000, 3, 8, bits);
-    ASSERT_EQ(job.backEnd()->writeRaster(image(bitmap, GRect(0, 0, 20000, 3))), 0);
+    ASSERT_EQ(job.backEnd()->writeRaster(image(bitmap, GRect(0, 0, 20000, 3))), GRasterSent::written);
     const std::string out = job.since();
     const std::size_t from = out.find(" l \r\n") + 5;
     const std::size_t to = out.find(">", from);
@@ -708,12 +708,12 @@ TEST_F(PostScriptDrawing, LzwStoredBitmapsAreExpandedFirst)
     DrawingJob job({{580, 0}});
     ASSERT_TRUE(job.ok());
     job.since();
-    ASSERT_EQ(job.backEnd()->writeRaster(image(stored, GRect(0, 0, 4, 2))), 0);
+    ASSERT_EQ(job.backEnd()->writeRaster(image(stored, GRect(0, 0, 4, 2))), GRasterSent::written);
     EXPECT_NE(job.since().find("\r\n1020304050607080>\r\n"), std::string::npos);
 
     // Damaged LZW: the bitmap is used as it is, and nothing breaks.
     GBitmap damaged = drvtest::lzwPackedBitmap(8, std::string(lzw.size(), '\xFF'), GRect(0, 0, 4, 2), 8, 7);
-    EXPECT_EQ(job.backEnd()->writeRaster(image(damaged, GRect(0, 0, 4, 2))), 0);
+    EXPECT_EQ(job.backEnd()->writeRaster(image(damaged, GRect(0, 0, 4, 2))), GRasterSent::written);
     EXPECT_EQ(countOf(job.since(), "AR\r\n"), 1u);
 }
 
@@ -723,9 +723,9 @@ TEST_F(PostScriptDrawing, UnusableBitmapsWriteNothing)
     ASSERT_TRUE(job.ok());
     job.since();
     GBitmap none;
-    EXPECT_EQ(job.backEnd()->writeRaster(image(none, GRect(0, 0, 4, 4))), 1);
+    EXPECT_EQ(job.backEnd()->writeRaster(image(none, GRect(0, 0, 4, 4))), GRasterSent::skipped);
     GBitmap twoBits = bitmapOf(4, 1, 2, filled(1, 1, 0x1B));
-    EXPECT_EQ(job.backEnd()->writeRaster(image(twoBits, GRect(0, 0, 4, 4))), 1);
+    EXPECT_EQ(job.backEnd()->writeRaster(image(twoBits, GRect(0, 0, 4, 4))), GRasterSent::skipped);
     EXPECT_EQ(job.since(), "");
 }
 
