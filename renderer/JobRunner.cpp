@@ -175,10 +175,10 @@ void applyOverride(GAttributeComposite& settings, const JobEntry& e)
             delete group->remove(a);
             break;
         }
-    if (e.text == "treatment" && !e.flag && e.numbers.size() == 6) {
+    if (e.text == "treatment" && !e.stringValue && e.numbers.size() == 6) {
         const auto v = [&e](std::size_t i) { return static_cast<std::uint8_t>(e.numbers[i]); };
         group->append(new GTintavoAttribute(key, v(0), v(1), v(2), v(3), v(4), v(5)));
-    } else if (e.flag)
+    } else if (e.stringValue)
         group->append(new GStringAttribute(e.text.c_str(), key));
     else
         group->append(new GValueAttribute(static_cast<std::int16_t>(e.numbers.at(0)), key));
@@ -936,8 +936,8 @@ std::string Player::copiesFault(const JobEntry& e) const
     std::string what = e.kind == Kind::copies ? "copies" : "set ";
     for (std::size_t i = 0; e.kind == Kind::set && i < e.keys.size(); ++i)
         what += (i == 0 ? "" : "/") + std::to_string(e.keys[i]);
-    if (e.flag || e.text == "treatment")
-        return what + " takes a number, not " + (e.flag ? '"' + e.text + '"' : e.text);
+    if (e.stringValue || e.text == "treatment")
+        return what + " takes a number, not " + (e.stringValue ? '"' + e.text + '"' : e.text);
     const std::int32_t count = e.numbers.at(0);
     if (count >= 1 && count <= most)
         return {};
@@ -1187,7 +1187,7 @@ const std::vector<std::int32_t>& Player::inDots(const JobEntry& e)
     dots_ = e.numbers;
     for (std::size_t i = first; i < dots_.size(); ++i)
         dots_[i] = toDots(dots_[i], units_, resolution_);
-    if (e.kind == Kind::image && e.flag) {
+    if (e.kind == Kind::image && e.prescaled) {
         // A pre-scaled image is in the printer's pixels already: it moves,
         // its size stays.
         dots_[6] = static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -1525,7 +1525,7 @@ std::uint16_t Player::onImage(const JobEntry& e, const Numbers& n)
     const GRect source(static_cast<std::int16_t>(n[0]), static_cast<std::int16_t>(n[1]),
                        static_cast<std::int16_t>(n[0] + n[2]), static_cast<std::int16_t>(n[1] + n[3]));
     const GRect destination = boxOf(n, 4);
-    if (e.flag)
+    if (e.prescaled)
         return session_->sendCommand(
             new GPreScaledRasterGraphic(image, imageStateCopy(e.transparent), source, destination, GBitmap()));
     return session_->sendCommand(
@@ -1551,14 +1551,14 @@ void Player::chooseResidentFont(const JobEntry& e)
     GObject* lists = session_->configuration()
                          ? session_->configuration()->findByKey(GPrinterLanguage::deviceFontListKey)
                          : nullptr;
-    residentFont_ = residentFontNamed(lists, fontFace_, 400, e.flag);
+    residentFont_ = residentFontNamed(lists, fontFace_, 400, e.installedOnly);
     if (!residentFont_ && fontFace_.size() > bold.size() && fontFace_.ends_with(bold)) {
         fontFace_.resize(fontFace_.size() - bold.size());
-        residentFont_ = residentFontNamed(lists, fontFace_, 700, e.flag);
+        residentFont_ = residentFontNamed(lists, fontFace_, 700, e.installedOnly);
     }
     if (residentFont_)
         return;
-    if (e.flag) {
+    if (e.installedOnly) {
         // Another face would print what the job did not ask for.
         refuse(e.line, "the printer has no installed font " + e.text2);
         return;
