@@ -558,14 +558,6 @@ void applySetting(GAttributeComposite& settings, const JobEntry& setEntry)
         applyOverride(settings, setEntry);
 }
 
-qvplatform::PrinterDescription jobPrinter(const std::string& profile)
-{
-    const qvplatform::PrinterProfile* named = qvplatform::PrinterProfiles::find(profile);
-    if (!named)
-        throw std::invalid_argument("unknown printer '" + profile + "'");
-    return qvplatform::PrinterProfiles::installed(*named);
-}
-
 // What the session maker needs of one job, found by the key's driver name.
 struct JobSetup {
     RWWString dataFile;

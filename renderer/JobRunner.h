@@ -144,9 +144,5 @@ bool isKnownProfile(const std::string& name);
 /// Puts a `set` entry's value into `settings` (replacing the value, or a
 /// group in the way, under its key path).
 void applySetting(GAttributeComposite& settings, const JobEntry& setEntry);
-/// The printer a profile names as the spooler installs it, so a tool can
-/// make settings for the same printer; std::invalid_argument for a name no
-/// profile has (the tools refuse those on their command lines).
-qvplatform::PrinterDescription jobPrinter(const std::string& profile);
 
 } // namespace renderer

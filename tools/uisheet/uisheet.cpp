@@ -26,7 +26,6 @@
 #include "GDevModeFileHeader.h"
 #include "GPrinterUI.h"
 #include "GSemaphoreLock.h"
-#include "JobRunner.h"
 #include "OutputFile.h"
 #include "PrinterProfiles.h"
 #include "SheetPlayer.h"
@@ -281,7 +280,7 @@ int run(const Options& options)
         // Every "cannot ..." of the installer is a file or folder it could
         // not make or write, named with the reason (as the job tool says it).
         return why.starts_with("cannot ") ? fileProblem(why) : stateFailure(why, state.path());
-    const qvplatform::PrinterDescription printer = renderer::jobPrinter(options.profile);
+    const qvplatform::PrinterDescription printer = qvplatform::PrinterProfiles::installed(options.profile);
 
     std::u16string name = setup.name;
     HANDLE handle = nullptr;
