@@ -1,5 +1,6 @@
 #include "JobRunner.h"
 
+#include "FileWrite.h"
 #include "OutputFile.h"
 
 #include "GArcGraphic.h"
@@ -1273,7 +1274,7 @@ std::uint16_t Player::onDocument(const JobEntry& e, const Numbers&)
         outputs_.push_back(std::make_unique<OutputFile>(out));
         out = outputs_.back()->writePath();
         // Standard output by another name (/dev/stdout) has no path to tell.
-        if (outputDescriptor(out) >= 0)
+        if (qvplatform::outputDescriptor(out) >= 0)
             result_.outputPath.clear();
     }
     documentOpen_ = true;
