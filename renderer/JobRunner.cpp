@@ -153,29 +153,38 @@ template <typename T = GAttributeComposite> T* directChild(GAttributeComposite& 
     return nullptr;
 }
 
-// Replaces (or adds) the value under the key path in the settings.
-void applyOverride(GAttributeComposite& settings, const JobEntry& e)
+// The group of the settings that holds the key path's last key, made where
+// missing (a value in its way replaced), that key's old value removed.
+GAttributeComposite& placeFor(GAttributeComposite& settings, std::span<const std::uint32_t> keys)
 {
     GAttributeComposite* group = &settings;
-    for (std::size_t i = 0; i + 1 < e.keys.size(); ++i) {
-        GAttributeComposite* next = directChild(*group, e.keys[i]);
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+        GAttributeComposite* next = directChild(*group, keys[i]);
         if (!next) {
             for (int k = 0; k < group->entries(); ++k)
-                if (GAttribute* a = group->at(static_cast<std::uint32_t>(k)); a && a->key() == e.keys[i]) {
+                if (GAttribute* a = group->at(static_cast<std::uint32_t>(k)); a && a->key() == keys[i]) {
                     delete group->remove(a);
                     break;
                 }
-            next = new GAttributeComposite(e.keys[i]);
+            next = new GAttributeComposite(keys[i]);
             group->append(next);
         }
         group = next;
     }
-    const std::uint32_t key = e.keys.back();
+    const std::uint32_t key = keys.back();
     for (int k = 0; k < group->entries(); ++k)
         if (GAttribute* a = group->at(static_cast<std::uint32_t>(k)); a && a->key() == key) {
             delete group->remove(a);
             break;
         }
+    return *group;
+}
+
+// Replaces (or adds) the value under the key path in the settings.
+void applyOverride(GAttributeComposite& settings, const JobEntry& e)
+{
+    GAttributeComposite* group = &placeFor(settings, e.keys);
+    const std::uint32_t key = e.keys.back();
     if (e.text == "treatment" && !e.stringValue && e.numbers.size() == 6) {
         const auto v = [&e](std::size_t i) { return static_cast<std::uint8_t>(e.numbers[i]); };
         group->append(new GTintavoAttribute(key, v(0), v(1), v(2), v(3), v(4), v(5)));
@@ -551,6 +560,13 @@ std::vector<double> residentEms(const std::string& face, std::uint16_t weight, c
 bool isKnownProfile(const std::string& name)
 {
     return qvplatform::PrinterProfiles::find(name) != nullptr;
+}
+
+void setValue(GAttributeComposite& settings, std::initializer_list<std::uint32_t> keys, std::int16_t value)
+{
+    const std::span<const std::uint32_t> path(keys.begin(), keys.size());
+    if (path.size() >= 2)
+        placeFor(settings, path).append(new GValueAttribute(value, path.back()));
 }
 
 void applySetting(GAttributeComposite& settings, const JobEntry& setEntry)

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,5 +145,8 @@ bool isKnownProfile(const std::string& name);
 /// Puts a `set` entry's value into `settings` (replacing the value, or a
 /// group in the way, under its key path).
 void applySetting(GAttributeComposite& settings, const JobEntry& setEntry);
+/// Puts `value` into `settings` under the key path `keys` (a group and a
+/// key at least), as a `set` entry of that value does.
+void setValue(GAttributeComposite& settings, std::initializer_list<std::uint32_t> keys, std::int16_t value);
 
 } // namespace renderer
