@@ -672,11 +672,12 @@ namespace {
 
 class Player {
 public:
-    Player(JobEnvironment& env, const JobOptions& options, JobResult& result, std::mutex& filesMutex,
-           std::map<std::string, RWWString>& dataFiles, std::map<std::u16string, JobSetup>& setups,
-           std::map<std::string, std::uint32_t>& fontHandles)
-        : env_(env), options_(options), result_(result), filesMutex_(filesMutex), dataFiles_(dataFiles),
-          setups_(setups), fontHandles_(fontHandles)
+    /// `job` is how failures name the job text.
+    Player(JobEnvironment& env, const JobOptions& options, std::string job, JobResult& result,
+           std::mutex& filesMutex, std::map<std::string, RWWString>& dataFiles,
+           std::map<std::u16string, JobSetup>& setups, std::map<std::string, std::uint32_t>& fontHandles)
+        : env_(env), options_(options), job_(std::move(job)), result_(result), filesMutex_(filesMutex),
+          dataFiles_(dataFiles), setups_(setups), fontHandles_(fontHandles)
     {
         bundle_ = std::make_unique<GGraphicBundle>();
         if (!options.printer.empty()) {
@@ -710,8 +711,14 @@ private:
     /// Refuses the job for `line` (0: no line of the job text).
     void refuse(std::uint32_t line, std::string why)
     {
-        if (result_.refusal.empty())
-            result_.refusal = {line, std::move(why)};
+        if (result_.failure.ok())
+            result_.failure = {JobFailure::Kind::refusedInput, job_, line, std::move(why)};
+    }
+    /// Fails the job for a file it needed or wrote (`why` names it).
+    void failFile(std::string why)
+    {
+        if (result_.failure.ok())
+            result_.failure = {JobFailure::Kind::fileProblem, {}, 0, std::move(why)};
     }
 
     // Opening the session at the first drawing entry, on `line`.
@@ -726,7 +733,7 @@ private:
     bool acquireSession(const std::string& profile, const RWWString& dataFile, std::uint32_t line);
     GAttributeComposite* printerSettings(const qvplatform::PrinterDescription& printer) const;
     bool applyJobSettings(GAttributeComposite& settings, SettingLines& lines);
-    bool takeDevMode(const std::string& path, Refusal blame, GAttributeComposite& settings);
+    bool takeDevMode(const std::string& path, JobFailure blame, GAttributeComposite& settings);
     bool takeResolution(GAttributeComposite& settings, const qvplatform::PrinterDescription& printer,
                         std::uint32_t line);
     /// Why the settings' paper cannot print ("" when it can).
@@ -804,6 +811,7 @@ private:
 
     JobEnvironment& env_;
     const JobOptions& options_;
+    const std::string job_;
     JobResult& result_;
     std::mutex& filesMutex_;
     std::map<std::string, RWWString>& dataFiles_;
@@ -963,7 +971,7 @@ bool Player::dataFileOf(const std::string& profile, const qvplatform::PrinterDes
         // Left alone when it holds the profile already: a run that changes
         // nothing needs no write to the (perhaps read-only) state folder.
         if (std::string why = qvplatform::PrinterBuilder::place(printer, host); !why.empty()) {
-            result_.failure = std::move(why);
+            failFile(std::move(why));
             return false;
         }
         found = dataFiles_.emplace(profile, qvplatform::StandInPlatform::systemPath(host)).first;
@@ -1036,11 +1044,11 @@ bool Player::applyJobSettings(GAttributeComposite& settings, SettingLines& lines
     std::array<bool, 2> namedSources{false, false};
     // The caller's DEVMODE comes first, as a first line of the job would.
     if (!options_.devModePath.empty() &&
-        !takeDevMode(options_.devModePath, Refusal{0, {}, "--devmode " + options_.devModePath}, settings))
+        !takeDevMode(options_.devModePath, JobFailure{JobFailure::Kind::refusedInput, "--devmode " + options_.devModePath, 0, {}}, settings))
         return false;
     for (const JobEntry& e : overrides_) {
         if (e.kind == Kind::devMode) {
-            if (!takeDevMode(pathFor(e.text), Refusal{e.line, e.text + ": "}, settings))
+            if (!takeDevMode(pathFor(e.text), JobFailure{JobFailure::Kind::refusedInput, job_, e.line, e.text + ": "}, settings))
                 return false;
             continue;
         }
@@ -1062,15 +1070,15 @@ bool Player::applyJobSettings(GAttributeComposite& settings, SettingLines& lines
 }
 
 // `blame` is the refusal when the file is refused, less the reason.
-bool Player::takeDevMode(const std::string& path, Refusal blame, GAttributeComposite& settings)
+bool Player::takeDevMode(const std::string& path, JobFailure blame, GAttributeComposite& settings)
 {
     const std::string why = options_.devModeReader ? options_.devModeReader(path, *session_, settings)
                                                    : std::string("this player takes no DEVMODE files");
     if (why.empty())
         return true;
     blame.message += why;
-    if (result_.refusal.empty())
-        result_.refusal = std::move(blame);
+    if (result_.failure.ok())
+        result_.failure = std::move(blame);
     return false;
 }
 
@@ -1116,8 +1124,7 @@ void Player::close()
     // output go at once.
     if (documentOpen_ && session_->jobState() == 0 && session_->documentStarted() != 0) {
         (void)session_->playCommand(new GJobAbort());
-        if (result_.firstError == 0 && result_.failure.empty())
-            refuse(0, "the job text ends inside the document: the job was aborted");
+        refuse(0, "the job text ends inside the document: the job was aborted");
     }
     fonts_.clear();
     session_->clearFontDatabase();
@@ -1756,15 +1763,13 @@ bool Player::feed(const std::vector<JobEntry>& entries)
             return false;
         }
         const std::uint16_t status = step(e);
-        if (!result_.refusal.empty()) {
-            stopped_ = true;
-            return false;
+        if (result_.failure.ok() && status != 0) {
+            if (channelFailure_ && !channelFailure_->empty())
+                failFile(*channelFailure_);
+            else
+                result_.failure = JobFailure::printerError(status, e.line, job_);
         }
-        if (status != 0) {
-            result_.firstError = status;
-            result_.errorLine = e.line;
-            if (channelFailure_)
-                result_.failure = *channelFailure_;
+        if (!result_.failure.ok()) {
             stopped_ = true;
             return false;
         }
@@ -1776,25 +1781,23 @@ void Player::finish()
 {
     close();
     tellMissingGlyphs();
-    if (!sawDocument_ && result_.firstError == 0 && result_.failure.empty())
+    if (!sawDocument_)
         refuse(0, sawEntry_ ? "the job text has no document" : "the job text is empty");
-    const bool good = result_.refusal.empty() && result_.firstError == 0 && result_.failure.empty();
+    const bool good = result_.failure.ok();
     for (const std::unique_ptr<OutputFile>& output : outputs_) {
         const std::string& temporary = output->writePath();
         const std::string& target = output->path();
         // A part file that is gone fails the job: what it printed is not in place.
         if (good) {
-            if (std::string why = output->commit(); !why.empty()) {
-                result_.failure = std::move(why);
-                result_.firstError = 1;
-            }
+            if (std::string why = output->commit(); !why.empty())
+                failFile(std::move(why));
         } else {
             output->discard();
         }
         // A message about the file names the file the user asked for.
-        for (std::size_t at = 0; (at = result_.failure.find(temporary, at)) != std::string::npos;
-             at += target.size())
-            result_.failure.replace(at, temporary.size(), target);
+        std::string& message = result_.failure.message;
+        for (std::size_t at = 0; (at = message.find(temporary, at)) != std::string::npos; at += target.size())
+            message.replace(at, temporary.size(), target);
     }
     outputs_.clear();
     if (sink_)
@@ -1803,30 +1806,30 @@ void Player::finish()
 
 } // namespace
 
-void JobEnvironment::refuseAll(JobResult& result) const
+void JobEnvironment::refuseAll(JobResult& result, const std::string& jobName) const
 {
     // A state folder that cannot be made is a file the job needed, not the job text's fault.
     if (stateFolderProblem_)
-        result.failure = error_;
+        result.failure = {JobFailure::Kind::fileProblem, {}, 0, error_};
     else
-        result.refusal = {0, error_};
+        result.failure = {JobFailure::Kind::refusedInput, jobName, 0, error_};
 }
 
 JobResult JobEnvironment::run(const std::string& text, const JobOptions& options)
 {
     JobResult result;
     if (!error_.empty()) {
-        refuseAll(result);
+        refuseAll(result, options.jobName);
         return result;
     }
     JobText job = readJobText(text);
     if (job.error.empty())
         job.error = checkJobOrder(job.entries);
     if (!job.error.empty()) {
-        result.refusal = job.error;
+        result.failure = {JobFailure::Kind::refusedInput, options.jobName, job.error.line, job.error.message};
         return result;
     }
-    Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
+    Player player(*this, options, options.jobName, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
                   impl_->fontHandles);
     player.play(job.entries);
     result.leftTemporaryFiles = platform_->tempHostFiles();
@@ -1836,33 +1839,37 @@ JobResult JobEnvironment::run(const std::string& text, const JobOptions& options
 JobResult JobEnvironment::runFile(const std::string& path, const JobOptions& options)
 {
     JobResult result;
+    const std::string job = options.jobName.empty() ? path : options.jobName;
     if (!error_.empty()) {
-        refuseAll(result);
+        refuseAll(result, job);
         return result;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        result.refusal = {0, "cannot read " + path};
+        result.failure = {JobFailure::Kind::fileProblem, job, 0, std::string("cannot read it: ") + std::strerror(errno)};
         return result;
     }
+    const auto refused = [&job](const Refusal& r) {
+        return JobFailure{JobFailure::Kind::refusedInput, job, r.line, r.message};
+    };
     // The whole text is checked first, so a refused job plays nothing; then
     // it is read again and played a page at a time.
     JobTextStream check(in);
     check.checkOrder(true);
     if (!check.checkRest()) {
-        result.refusal = check.error();
+        result.failure = refused(check.error());
         return result;
     }
     in.clear();
     in.seekg(0);
-    Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
+    Player player(*this, options, job, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
                   impl_->fontHandles);
     JobTextStream text(in);
     std::vector<JobEntry> entries;
     while (text.next(entries) && player.feed(entries)) {
     }
-    if (!text.error().empty() && result.refusal.empty())
-        result.refusal = text.error(); // the file changed while it was played
+    if (!text.error().empty() && result.failure.ok())
+        result.failure = refused(text.error()); // the file changed while it was played
     player.finish();
     result.leftTemporaryFiles = platform_->tempHostFiles();
     return result;
