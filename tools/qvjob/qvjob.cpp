@@ -1,6 +1,6 @@
 // qvjob: plays a job text through the driver server and a render session,
 // as the rendering module that records jobs would (`qvjob --help` and
-// renderer/JobText.cpp list the job text's entries).
+// jobtext/JobText.cpp list the job text's entries).
 //
 //   qvjob run [--state DIR] [--printer PROFILE] [--devmode FILE] [-o OUTPUT] JOB
 //                                               writes the printer's output
@@ -19,7 +19,7 @@
 // before the job text's own, as a `devmode FILE` line first in it would
 // (tools/qvjob/DevModeFile.h says what is taken). `run` prints the output
 // file's path. Exit status: one code per kind of failure, the same as
-// uisheet's (renderer/ToolRun.h, listed by --help).
+// uisheet's (tools/common/ToolRun.h, listed by --help).
 
 #include "DevModeFile.h"
 #include "DevModeFileReader.h"

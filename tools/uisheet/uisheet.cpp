@@ -19,7 +19,7 @@
 // and sheet.txt: each page as text, the message boxes and the incidents.
 //
 // Exit status: one code per kind of failure, the same as qvjob's
-// (renderer/ToolRun.h, listed by --help).
+// (tools/common/ToolRun.h, listed by --help).
 
 #include "DevModeFileReader.h"
 #include "FileWrite.h"

@@ -28,7 +28,7 @@
 namespace renderer {
 namespace {
 
-const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/renderer/tests/jobs";
+const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/jobtext/tests/jobs";
 
 std::string readFile(const std::string& path)
 {
@@ -82,7 +82,7 @@ TEST_F(JobTool, TraceOfEveryCommandKindMatchesTheGoldenVisitLog)
     const JobResult result = trace(readFile(jobsDirectory + "/every-command.job"));
     ASSERT_EQ(result.failure, "");
     EXPECT_TRUE(result.leftTemporaryFiles.empty());
-    EXPECT_TRUE(drvtest::matchesGoldenFile("renderer/tests/golden/every-command.trace",
+    EXPECT_TRUE(drvtest::matchesGoldenFile("jobtext/tests/golden/every-command.trace",
                                            drvtest::toBytes(result.trace)));
 }
 
@@ -253,7 +253,7 @@ TEST_F(JobTool, TheToolsTraceAndExitStatus)
     std::string out;
     EXPECT_EQ(runTool("--trace" + state + jobsDirectory + "/every-command.job", &out), 0);
     EXPECT_EQ(visits(out),
-              visits(readFile(std::string(DRV_SOURCE_DIR) + "/renderer/tests/golden/every-command.trace")));
+              visits(readFile(std::string(DRV_SOURCE_DIR) + "/jobtext/tests/golden/every-command.trace")));
     // An output channel that fails is a file that cannot be written.
     EXPECT_EQ(runTool("--trace --fail-after 300" + state + jobsDirectory + "/every-command.job"),
               toolrun::exitFileProblem);

@@ -20,7 +20,7 @@
 namespace renderer {
 namespace {
 
-const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/renderer/tests/jobs";
+const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/jobtext/tests/jobs";
 
 
 
