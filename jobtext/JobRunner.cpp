@@ -852,7 +852,7 @@ private:
     bool ropChosen_ = false;
     bool sawEntry_ = false;
     /// The document outputs written so far.
-    std::vector<std::unique_ptr<OutputFile>> outputs_;
+    std::vector<std::unique_ptr<toolrun::OutputFile>> outputs_;
     // The fonts the job has realized, by kind, face and size: a text run in
     // a font already used shares its implementation (tables, glyphs, the
     // back-ends' download records) instead of realizing it again.
@@ -1294,7 +1294,7 @@ std::uint16_t Player::onDocument(const JobEntry& e, const Numbers&)
         // Written beside the target and put in its place only when the
         // whole job went through: a failed run never leaves a file that
         // looks complete, nor spoils an earlier one.
-        outputs_.push_back(std::make_unique<OutputFile>(out));
+        outputs_.push_back(std::make_unique<toolrun::OutputFile>(out));
         out = outputs_.back()->writePath();
         // Standard output by another name (/dev/stdout) has no path to tell.
         if (qvplatform::outputDescriptor(out) >= 0)
@@ -1784,7 +1784,7 @@ void Player::finish()
     if (!sawDocument_)
         refuse(0, sawEntry_ ? "the job text has no document" : "the job text is empty");
     const bool good = result_.failure.ok();
-    for (const std::unique_ptr<OutputFile>& output : outputs_) {
+    for (const std::unique_ptr<toolrun::OutputFile>& output : outputs_) {
         const std::string& temporary = output->writePath();
         const std::string& target = output->path();
         // A part file that is gone fails the job: what it printed is not in place.

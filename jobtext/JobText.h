@@ -18,6 +18,8 @@ class GUnicodeConverter;
 
 namespace renderer {
 
+using toolrun::Refusal;
+
 struct JobEntry {
     enum class Kind : std::uint8_t {
         printer,

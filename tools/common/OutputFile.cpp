@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace renderer {
+namespace toolrun {
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,7 +45,7 @@ void sweepParts(const fs::path& target)
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (isPart(it->path().filename().string(), prefix))
-            toolrun::sweepUnlocked(it->path().string());
+            sweepUnlocked(it->path().string());
 }
 
 std::atomic<unsigned> partCounter{0};
@@ -91,9 +91,9 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
             error_ = "cannot create " + path_ + ": " + std::strerror(errno);
             return;
         }
-        if (toolrun::markInUse(fd, writePath_)) {
+        if (markInUse(fd, writePath_)) {
             partLock_ = fd;
-            watchSlot_ = toolrun::watchFile(writePath_);
+            watchSlot_ = watchFile(writePath_);
             return;
         }
         ::close(fd); // swept before it was marked
@@ -112,9 +112,9 @@ std::string OutputFile::commit(Last last)
     done_ = true;
     if (inPlace())
         return {};
-    if (last == Last::yes && toolrun::interruptedBeforeLastOutput()) {
+    if (last == Last::yes && interruptedBeforeLastOutput()) {
         discard();
-        toolrun::endInterrupted(); // the interrupt ends the run here
+        endInterrupted(); // the interrupt ends the run here
         return "cannot put the output in place as " + path_ + ": interrupted";
     }
     std::string why;
@@ -133,7 +133,7 @@ std::string OutputFile::commit(Last last)
             ::unlink(writePath_.c_str());
         }
     }
-    toolrun::forgetFile(watchSlot_);
+    forgetFile(watchSlot_);
     watchSlot_ = -1;
     if (partLock_ >= 0)
         ::close(partLock_);
@@ -146,7 +146,7 @@ void OutputFile::discard()
     done_ = true;
     if (!inPlace() && partLock_ >= 0)
         ::unlink(writePath_.c_str());
-    toolrun::forgetFile(watchSlot_);
+    forgetFile(watchSlot_);
     watchSlot_ = -1;
     if (partLock_ >= 0)
         ::close(partLock_);
@@ -174,4 +174,4 @@ std::string OutputFile::write(const std::string& path, std::string_view bytes, L
     return out.commit(last);
 }
 
-} // namespace renderer
+} // namespace toolrun

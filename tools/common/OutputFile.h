@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace renderer {
+namespace toolrun {
 
 class OutputFile {
 public:
@@ -65,4 +65,4 @@ private:
     bool done_ = false;
 };
 
-} // namespace renderer
+} // namespace toolrun

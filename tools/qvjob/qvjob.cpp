@@ -304,7 +304,7 @@ renderer::JobOptions jobOptions(const CommandLine& c, const qvjob::PrinterState*
 /// than written whatever the job's end; answers the exit status.
 int report(const renderer::JobResult& result, const std::string& jobName)
 {
-    for (const renderer::Refusal& notice : result.notices)
+    for (const toolrun::Refusal& notice : result.notices)
         std::cerr << "qvjob: " << notice.at(jobName) << '\n';
     if (!result.failure.ok())
         std::cerr << "qvjob: " << result.failure.text() << '\n';

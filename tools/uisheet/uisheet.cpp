@@ -98,7 +98,7 @@ std::string writeDevModeFile(const std::string& path, const std::vector<std::uin
 {
     const std::vector<std::uint8_t> file =
         devModeFileBytes(devMode.data(), static_cast<std::uint32_t>(devMode.size()));
-    return renderer::OutputFile::write(
+    return toolrun::OutputFile::write(
         path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
 }
 

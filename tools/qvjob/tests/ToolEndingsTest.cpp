@@ -462,7 +462,7 @@ TEST(ToolEndings, AnInterruptAtTheLastOutputEndsTheRunOneWayOrTheOther)
             int code = 0;
             {
                 const toolrun::RunGuard guard("qvjob");
-                renderer::OutputFile out(f + "/out.prn");
+                toolrun::OutputFile out(f + "/out.prn");
                 writeFile(out.writePath(), "the finished printout");
                 // The signal lands just before the rename (held back until
                 // the run looks), or just after it.
@@ -843,7 +843,7 @@ TEST(ToolEndings, OutOfMemorySaysSoAndEndsWithItsCode)
     const auto runOutOfMemory = [&](bool uncaught) {
         ::setenv("TMPDIR", f.c_str(), 1);
         const toolrun::RunGuard guard("qvjob");
-        renderer::OutputFile out(f + "/out.prn");
+        toolrun::OutputFile out(f + "/out.prn");
         writeFile(out.writePath(), "half a printout");
         if (uncaught)
             failUncaught(&throwBadAlloc);
