@@ -115,8 +115,8 @@ void job(benchmark::State& state, bool image, bool reversed)
     options.outputPath = fixture().dir / "out.pxl";
     for (auto _ : state) {
         const renderer::JobResult result = environment.run(text, options);
-        if (!result.refusal.empty() || result.firstError != 0)
-            state.SkipWithError(("the job failed: " + result.refusal.text()).c_str());
+        if (!result.failure.ok())
+            state.SkipWithError(("the job failed: " + result.failure.text()).c_str());
     }
 }
 

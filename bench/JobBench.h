@@ -69,8 +69,8 @@ inline long long play(const std::string& path, const char* printer)
     options.printer = printer;
     options.outputPath = fixture().folder / "out.bin";
     const renderer::JobResult r = fixture().environment->runFile(path, options);
-    if (!r.refusal.empty() || r.firstError != 0) {
-        std::fprintf(stderr, "job failed: %s %u\n", r.refusal.text().c_str(), r.firstError);
+    if (!r.failure.ok()) {
+        std::fprintf(stderr, "job failed: %s\n", r.failure.text().c_str());
         return -1;
     }
     std::error_code ec;

@@ -2,13 +2,16 @@
 // Writing a whole buffer to a file descriptor, as the tools' output and
 // state files need it: short writes go on, an interrupted write is tried
 // again, and a write that takes nothing is a full disk. And making a
-// folder with its parents, with the reason of the step that failed.
+// folder with its parents, with the reason of the step that failed. And
+// the process's own descriptors among the names an output may have.
 
 #include <cerrno>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -46,6 +49,42 @@ inline int makeFolders(const std::string& path)
         if (end == std::string::npos)
             return 0;
     }
+}
+
+/// The descriptor `path` names when it names one of the process's own
+/// (/dev/stdout, /dev/fd/N, /proc/self/fd/N); -1 otherwise.
+inline int namedDescriptor(const std::filesystem::path& path)
+{
+    const std::string p = path.lexically_normal().string();
+    const struct {
+        const char* name;
+        int fd;
+    } standard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
+    for (const auto& s : standard)
+        if (p == s.name)
+            return s.fd;
+    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                     std::string("/proc/thread-self/fd/"),
+                                     "/proc/" + std::to_string(::getpid()) + "/fd/"}) {
+        if (!p.starts_with(prefix) || p.size() == prefix.size() || p.size() > prefix.size() + 9)
+            continue;
+        int fd = 0;
+        for (std::size_t i = prefix.size(); i < p.size(); ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return -1;
+            fd = fd * 10 + (p[i] - '0');
+        }
+        return fd;
+    }
+    return -1;
+}
+
+/// The descriptor "/dev/fd/N" (or "-", standard output) names, when it is
+/// one of the process's open descriptors; else -1.
+inline int outputDescriptor(const std::string& writePath)
+{
+    const int fd = writePath == "-" ? STDOUT_FILENO : writePath.starts_with("/dev/fd/") ? namedDescriptor(writePath) : -1;
+    return fd >= 0 && ::fcntl(fd, F_GETFD) != -1 ? fd : -1;
 }
 
 } // namespace qvplatform

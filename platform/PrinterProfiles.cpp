@@ -3,6 +3,8 @@
 #include "PrinterBuilder.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace qvplatform {
 
@@ -364,6 +366,14 @@ PrinterDescription PrinterProfiles::installed(const PrinterProfile& profile)
                     "drvcore6: driver core 6.0", "qv-" + name + ".dat: driver data file"};
     d.fontDimms = d.language != PrinterDescription::Language::postScript;
     return d;
+}
+
+PrinterDescription PrinterProfiles::installed(std::string_view name)
+{
+    const PrinterProfile* named = find(name);
+    if (!named)
+        throw std::invalid_argument("unknown printer '" + std::string(name) + "'");
+    return installed(*named);
 }
 
 std::string PrinterProfiles::summary(const PrinterProfile& profile, std::string_view indent)

@@ -62,6 +62,9 @@ public:
     /// sheets' about box names and the font images its DIMMs take (the PCL
     /// printers').
     static PrinterDescription installed(const PrinterProfile& profile);
+    /// installed for the profile of that name; std::invalid_argument for a
+    /// name no profile has (the tools refuse those on their command lines).
+    static PrinterDescription installed(std::string_view name);
     /// What the printer has, for --help: lines starting with `indent`.
     static std::string summary(const PrinterProfile& profile, std::string_view indent);
     /// Each profile's name and summary (`spooledOnly`: those the spooler installs).

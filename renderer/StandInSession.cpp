@@ -9,7 +9,6 @@
 #include "GWatermarkDescription.h"
 #include "StandInWatermark.h"
 #include "FileWrite.h"
-#include "OutputFile.h"
 #include "QvStateDirectory.h"
 #include "StandInRenderer.h"
 
@@ -113,7 +112,7 @@ std::uint16_t StandInChannel::startJob(const RWWString& name, std::int32_t wrap)
     if (!sink_ && !file_) {
         if (path_ == "-") {
             file_ = stdout;
-        } else if (const int fd = outputDescriptor(path_); fd >= 0) {
+        } else if (const int fd = qvplatform::outputDescriptor(path_); fd >= 0) {
             // A descriptor of the process, written as it stands (a file
             // opened for appending appends).
             const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);

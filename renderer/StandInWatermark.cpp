@@ -16,7 +16,6 @@
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
 #include "GUnicodeConverter.h"
-#include "JobText.h"
 #include "ResidentFontMetrics.h"
 #include "ResidentFonts.h"
 #include "SfntMemoryReader.h"
@@ -126,6 +125,27 @@ std::int32_t dotsHigh(const GWatermarkDescription& d)
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::abs(std::int64_t{d.height}), 1, 32767));
 }
 
+/// The text as a resident face's codes (its symbol set is Windows Latin 1);
+/// false when a character is missing there or is a control code.
+bool windowsLatin1(const RWWString& text, std::vector<std::uint16_t>& codes)
+{
+    // Table 4 is the converter's Windows 1252.
+    constexpr std::uint32_t latin1Table = 4;
+    GUnicodeConverter* converter = GUnicodeConverter::instance();
+    codes.clear();
+    for (std::size_t i = 0; i < text.length(); ++i) {
+        const auto v = static_cast<std::uint32_t>(text.data()[i]);
+        const std::uint16_t code = v < 0x80 ? static_cast<std::uint16_t>(v)
+                                   : converter && v <= 0xFFFF
+                                       ? converter->fromUnicode(static_cast<std::uint16_t>(v), latin1Table)
+                                       : 0;
+        if (code < 0x20 || (v >= 0x80 && (code < 0x80 || code > 0xFF)))
+            return false;
+        codes.push_back(code);
+    }
+    return true;
+}
+
 } // namespace
 
 StandInWatermark::StandInWatermark(const GWatermarkDescription& description, GObject* deviceFontLists,
@@ -138,16 +158,13 @@ StandInWatermark::StandInWatermark(const GWatermarkDescription& description, GOb
     const bool italic = description.italic != 0;
     // Resident faces carry Windows Latin 1: other text goes in a face sent
     // with it.
-    std::vector<std::uint32_t> unicode(description.text.data(),
-                                       description.text.data() + description.text.length());
-    const EncodedText latin = encodeText(unicode, "resident", 1, GUnicodeConverter::instance());
-    const bool residentText = latin.error.empty() && std::none_of(latin.codes.begin(), latin.codes.end(),
-                                                                  [](std::uint16_t c) { return c < 0x20; });
+    std::vector<std::uint16_t> latin;
+    const bool residentText = windowsLatin1(description.text, latin);
     // A face of no kind the printer's faces are known by (a name of
     // another script, the module's own "Bitmap") prints in the module's
     // face, sent with the job.
     if (residentText && deviceFontLists && residentFamily(face) != 0) {
-        codes_ = latin.codes;
+        codes_ = latin;
         chooseResident(deviceFontLists, face, weight, italic);
     }
     if (!font_) {

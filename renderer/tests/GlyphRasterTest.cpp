@@ -551,7 +551,7 @@ TEST(SampleJob, PrintsSampleJobInARealFace)
             options.printer = printer;
             options.outputPath = dir / "sample.prn";
             const JobResult result = env.run(job, options);
-            ASSERT_TRUE(result.refusal.empty() && result.firstError == 0) << result.refusal;
+            ASSERT_TRUE(result.failure.ok()) << result.failure;
         }
         PageInterpreter::Rendering r =
             PageInterpreter::render(language, dir / "sample.prn", 600, std::string("sample-job.") + printer);

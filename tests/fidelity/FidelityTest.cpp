@@ -726,9 +726,8 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
         const std::string who = std::string(job.name) + " " + PageInterpreter::name(p.language);
         f.note("[" + who + "] status " + statusName(run.status) + ", " +
                std::to_string(run.rendering.pages.size()) + " of " + std::to_string(job.pages) + " page(s)");
-        f.check(run.result.refusal.empty() && run.result.firstError == 0, basics,
-                who + ": the job did not play: " + run.result.refusal.text() + " error " +
-                    std::to_string(run.result.firstError) + " at line " + std::to_string(run.result.errorLine));
+        f.check(run.result.failure.ok(), basics,
+                who + ": the job did not play: " + run.result.failure.text());
         for (const std::string& c : run.rendering.complaints)
             f.check(false, basics, who + ": interpreter says: " + c);
         f.check(run.rendering.error.empty(), basics, who + ": " + run.rendering.error);

@@ -172,9 +172,8 @@ std::vector<std::string> playAndCheck(renderer::JobEnvironment& environment, con
     for (std::size_t i = 0; i < printers.size(); ++i) {
         const std::string who = PageInterpreter::name(printers[i].language);
         Played& run = played[i];
-        if (!run.result.refusal.empty() || run.result.firstError != 0)
-            fault(who + ": the job did not play: " + run.result.refusal.text() + " error " +
-                  std::to_string(run.result.firstError) + " at line " + std::to_string(run.result.errorLine));
+        if (!run.result.failure.ok())
+            fault(who + ": the job did not play: " + run.result.failure.text());
         for (const std::string& c : run.rendering.complaints)
             fault(who + ": the interpreter says: " + c);
         if (!run.rendering.error.empty())

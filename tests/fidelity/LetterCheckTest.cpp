@@ -54,7 +54,7 @@ void printOnePage(Language language, const std::string& job, drvtest::GreyPage& 
                                                             : "postscript";
         const renderer::JobResult played = environment.run(
             "printer " + std::string(profile) + "\n" + job, options);
-        ASSERT_TRUE(played.refusal.empty() && played.firstError == 0) << played.refusal;
+        ASSERT_TRUE(played.failure.ok()) << played.failure;
         PageInterpreter::Rendering r = PageInterpreter::render(language, options.outputPath, dpi);
         ASSERT_EQ(r.pages.size(), 1u) << r.error << r.output;
         page = std::move(r.pages[0]);

@@ -61,7 +61,7 @@ GreyPage printedPage(const drvtest::TempDir& dir, const std::string& body, const
         options.baseDirectory = dir.path();
         const renderer::JobResult result =
             environment.run(settings + "document \"Images\"\npage\n" + body + "endpage\nenddocument\n", options);
-        EXPECT_TRUE(result.refusal.empty() && result.firstError == 0) << result.refusal << " " << result.firstError;
+        EXPECT_TRUE(result.failure.ok()) << result.failure;
         r = PageInterpreter::render(Language::pcl5e, options.outputPath, printerDpi, "");
     }
     std::error_code ignored;

@@ -61,7 +61,7 @@ TEST(Pcl5eTone, GreyRectanglesPrintAtTheirTone)
         renderer::JobOptions options;
         options.outputPath = out / "greys.prn";
         const renderer::JobResult result = environment.run(job, options);
-        ASSERT_TRUE(result.refusal.empty() && result.firstError == 0) << result.refusal;
+        ASSERT_TRUE(result.failure.ok()) << result.failure;
         r = PageInterpreter::render(Language::pcl5e, options.outputPath, renderDpi, "");
     }
     std::error_code ignored;
@@ -119,7 +119,7 @@ SessionJob playAndRender(const std::string& text, const std::string& stem, int d
         options.outputPath = out / (stem + ".prn");
         options.baseDirectory = std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs";
         const renderer::JobResult result = environment.run(text, options);
-        EXPECT_TRUE(result.refusal.empty() && result.firstError == 0) << result.refusal << " " << result.firstError;
+        EXPECT_TRUE(result.failure.ok()) << result.failure;
         std::ifstream in(options.outputPath, std::ios::binary);
         played.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         played.rendering = PageInterpreter::render(Language::pcl5e, options.outputPath, dpi, stem);

@@ -74,7 +74,7 @@ TEST(Placement, JobUnitsLandOnTheirDotsInEveryLanguage)
         options.outputPath = out / (std::string(profile) + ".prn");
         options.printer = profile;
         const renderer::JobResult result = jobs.get()->run(body, options);
-        ASSERT_TRUE(result.refusal.empty() && result.firstError == 0) << profile << ": " << result.refusal;
+        ASSERT_TRUE(result.failure.ok()) << profile << ": " << result.failure;
         const PageInterpreter::Rendering r = PageInterpreter::render(language, options.outputPath, dpi);
         ASSERT_TRUE(r.error.empty()) << profile << ": " << r.error;
         ASSERT_EQ(r.pages.size(), 1u) << profile;

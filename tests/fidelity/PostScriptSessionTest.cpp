@@ -57,8 +57,7 @@ protected:
         options.outputPath = output;
         options.baseDirectory = folder.path();
         const renderer::JobResult result = environment.run("printer postscript\n" + body, options);
-        EXPECT_EQ(result.refusal, "");
-        EXPECT_EQ(result.firstError, 0);
+        EXPECT_EQ(result.failure, "");
         Printed printed;
         std::ifstream file(output, std::ios::binary);
         printed.bytes.assign(std::istreambuf_iterator<char>(file), {});

@@ -74,8 +74,8 @@ inline std::vector<Printed> printEverywhere(const SuiteJobEnvironment& jobs, con
         options.printer = p.profile;
         const renderer::JobResult result = jobs.get()->run(job, options);
         const std::string who = std::string(p.profile) + ": ";
-        if (!result.refusal.empty() || result.firstError != 0) {
-            ADD_FAILURE() << who << "the job did not play: " << result.refusal.text() << " " << result.firstError;
+        if (!result.failure.ok()) {
+            ADD_FAILURE() << who << "the job did not play: " << result.failure.text();
             continue;
         }
         PageInterpreter::Rendering r = PageInterpreter::render(p.language, options.outputPath, dpi,

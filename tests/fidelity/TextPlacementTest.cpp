@@ -62,8 +62,7 @@ protected:
         options.outputPath = out / (std::string(p.profile) + ".prn");
         options.printer = p.profile;
         const renderer::JobResult result = jobs_.get()->run(job, options);
-        EXPECT_TRUE(result.refusal.empty()) << result.refusal;
-        EXPECT_EQ(result.firstError, 0);
+        EXPECT_TRUE(result.failure.ok()) << result.failure;
         PageInterpreter::Rendering r = PageInterpreter::render(p.language, options.outputPath, dpi);
         EXPECT_TRUE(r.error.empty()) << r.error;
         EXPECT_TRUE(r.complaints.empty()) << r.complaints.front();

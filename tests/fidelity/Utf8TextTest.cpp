@@ -91,8 +91,7 @@ TEST_P(Utf8Text, PrintsTheLettersTyped)
         options.outputPath = out / (std::string(p.profile) + ".prn");
         options.printer = p.profile;
         const renderer::JobResult result = jobs_.get()->run(job.text, options);
-        ASSERT_TRUE(result.refusal.empty()) << result.refusal;
-        ASSERT_EQ(result.firstError, 0);
+        ASSERT_TRUE(result.failure.ok()) << result.failure;
         PageInterpreter::Rendering r = PageInterpreter::render(p.language, options.outputPath, letterDpi);
         ASSERT_TRUE(r.error.empty()) << r.error;
         ASSERT_EQ(r.pages.size(), 1u);

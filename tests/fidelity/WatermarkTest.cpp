@@ -191,8 +191,8 @@ protected:
         options.outputPath = dir / (stem + ".prn");
         options.printer = printer.profile;
         const renderer::JobResult result = jobs_.get()->run(job, options);
-        if (!result.refusal.empty() || result.firstError != 0) {
-            ADD_FAILURE() << "the job did not play: " << result.refusal << " " << result.firstError;
+        if (!result.failure.ok()) {
+            ADD_FAILURE() << "the job did not play: " << result.failure;
             return {};
         }
         if (bytes) {

@@ -10,7 +10,6 @@
 #include "GDriverInstance.h"
 #include "GValueAttribute.h"
 #include "JobRunner.h"
-#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,12 +20,12 @@
 namespace qvjob {
 namespace {
 
-constexpr std::size_t offSize = 68, offFields = 72,
-                      offOrientation = 76, offCopies = 86, offDuplex = 94;
 constexpr std::uint32_t dmOrientation = 0x1, dmCopies = 0x100, dmDuplex = 0x1000;
 
-using rwbytes::loadLe16;
-using rwbytes::loadLe32;
+// Where the public fields' settings go: the document's orientation and
+// two-sided printing, the copies of the job.
+constexpr std::uint32_t kDocument = 362, kOrientation = 265, kDuplex = 253;
+constexpr std::uint32_t kJob = 364, kCopies = 291;
 
 /// The DEVMODE class over a job's printer: only its stored settings are read.
 class JobDevMode : public GDriverDevMode {
@@ -121,10 +120,8 @@ std::string readDevModeFile(const std::string& path, GDriverInstance& instance, 
 std::string applyDevModeFile(const std::vector<std::uint8_t>& bytes, GDriverInstance& instance,
                              GAttributeComposite& settings)
 {
-    std::string entries;
-    std::string error;
-    if (!devModeSettings(bytes, entries, error))
-        return error;
+    if (std::string why = devModeFileRefusal(bytes); !why.empty())
+        return why;
     const std::uint8_t* dm = bytes.data() + sizeof(GDevModeFileHeader);
     const std::size_t length = bytes.size() - sizeof(GDevModeFileHeader);
     if (holdsPrivateSettings(dm, length)) {
@@ -137,47 +134,39 @@ std::string applyDevModeFile(const std::vector<std::uint8_t>& bytes, GDriverInst
         merge(*tree, settings, true);
         return {};
     }
-    const renderer::JobText text = renderer::readJobText(entries);
-    if (!text.error.empty())
-        return text.error.text();
-    for (const renderer::JobEntry& e : text.entries)
-        renderer::applySetting(settings, e);
+    for (const DevModeSetting& s : publicSettings(dm, length))
+        renderer::setValue(settings, {s.group, s.key}, s.value);
     return {};
 }
 
-bool devModeSettings(const std::vector<std::uint8_t>& bytes, std::string& entries, std::string& error)
+std::string devModeFileRefusal(const std::vector<std::uint8_t>& bytes)
 {
-    entries.clear();
-    if (const char* fault = devModeFileFault(bytes.data(), bytes.size())) {
-        error = fault;
-        return false;
-    }
-    const std::uint8_t* dm = bytes.data() + sizeof(GDevModeFileHeader);
-    error = devModeFault(dm, bytes.size() - sizeof(GDevModeFileHeader));
-    if (!error.empty())
-        return false;
-    const std::size_t publicSize = loadLe16(dm + offSize);
-    const std::uint32_t fields = loadLe32(dm + offFields);
-    const auto field = [&](std::size_t at, std::int16_t& out) {
-        if (publicSize < at + 2)
-            return false;
-        out = static_cast<std::int16_t>(loadLe16(dm + at));
-        return true;
-    };
-    std::int16_t orientation = 1;
-    if ((fields & dmOrientation) && field(offOrientation, orientation) && (orientation == 1 || orientation == 2))
-        entries += std::string("set 362/265 ") + (orientation == 1 ? "0" : "90") + "\n";
+    if (const char* fault = devModeFileFault(bytes.data(), bytes.size()))
+        return fault;
+    return devModeFault(bytes.data() + sizeof(GDevModeFileHeader), bytes.size() - sizeof(GDevModeFileHeader));
+}
+
+std::vector<DevModeSetting> publicSettings(const std::uint8_t* dm, std::size_t length)
+{
+    // The view leaves out (and unmarks) every field past dmSize.
+    const GDevModeView view(dm, length);
+    const std::uint32_t fields = view.fields();
+    std::vector<DevModeSetting> out;
+    std::int16_t orientation = view.field16(GDevModeView::offOrientation);
+    if ((fields & dmOrientation) && (orientation == 1 || orientation == 2))
+        out.push_back({kDocument, kOrientation, static_cast<std::int16_t>(orientation == 1 ? 0 : 90)});
     else
         orientation = 1;
-    if (std::int16_t copies = 0; (fields & dmCopies) && field(offCopies, copies) && copies >= 1)
-        entries += "set 364/291 " + std::to_string(copies) + "\n";
-    if (std::int16_t duplex = 0; (fields & dmDuplex) && field(offDuplex, duplex)) {
+    if (const std::int16_t copies = view.field16(GDevModeView::offCopies); (fields & dmCopies) && copies >= 1)
+        out.push_back({kJob, kCopies, copies});
+    if (fields & dmDuplex) {
         // Long-edge binding is 1 in the settings whichever way the page lies.
+        const std::int16_t duplex = view.field16(GDevModeView::offDuplex);
         const bool portrait = orientation == 1;
-        const int setting = duplex == 2 ? (portrait ? 2 : 1) : duplex == 3 ? (portrait ? 1 : 2) : 0;
-        entries += "set 362/253 " + std::to_string(setting) + "\n";
+        const std::int16_t setting = duplex == 2 ? (portrait ? 2 : 1) : duplex == 3 ? (portrait ? 1 : 2) : 0;
+        out.push_back({kDocument, kDuplex, setting});
     }
-    return true;
+    return out;
 }
 
 } // namespace qvjob

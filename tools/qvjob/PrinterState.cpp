@@ -42,10 +42,6 @@ std::string mergeableDevModeFile(const std::string& path, std::vector<std::uint8
     if (!file.error.empty())
         return file.error;
     bytes = std::move(file.bytes);
-    std::string entries;
-    std::string why;
-    if (!devModeSettings(bytes, entries, why))
-        return why;
     return {};
 }
 

@@ -1,6 +1,6 @@
 // qvjob: plays a job text through the driver server and a render session,
 // as the rendering module that records jobs would (`qvjob --help` and
-// renderer/JobText.cpp list the job text's entries).
+// jobtext/JobText.cpp list the job text's entries).
 //
 //   qvjob run [--state DIR] [--printer PROFILE] [--devmode FILE] [-o OUTPUT] JOB
 //                                               writes the printer's output
@@ -19,7 +19,7 @@
 // before the job text's own, as a `devmode FILE` line first in it would
 // (tools/qvjob/DevModeFile.h says what is taken). `run` prints the output
 // file's path. Exit status: one code per kind of failure, the same as
-// uisheet's (renderer/ToolRun.h, listed by --help).
+// uisheet's (tools/common/ToolRun.h, listed by --help).
 
 #include "DevModeFile.h"
 #include "DevModeFileReader.h"
@@ -268,6 +268,12 @@ private:
     std::string path_;
 };
 
+/// How messages name the job text.
+std::string jobNameOf(const CommandLine& c)
+{
+    return c.jobPath == "-" ? std::string("(standard input)") : c.jobPath;
+}
+
 /// The job's options from the command line and the printer read.
 renderer::JobOptions jobOptions(const CommandLine& c, const qvjob::PrinterState* spooler,
                                 const std::string& baseDirectory)
@@ -290,12 +296,24 @@ renderer::JobOptions jobOptions(const CommandLine& c, const qvjob::PrinterState*
         options.outputPath = std::filesystem::absolute(c.output, ec).string();
     }
     options.baseDirectory = baseDirectory;
+    options.jobName = jobNameOf(c);
     return options;
+}
+
+/// Says what the job's result tells went wrong, and what printed otherwise
+/// than written whatever the job's end; answers the exit status.
+int report(const renderer::JobResult& result, const std::string& jobName)
+{
+    for (const toolrun::Refusal& notice : result.notices)
+        std::cerr << "qvjob: " << notice.at(jobName) << '\n';
+    if (!result.failure.ok())
+        std::cerr << "qvjob: " << result.failure.text() << '\n';
+    return toolrun::exitCode(result.failure.kind);
 }
 
 int play(const CommandLine& c, const toolrun::RunGuard& guard)
 {
-    const std::string jobName = c.jobPath == "-" ? std::string("(standard input)") : c.jobPath;
+    const std::string jobName = jobNameOf(c);
     if (c.jobPath != "-")
         if (const std::string why = unreadable(c.jobPath); !why.empty())
             return fileProblem(jobName + ": " + why);
@@ -346,9 +364,9 @@ int play(const CommandLine& c, const toolrun::RunGuard& guard)
         environment.platform().setDriverHostDirectory(spooler->driverFolder());
     const renderer::JobResult result =
         environment.runFile(playedPath, jobOptions(c, spooler.get(), baseDirectory));
-    if (c.trace && result.refusal.empty())
+    if (c.trace && result.failure.kind != renderer::JobFailure::Kind::refusedInput)
         std::cout << printable(result.trace);
-    const int status = toolrun::reportJob(result, jobName, playedPath, std::cerr);
+    const int status = report(result, jobName);
     if (status == toolrun::exitDone && c.run && !result.outputPath.empty())
         std::cout << result.outputPath << '\n';
     return status;

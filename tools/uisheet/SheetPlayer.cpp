@@ -429,8 +429,8 @@ void SheetPlayer::writePages(winshim::PropertySheet& sheet)
     }
     text += dialogText_;
     text += log();
-    if (const std::string why = renderer::OutputFile::write(pages_ + "/sheet.txt", text,
-                                                             renderer::OutputFile::Last::no);
+    if (const std::string why = toolrun::OutputFile::write(pages_ + "/sheet.txt", text,
+                                                             toolrun::OutputFile::Last::no);
         !why.empty()) {
         failFile(why);
         return;
@@ -451,8 +451,8 @@ bool SheetPlayer::writePicture(const std::optional<winshim::gdi::Surface>& pictu
         fail(0, "cannot picture " + path);
         return false;
     }
-    const std::string why = renderer::OutputFile::write(
-        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), renderer::OutputFile::Last::no);
+    const std::string why = toolrun::OutputFile::write(
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), toolrun::OutputFile::Last::no);
     if (!why.empty())
         failFile(why);
     return why.empty();

@@ -57,7 +57,7 @@ public:
     std::uint32_t answerLine(std::size_t scripted) const;
 
     /// The first act refused, or the script's first fault; empty when none.
-    const renderer::Refusal& error() const noexcept { return error_; }
+    const toolrun::Refusal& error() const noexcept { return error_; }
     bool ok() const noexcept { return error_.empty(); }
     /// A file of --pages that could not be written, with the reason; empty when none.
     const std::string& fileError() const noexcept { return fileError_; }
@@ -88,7 +88,7 @@ private:
 
     std::string pages_;
     std::vector<std::uint16_t> templates_;
-    renderer::Refusal error_;
+    toolrun::Refusal error_;
     std::string fileError_;
     bool pagesWritten_ = false;
     std::vector<Block> blocks_;

@@ -46,7 +46,7 @@ struct Act {
 
 struct Script {
     std::vector<Act> acts; ///< top level; the last one is ok or cancel
-    renderer::Refusal error; ///< the refused line and why (acts then empty)
+    toolrun::Refusal error; ///< the refused line and why (acts then empty)
 };
 
 inline constexpr std::size_t maxBytes = 1u << 20;

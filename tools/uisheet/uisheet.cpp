@@ -19,14 +19,13 @@
 // and sheet.txt: each page as text, the message boxes and the incidents.
 //
 // Exit status: one code per kind of failure, the same as qvjob's
-// (renderer/ToolRun.h, listed by --help).
+// (tools/common/ToolRun.h, listed by --help).
 
 #include "DevModeFileReader.h"
 #include "FileWrite.h"
 #include "GDevModeFileHeader.h"
 #include "GPrinterUI.h"
 #include "GSemaphoreLock.h"
-#include "JobRunner.h"
 #include "OutputFile.h"
 #include "PrinterProfiles.h"
 #include "SheetPlayer.h"
@@ -99,7 +98,7 @@ std::string writeDevModeFile(const std::string& path, const std::vector<std::uin
 {
     const std::vector<std::uint8_t> file =
         devModeFileBytes(devMode.data(), static_cast<std::uint32_t>(devMode.size()));
-    return renderer::OutputFile::write(
+    return toolrun::OutputFile::write(
         path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
 }
 
@@ -281,7 +280,7 @@ int run(const Options& options)
         // Every "cannot ..." of the installer is a file or folder it could
         // not make or write, named with the reason (as the job tool says it).
         return why.starts_with("cannot ") ? fileProblem(why) : stateFailure(why, state.path());
-    const qvplatform::PrinterDescription printer = renderer::jobPrinter(options.profile);
+    const qvplatform::PrinterDescription printer = qvplatform::PrinterProfiles::installed(options.profile);
 
     std::u16string name = setup.name;
     HANDLE handle = nullptr;

@@ -51,8 +51,7 @@ protected:
         renderer::JobOptions options;
         options.outputPath = folder / "job.prn";
         const renderer::JobResult result = environment.run("printer " + profile + "\n" + settings + body, options);
-        EXPECT_EQ(result.refusal, "");
-        EXPECT_EQ(result.firstError, 0) << "line " << result.errorLine;
+        EXPECT_EQ(result.failure, "");
         std::ifstream in(options.outputPath, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }

@@ -51,8 +51,7 @@ TEST(ReverseManualDuplexJob, TraceShowsEveryPageOnceAndTheMessageBetweenTheHalve
         const renderer::JobResult result = environment.run("units 300\nset 362/253 1 ; set 362/710 1\ndocument \"r\"\n" +
                                                                drvtest::tracePages(c.pages) + "firsthalf\nenddocument\n",
                                                            options);
-        EXPECT_EQ(result.refusal, "");
-        EXPECT_EQ(result.firstError, 0);
+        EXPECT_EQ(result.failure, "");
         EXPECT_EQ(drvtest::traceShape(result.trace), c.expected) << result.trace;
         EXPECT_TRUE(result.leftTemporaryFiles.empty());
         // The header announces what the printer does: one side per pass.

@@ -37,8 +37,7 @@ void playChecked(const std::string& text, const drvtest::TempDir& folder, const 
     options.outputPath = folder.path() + "/job.prn";
     options.baseDirectory = baseDirectory;
     const renderer::JobResult result = environment.run(text, options);
-    ASSERT_EQ(result.refusal, "");
-    EXPECT_EQ(result.firstError, 0) << "line " << result.errorLine;
+    ASSERT_EQ(result.failure, "");
 
     bytes = readFile(options.outputPath);
     report = drvtest::pcl5e::checkPcl5e(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

@@ -36,8 +36,7 @@ protected:
         options.outputPath = folder / "sample-job.prn";
         options.baseDirectory = std::string(DRV_SOURCE_DIR) + "/tools/qvjob";
         const renderer::JobResult result = environment.run(text, options);
-        EXPECT_EQ(result.refusal, "");
-        EXPECT_EQ(result.firstError, 0) << "line " << result.errorLine;
+        EXPECT_EQ(result.failure, "");
         const std::string bytes = readFile(options.outputPath);
         const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
         EXPECT_TRUE(drvtest::pclxl::passesPclXlChecker(data));

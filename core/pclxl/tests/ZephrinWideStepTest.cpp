@@ -44,8 +44,7 @@ TEST(ZephrinWideSteps, FarPointsLandWhereTheyWereDrawn)
             std::string("printer mono-pclxl\ndocument \"Wide\"\npage\n nopen ; brush rgb 0 0 0\n ") + c.shape +
                 "\nendpage\nenddocument\n",
             options);
-        ASSERT_EQ(result.refusal, "");
-        ASSERT_EQ(result.firstError, 0);
+        ASSERT_EQ(result.failure, "");
         std::ifstream in(options.outputPath, std::ios::binary);
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
         EXPECT_TRUE(drvtest::pclxl::passesPclXlChecker(bytes));

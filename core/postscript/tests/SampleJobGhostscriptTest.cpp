@@ -38,8 +38,7 @@ std::string play(const std::string& text)
     options.outputPath = dir / "sample.prn";
     options.baseDirectory = std::string(DRV_SOURCE_DIR) + "/tools/qvjob";
     const renderer::JobResult result = environment.run(text, options);
-    EXPECT_TRUE(result.refusal.empty()) << result.refusal;
-    EXPECT_EQ(result.firstError, 0) << "line " << result.errorLine;
+    EXPECT_TRUE(result.failure.ok()) << result.failure;
     return pstest::postScriptOf(drvtest::decodeTbcp(pstest::readFile(options.outputPath)));
 }
 
@@ -143,8 +142,7 @@ TEST(PostScriptSampleJob, DejaVuTextMatchesThePclXlPage)
         renderer::JobOptions options;
         options.outputPath = dir / "out.prn";
         const renderer::JobResult result = environment.run("printer " + printer + "\n" + settings + body, options);
-        EXPECT_TRUE(result.refusal.empty()) << result.refusal;
-        EXPECT_EQ(result.firstError, 0);
+        EXPECT_TRUE(result.failure.ok()) << result.failure;
         return drvtest::PageInterpreter::render(language, options.outputPath, 50);
     };
     const auto xl = render("mono-pclxl", "", drvtest::PageInterpreter::Language::pclXl);

@@ -108,19 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file = devModeFileBytes(dm, devmode::totalSize);
     }
 
-    std::string entries;
-    std::string error;
-    const bool read = qvjob::devModeSettings(file, entries, error);
-    if (!read && error.empty())
-        std::abort();
-    if (read) {
-        const renderer::JobText text = renderer::readJobText(entries);
-        if (!text.error.empty())
-            std::abort();
-        for (const renderer::JobEntry& e : text.entries)
-            if (e.kind != renderer::JobEntry::Kind::set || e.keys.size() != 2)
+    const bool read = qvjob::devModeFileRefusal(file).empty();
+    if (read)
+        for (const qvjob::DevModeSetting& s : qvjob::publicSettings(file.data() + sizeof(GDevModeFileHeader),
+                                                                     file.size() - sizeof(GDevModeFileHeader)))
+            if ((s.group != 362 && s.group != 364) || s.value < 0)
                 std::abort();
-    }
 
     const std::string path = platform.driverHostDirectory() + "/settings.qvdm";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),

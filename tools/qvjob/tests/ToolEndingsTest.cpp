@@ -462,7 +462,7 @@ TEST(ToolEndings, AnInterruptAtTheLastOutputEndsTheRunOneWayOrTheOther)
             int code = 0;
             {
                 const toolrun::RunGuard guard("qvjob");
-                renderer::OutputFile out(f + "/out.prn");
+                toolrun::OutputFile out(f + "/out.prn");
                 writeFile(out.writePath(), "the finished printout");
                 // The signal lands just before the rename (held back until
                 // the run looks), or just after it.
@@ -542,9 +542,9 @@ TEST(ToolEndings, EveryFailureSaysWhyWithTheExitCodeOfItsKind)
     for (const char* tool : {QVJOB_PATH, UISHEET_PATH}) {
         std::string said;
         EXPECT_EQ(runProgram(tool, "--help", said), 0);
-        for (const char* code : {"123 out of", "124 a file or folder", "125 the printer failed", "126 a refused",
-                                 "127 a bad", "143"})
-            EXPECT_TRUE(contains(said, code)) << tool << ": " << code;
+        for (const toolrun::EndingCode& e : toolrun::endings)
+            EXPECT_TRUE(contains(said, "\n  " + std::to_string(e.code) + " " + e.meaning + "\n")) << tool << ": " << e.code;
+        EXPECT_TRUE(contains(said, "129, 130, 143 ended by SIGHUP, SIGINT, SIGTERM")) << tool;
         EXPECT_EQ(runProgram(tool, "--version", said), 0);
         EXPECT_EQ(said, fs::path(tool).filename().string() + " " + toolrun::toolVersion + "\n");
     }
@@ -557,15 +557,11 @@ TEST(ToolEndings, APrinterErrorIsSaidWithItsMeaningFromTheCoresTable)
 {
     for (const gerrorcodes::ErrorMeaning& e : gerrorcodes::errorMeanings) {
         SCOPED_TRACE(e.code);
-        renderer::JobResult result;
-        result.firstError = e.code;
-        result.errorLine = 7;
-        std::ostringstream said;
+        const renderer::JobFailure failure = renderer::JobFailure::printerError(e.code, 7, "job.txt");
         const bool file = e.code == gerrorcodes::channelFailed || e.code == gerrorcodes::spoolFailed;
-        EXPECT_EQ(toolrun::reportJob(result, "job.txt", "/tmp/copy", said),
-                  file ? toolrun::exitFileProblem : toolrun::exitPrinterFailure);
-        EXPECT_EQ(said.str(), std::string("qvjob: ") + (file ? "" : "job.txt:7: ") + "the printer failed with error " +
-                                  std::to_string(e.code) + " (" + e.meaning + ")\n");
+        EXPECT_EQ(toolrun::exitCode(failure.kind), file ? toolrun::exitFileProblem : toolrun::exitPrinterFailure);
+        EXPECT_EQ(failure.text(), std::string(file ? "" : "job.txt:7: ") + "the printer failed with error " +
+                                      std::to_string(e.code) + " (" + e.meaning + ")");
     }
 }
 
@@ -847,7 +843,7 @@ TEST(ToolEndings, OutOfMemorySaysSoAndEndsWithItsCode)
     const auto runOutOfMemory = [&](bool uncaught) {
         ::setenv("TMPDIR", f.c_str(), 1);
         const toolrun::RunGuard guard("qvjob");
-        renderer::OutputFile out(f + "/out.prn");
+        toolrun::OutputFile out(f + "/out.prn");
         writeFile(out.writePath(), "half a printout");
         if (uncaught)
             failUncaught(&throwBadAlloc);

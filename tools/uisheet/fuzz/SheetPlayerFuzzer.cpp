@@ -7,7 +7,6 @@
 // folder of the process; what an input stores there is held in memory and
 // dropped at its end, so every input starts from the same printers.
 #include "DevModeFileReader.h"
-#include "JobRunner.h"
 #include "PrinterProfiles.h"
 #include "SheetPlayer.h"
 #include "SheetScript.h"
@@ -91,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!scratch.held() || !OpenPrinterW(name.data(), &handle, device ? &admin : nullptr) || !handle)
         std::abort();
     const bool postScript =
-        renderer::jobPrinter(profile).language == qvplatform::PrinterDescription::Language::postScript;
+        qvplatform::PrinterProfiles::installed(profile).language == qvplatform::PrinterDescription::Language::postScript;
     uisheet::SheetPlayer player({}, uisheet::pageTemplates(device, postScript));
     std::vector<std::uint8_t> result;
     const uisheet::SheetPlayer::Opened opened = player.play(handle, name, device, {}, script.acts, result);

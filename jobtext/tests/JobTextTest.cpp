@@ -28,7 +28,7 @@ TEST(JobText, ReadsEntriesSplitBySemicolonsAndSkipsComments)
     EXPECT_EQ(job.entries[0].line, 2u);
     EXPECT_EQ(job.entries[1].keys, (std::vector<std::uint32_t>{362, 329, 266}));
     EXPECT_EQ(job.entries[1].numbers, std::vector<std::int32_t>{4});
-    EXPECT_TRUE(job.entries[2].flag);
+    EXPECT_TRUE(job.entries[2].stringValue);
     EXPECT_EQ(job.entries[2].text, "Pl;ain#");
     EXPECT_EQ(job.entries[2].line, 3u);
     EXPECT_EQ(job.entries[3].numbers, (std::vector<std::int32_t>{2, 0, 0, 255}));

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace renderer {
+namespace toolrun {
 
 class OutputFile {
 public:
@@ -65,8 +65,4 @@ private:
     bool done_ = false;
 };
 
-/// The descriptor "/dev/fd/N" (or "-", standard output) names, when it is
-/// one of the process's open descriptors; else -1.
-int outputDescriptor(const std::string& writePath);
-
-} // namespace renderer
+} // namespace toolrun

@@ -2,8 +2,7 @@
 // The sample job: the fixture's monochrome PCL XL printer is written as a
 // driver data file, a render session for it is obtained from the driver
 // server, a two-page job is recorded through it and the printer writes the
-// job's output file. Used by the job tool and by its end-to-end test, so
-// both produce the same bytes.
+// job's output file. Used by the driver server's end-to-end test alone.
 
 #include <string>
 

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace renderer {
+namespace toolrun {
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,46 +45,12 @@ void sweepParts(const fs::path& target)
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (isPart(it->path().filename().string(), prefix))
-            toolrun::sweepUnlocked(it->path().string());
-}
-
-/// The descriptor `path` names when it names one of the process's own
-/// (/dev/stdout, /dev/fd/N, /proc/self/fd/N); -1 otherwise.
-int namedDescriptor(const fs::path& path)
-{
-    const std::string p = path.lexically_normal().string();
-    const struct {
-        const char* name;
-        int fd;
-    } standard[] = {{"/dev/stdin", 0}, {"/dev/stdout", 1}, {"/dev/stderr", 2}};
-    for (const auto& s : standard)
-        if (p == s.name)
-            return s.fd;
-    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
-                                     std::string("/proc/thread-self/fd/"),
-                                     "/proc/" + std::to_string(::getpid()) + "/fd/"}) {
-        if (!p.starts_with(prefix) || p.size() == prefix.size() || p.size() > prefix.size() + 9)
-            continue;
-        int fd = 0;
-        for (std::size_t i = prefix.size(); i < p.size(); ++i) {
-            if (p[i] < '0' || p[i] > '9')
-                return -1;
-            fd = fd * 10 + (p[i] - '0');
-        }
-        return fd;
-    }
-    return -1;
+            sweepUnlocked(it->path().string());
 }
 
 std::atomic<unsigned> partCounter{0};
 
 } // namespace
-
-int outputDescriptor(const std::string& writePath)
-{
-    const int fd = writePath == "-" ? STDOUT_FILENO : writePath.starts_with("/dev/fd/") ? namedDescriptor(writePath) : -1;
-    return fd >= 0 && ::fcntl(fd, F_GETFD) != -1 ? fd : -1;
-}
 
 OutputFile::OutputFile(const std::string& path) : path_(path)
 {
@@ -94,7 +60,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
     fs::path target = path == "-" ? fs::path("/dev/stdout") : fs::path(path);
     std::error_code ec;
     for (int hops = 0; hops < 40; ++hops) {
-        if (const int fd = namedDescriptor(target); fd >= 0 && ::fcntl(fd, F_GETFD) != -1) {
+        if (const int fd = qvplatform::namedDescriptor(target); fd >= 0 && ::fcntl(fd, F_GETFD) != -1) {
             target_ = writePath_ = "/dev/fd/" + std::to_string(fd);
             return;
         }
@@ -125,9 +91,9 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
             error_ = "cannot create " + path_ + ": " + std::strerror(errno);
             return;
         }
-        if (toolrun::markInUse(fd, writePath_)) {
+        if (markInUse(fd, writePath_)) {
             partLock_ = fd;
-            watchSlot_ = toolrun::watchFile(writePath_);
+            watchSlot_ = watchFile(writePath_);
             return;
         }
         ::close(fd); // swept before it was marked
@@ -146,9 +112,9 @@ std::string OutputFile::commit(Last last)
     done_ = true;
     if (inPlace())
         return {};
-    if (last == Last::yes && toolrun::interruptedBeforeLastOutput()) {
+    if (last == Last::yes && interruptedBeforeLastOutput()) {
         discard();
-        toolrun::endInterrupted(); // the interrupt ends the run here
+        endInterrupted(); // the interrupt ends the run here
         return "cannot put the output in place as " + path_ + ": interrupted";
     }
     std::string why;
@@ -167,7 +133,7 @@ std::string OutputFile::commit(Last last)
             ::unlink(writePath_.c_str());
         }
     }
-    toolrun::forgetFile(watchSlot_);
+    forgetFile(watchSlot_);
     watchSlot_ = -1;
     if (partLock_ >= 0)
         ::close(partLock_);
@@ -180,7 +146,7 @@ void OutputFile::discard()
     done_ = true;
     if (!inPlace() && partLock_ >= 0)
         ::unlink(writePath_.c_str());
-    toolrun::forgetFile(watchSlot_);
+    forgetFile(watchSlot_);
     watchSlot_ = -1;
     if (partLock_ >= 0)
         ::close(partLock_);
@@ -192,7 +158,7 @@ std::string OutputFile::write(const std::string& path, std::string_view bytes, L
     OutputFile out(path);
     if (!out.error().empty())
         return out.error();
-    int fd = outputDescriptor(out.writePath());
+    int fd = qvplatform::outputDescriptor(out.writePath());
     fd = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0)
                  : out.inPlace() ? ::open(out.writePath().c_str(), O_WRONLY | O_CLOEXEC)
                                  : ::fcntl(out.partLock_, F_DUPFD_CLOEXEC, 0);
@@ -208,4 +174,4 @@ std::string OutputFile::write(const std::string& path, std::string_view bytes, L
     return out.commit(last);
 }
 
-} // namespace renderer
+} // namespace toolrun

@@ -58,8 +58,7 @@ protected:
         options.outputPath = folder / (std::string(language.profile) + ".prn");
         const JobResult result =
             environment.run("printer " + std::string(language.profile) + "\n" + text, options);
-        EXPECT_EQ(result.refusal, "") << language.profile;
-        EXPECT_EQ(result.firstError, 0) << language.profile;
+        EXPECT_EQ(result.failure, "") << language.profile;
         PageInterpreter::Rendering r = PageInterpreter::render(language.interpreter, options.outputPath, renderDpi);
         EXPECT_FALSE(r.pages.empty()) << language.profile << " did not render: " << r.output;
         return r.pages.empty() ? GreyPage() : std::move(r.pages.front());

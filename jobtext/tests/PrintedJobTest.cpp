@@ -70,8 +70,7 @@ protected:
         JobOptions options;
         options.outputPath = output;
         const JobResult result = environment->run("printer " + profile + "\n" + body, options);
-        EXPECT_EQ(result.refusal, "");
-        EXPECT_EQ(result.firstError, 0);
+        EXPECT_EQ(result.failure, "");
         PageInterpreter::Rendering r = PageInterpreter::render(languageOf(profile), output, 20);
         return {std::move(r.pages), r.output};
     }
@@ -208,8 +207,7 @@ TEST_F(PrintedJob, TheReadmesFirstJobTextPrintsOnEveryPrinter)
         options.outputPath = output;
         options.printer = profile;
         const JobResult result = environment->run(job, options);
-        ASSERT_EQ(result.refusal, "");
-        ASSERT_EQ(result.firstError, 0);
+        ASSERT_EQ(result.failure, "");
         const PageInterpreter::Rendering r = PageInterpreter::render(languageOf(profile), output, 20);
         ASSERT_EQ(r.pages.size(), 1u) << r.output;
         const auto ink = inkOf(r.pages[0]);
@@ -268,20 +266,20 @@ TEST_F(PrintedJob, RefusesWhatThePrinterDoesNotHaveWithTheLine)
             SCOPED_TRACE(std::string(profile) + ": " + c.job);
             const JobResult result =
                 environment->run(std::string("printer ") + profile + "\n" + c.job + "enddocument\n", options);
-            EXPECT_EQ(result.refusal, c.refusal);
+            EXPECT_EQ(result.failure, c.refusal);
             EXPECT_FALSE(std::filesystem::exists(options.outputPath));
         }
     // An area reaching past the image's edge is the image's part of it.
     const JobResult past =
         environment->run("printer mono-pclxl\ndocument \"I\"\n" + image + "src 3 1 9 9 dst 0 0 100 100\nendpage\n"
                          "enddocument\n", options);
-    EXPECT_EQ(past.refusal, "");
+    EXPECT_EQ(past.failure, "");
     // A setting the printer reads is taken though its settings lack it until then.
     for (const char* line : {"set 362/710 1", "set 364/291 2"}) {
         SCOPED_TRACE(line);
         const JobResult r = environment->run(
             std::string("printer mono-pclxl\n") + line + "\ndocument \"S\"\npage\nendpage\nenddocument\n", options);
-        EXPECT_EQ(r.refusal, "");
+        EXPECT_EQ(r.failure, "");
     }
     std::filesystem::remove(options.outputPath);
 }
@@ -296,8 +294,7 @@ TEST_F(PrintedJob, AResidentFaceThePrinterLacksPrintsInTheNearestOne)
                                                             "resident \"") +
                                                     face + "\" 12\n text enc 4 at 300 300 \"x\"\nendpage\nenddocument\n",
                                                 options);
-        EXPECT_TRUE(font.refusal.empty()) << font.refusal;
-        EXPECT_EQ(font.firstError, 0);
+        EXPECT_TRUE(font.failure.ok()) << font.failure;
         EXPECT_EQ(font.notices, (std::vector<Refusal>{{4, std::string("the printer has no resident font ") + face +
                                                                 "; printing it in " + nearest}}));
     }

@@ -1,7 +1,6 @@
 #include "SpoolerPrinter.h"
 
 #include "FileWrite.h"
-#include "JobRunner.h"
 #include "PrinterBuilder.h"
 #include "PrinterProfiles.h"
 
@@ -152,7 +151,7 @@ std::string installPrinter(const std::string& profile, const winshim::PrinterSet
                 return why;
     }
     // The job tool's printer, with the user-interface library and its resources.
-    qvplatform::PrinterDescription printer = renderer::jobPrinter(profile);
+    qvplatform::PrinterDescription printer = qvplatform::PrinterProfiles::installed(profile);
     printer.resourceLibrary = "drvuires.dll";
     printer.uiLibraries = {"drvuilib6.dll"};
     if (std::string why = qvplatform::PrinterBuilder::place(

@@ -28,7 +28,7 @@
 namespace renderer {
 namespace {
 
-const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/renderer/tests/jobs";
+const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/jobtext/tests/jobs";
 
 std::string readFile(const std::string& path)
 {
@@ -80,10 +80,9 @@ protected:
 TEST_F(JobTool, TraceOfEveryCommandKindMatchesTheGoldenVisitLog)
 {
     const JobResult result = trace(readFile(jobsDirectory + "/every-command.job"));
-    ASSERT_EQ(result.refusal, "");
-    EXPECT_EQ(result.firstError, 0);
+    ASSERT_EQ(result.failure, "");
     EXPECT_TRUE(result.leftTemporaryFiles.empty());
-    EXPECT_TRUE(drvtest::matchesGoldenFile("renderer/tests/golden/every-command.trace",
+    EXPECT_TRUE(drvtest::matchesGoldenFile("jobtext/tests/golden/every-command.trace",
                                            drvtest::toBytes(result.trace)));
 }
 
@@ -95,9 +94,9 @@ TEST_F(JobTool, AChannelFailureIsTheJobsFirstErrorAndStopsTheJob)
     options.baseDirectory = jobsDirectory;
     options.failAfterBytes = 300;
     const JobResult result = environment->run(text, options);
-    ASSERT_EQ(result.refusal, "");
-    EXPECT_NE(result.firstError, 0);
-    EXPECT_GT(result.errorLine, 6u);
+    // The channel's own words name what failed; no job line is blamed.
+    EXPECT_EQ(result.failure.kind, JobFailure::Kind::fileProblem);
+    EXPECT_EQ(result.failure, "cannot keep the trace: No space left on device");
     EXPECT_LE(result.trace.size(), 300u);
     EXPECT_TRUE(result.leftTemporaryFiles.empty());
 }
@@ -105,10 +104,10 @@ TEST_F(JobTool, AChannelFailureIsTheJobsFirstErrorAndStopsTheJob)
 TEST_F(JobTool, RefusesAJobTextBeforePlayingAnything)
 {
     const JobResult result = trace("document \"x\"\npage\nrect 1 2 3\n");
-    EXPECT_EQ(result.refusal, "line 3: missing bottom");
+    EXPECT_EQ(result.failure, "line 3: missing bottom");
     EXPECT_EQ(result.trace, "");
     const JobResult late = trace("document \"x\"\npage\nrect 1 2 3 4\nset 364/291 2\n");
-    EXPECT_EQ(late.refusal,
+    EXPECT_EQ(late.failure,
               "line 4: set comes after the document began (line 1): the printer's settings come before the document");
 }
 
@@ -125,8 +124,7 @@ TEST_F(JobTool, AJobFileIsPlayedAPageAtATimeLikeTheSameText)
     options.trace = true;
     const JobResult whole = environment->run(text, options);
     const JobResult paged = environment->runFile(path, options);
-    ASSERT_EQ(paged.refusal, "");
-    EXPECT_EQ(paged.firstError, 0);
+    ASSERT_EQ(paged.failure, "");
     EXPECT_FALSE(paged.trace.empty());
     EXPECT_EQ(paged.trace, whole.trace);
     EXPECT_TRUE(paged.leftTemporaryFiles.empty());
@@ -134,10 +132,14 @@ TEST_F(JobTool, AJobFileIsPlayedAPageAtATimeLikeTheSameText)
     // A bad line after the first page: the job is refused before anything plays.
     std::ofstream(path, std::ios::binary) << "document \"x\"\npage\nrect 1 2 3 4\nendpage\npage\nrect 1\n";
     const JobResult refused = environment->runFile(path, options);
-    EXPECT_EQ(refused.refusal, "line 6: missing top");
+    EXPECT_EQ(refused.failure, path + ":6: missing top");
+    options.jobName = "two.job";
+    EXPECT_EQ(environment->runFile(path, options).failure, "two.job:6: missing top");
     EXPECT_EQ(refused.trace, "");
-    EXPECT_EQ(environment->runFile(folder.path() + "/missing.job", options).refusal,
-              "cannot read " + folder.path() + "/missing.job");
+    options.jobName.clear();
+    const JobResult missing = environment->runFile(folder.path() + "/missing.job", options);
+    EXPECT_EQ(missing.failure.kind, JobFailure::Kind::fileProblem);
+    EXPECT_EQ(missing.failure, folder.path() + "/missing.job: cannot read it: No such file or directory");
 }
 
 TEST_F(JobTool, EachShapeIsFilledWithItsOwnBrushAsColoursComeBack)
@@ -161,8 +163,7 @@ TEST_F(JobTool, EachShapeIsFilledWithItsOwnBrushAsColoursComeBack)
     JobOptions options;
     options.outputPath = folder.path() + "/brushes.ps";
     const JobResult result = environment->run(text, options);
-    ASSERT_EQ(result.refusal, "");
-    ASSERT_EQ(result.firstError, 0);
+    ASSERT_EQ(result.failure, "");
 
     std::vector<int> fills;
     std::istringstream lines(readFile(options.outputPath));
@@ -188,8 +189,7 @@ TEST_F(JobTool, AFontRealizedOnceServesItsKindFaceAndSizeOnly)
                                               "font resident \"Courier\" 12\ntext enc 4 at 10 110 \"c\"\n"
                                               "endpage\nenddocument\n",
                                               options);
-    ASSERT_EQ(result.refusal, "");
-    ASSERT_EQ(result.firstError, 0);
+    ASSERT_EQ(result.failure, "");
     const std::string printed = readFile(options.outputPath);
     EXPECT_NE(printed.find("Courier         "), std::string::npos);
     EXPECT_NE(printed.find("Courier       Bd"), std::string::npos);
@@ -241,8 +241,7 @@ TEST_F(JobTool, TwoJobsOnTwoThreadsLeaveNoTemporaryFile)
     a.join();
     b.join();
     for (const JobResult& r : results) {
-        EXPECT_EQ(r.refusal, "");
-        EXPECT_EQ(r.firstError, 0);
+        EXPECT_EQ(r.failure, "");
         EXPECT_EQ(visits(r.trace).size(), 11u);
     }
     EXPECT_TRUE(environment->platform().tempHostFiles().empty());
@@ -254,7 +253,7 @@ TEST_F(JobTool, TheToolsTraceAndExitStatus)
     std::string out;
     EXPECT_EQ(runTool("--trace" + state + jobsDirectory + "/every-command.job", &out), 0);
     EXPECT_EQ(visits(out),
-              visits(readFile(std::string(DRV_SOURCE_DIR) + "/renderer/tests/golden/every-command.trace")));
+              visits(readFile(std::string(DRV_SOURCE_DIR) + "/jobtext/tests/golden/every-command.trace")));
     // An output channel that fails is a file that cannot be written.
     EXPECT_EQ(runTool("--trace --fail-after 300" + state + jobsDirectory + "/every-command.job"),
               toolrun::exitFileProblem);
@@ -361,7 +360,7 @@ TEST_F(JobTool, AnImageIsReadOnlyFromARegularFileWithinTheSizeLimit)
     for (const auto& c : cases) {
         const JobResult result =
             trace("document \"i\"\npage\nimage pbm " + c.path + " src 0 0 1 1 dst 0 0 1 1\nendpage\n");
-        EXPECT_EQ(result.refusal, "line 3: " + c.refusal);
+        EXPECT_EQ(result.failure, "line 3: " + c.refusal);
     }
 }
 
@@ -372,15 +371,14 @@ TEST_F(JobTool, AnOutputFileThatCannotBeMadeIsNamedWithTheReason)
     options.outputPath = output;
     const JobResult result =
         environment->run("printer postscript\ndocument \"o\"\npage\nrect 1 1 9 9\nendpage\nenddocument\n", options);
-    EXPECT_NE(result.firstError, 0);
-    EXPECT_EQ(result.errorLine, 4u);
+    EXPECT_EQ(result.failure.kind, JobFailure::Kind::fileProblem);
     EXPECT_EQ(result.failure, "cannot create the output file " + output + ": No such file or directory");
     // The tool says the same, naming the file, not a job line.
     std::ofstream(folder / "o.job") << "printer postscript\ndocument \"o\"\npage\nrect 1 1 9 9\nendpage\nenddocument\n";
     std::string printed;
     EXPECT_EQ(runTool("run --state " + folder / "state" + " -o " + output + " " + folder / "o.job" + " 2>&1", &printed),
               toolrun::exitFileProblem);
-    EXPECT_EQ(printed, "qvjob: " + result.failure + "\n");
+    EXPECT_EQ(printed, "qvjob: " + result.failure.text() + "\n");
 }
 
 TEST_F(JobTool, HelpListsTheProfilesAndTheJobTextEntries)
@@ -440,8 +438,7 @@ TEST_F(JobTool, TwoSidedJobsAskForDuplexInTheHeaderAndThePageDevice)
         const JobResult result = environment->run(
             "set 362/253 " + std::to_string(c.setting) + "\ndocument \"d\"\npage\nrect 1 1 9 9\nendpage\nenddocument\n",
             options);
-        ASSERT_EQ(result.refusal, "");
-        EXPECT_EQ(result.firstError, 0);
+        ASSERT_EQ(result.failure, "");
         const std::string printed = readFile(options.outputPath);
         for (const char* text : c.present)
             EXPECT_NE(printed.find(text), std::string::npos) << text;
@@ -481,8 +478,7 @@ TEST_F(JobTool, LaidOutSheetsAskForTheSidesTheHeaderNames)
         for (int page = 0; page < 4; ++page)
             job += "page\nrect 1 1 9 9\nendpage\n";
         const JobResult result = environment->run(job + "enddocument\n", options);
-        ASSERT_EQ(result.refusal, "");
-        EXPECT_EQ(result.firstError, 0);
+        ASSERT_EQ(result.failure, "");
         const std::string printed = readFile(options.outputPath);
         for (const std::string& text : c.present)
             EXPECT_NE(printed.find(text), std::string::npos) << text;
@@ -525,7 +521,7 @@ TEST_F(JobTool, JobUnitsBecomeEachPrintersDots)
         options.printer = c.printer;
         options.baseDirectory = jobsDirectory;
         const JobResult result = environment->run(c.units + body, options);
-        ASSERT_EQ(result.refusal, "");
+        ASSERT_EQ(result.failure, "");
         for (const std::string& line : c.lines)
             EXPECT_NE(result.trace.find(line), std::string::npos) << line << "\n" << result.trace;
     }
@@ -570,7 +566,7 @@ TEST_F(JobTool, TextAndFontsTheFontCannotTakeAreRefusedWithTheLine)
     for (const auto& c : cases) {
         const JobResult result = trace("document \"e\"\npage\n" + std::string(c.font) + "\ntext enc " +
                                        std::to_string(c.encoding) + " at 10 10 \"abc\"\nendpage\nenddocument\n");
-        EXPECT_EQ(result.refusal, c.refusal) << c.font << " " << c.encoding;
+        EXPECT_EQ(result.failure, c.refusal) << c.font << " " << c.encoding;
     }
 }
 
@@ -598,9 +594,9 @@ TEST_F(JobTool, DamagedFontFilesAreRefusedWithTheirFault)
         std::ofstream(path, std::ios::binary) << c.bytes;
         const JobResult result = trace("document \"e\"\npage\nfont ttf " + path +
                                        " 12\ntext enc 16 at 10 10 \"abc\"\nendpage\nenddocument\n");
-        EXPECT_EQ(result.refusal.line, 3u);
-        EXPECT_TRUE(result.refusal.message.starts_with(path + " is a damaged TrueType font file: " + c.fault))
-            << result.refusal.message;
+        EXPECT_EQ(result.failure.line, 3u);
+        EXPECT_TRUE(result.failure.message.starts_with(path + " is a damaged TrueType font file: " + c.fault))
+            << result.failure.message;
     }
 }
 
@@ -640,7 +636,7 @@ TEST_F(JobTool, TraceShowsTheGlyphsThatPrint)
                                    "text enc 1 at 1 10 \"\\u0003\\x02\"\n"
                                    "text enc 16 at 1 20 \"P\"\n"
                                    "text enc 4 at 1 30 \"P\"\nendpage\nenddocument\n");
-    ASSERT_EQ(result.refusal, "");
+    ASSERT_EQ(result.failure, "");
     std::vector<std::string> runs;
     std::istringstream lines(result.trace);
     for (std::string line; std::getline(lines, line);)
@@ -665,7 +661,7 @@ TEST_F(JobTool, TraceShowsFontsAndColoursAsThePrinterGetsThem)
     for (const auto& [profile, dots] : {std::pair{"mono-pclxl", 600}, {"colour-pcl5e", 300}, {"postscript", 600}}) {
         SCOPED_TRACE(profile);
         const JobResult result = trace(std::string("printer ") + profile + "\n" + job);
-        ASSERT_EQ(result.refusal, "");
+        ASSERT_EQ(result.failure, "");
         const int scale = 600 / dots;
         std::vector<std::string> lines;
         for (const std::string& line : visits(result.trace))
@@ -767,11 +763,11 @@ TEST_F(JobTool, OutputToStandardOutputAndNeverToATerminal)
     JobOptions options;
     options.refuseTerminalOutput = true;
     const std::string text = "printer postscript\ndocument \"s\"\npage\nendpage\nenddocument\n";
-    EXPECT_EQ(environment->run(text, options).refusal,
+    EXPECT_EQ(environment->run(text, options).failure,
               "line 2: no output file named (an output line or -o FILE), and printer bytes are not written to a "
               "terminal");
     options.outputPath = folder / "named.prn";
-    EXPECT_EQ(environment->run(text, options).refusal, "");
+    EXPECT_EQ(environment->run(text, options).failure, "");
     EXPECT_TRUE(std::filesystem::exists(folder / "named.prn"));
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-namespace renderer {
+namespace toolrun {
 
 struct Refusal {
     Refusal() = default;
@@ -51,4 +51,4 @@ struct Refusal {
     friend std::ostream& operator<<(std::ostream& out, const Refusal& r) { return out << r.text(); }
 };
 
-} // namespace renderer
+} // namespace toolrun

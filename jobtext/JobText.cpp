@@ -354,7 +354,9 @@ void clearEntry(JobEntry& e, std::uint32_t line)
     e.keys.clear();
     e.text.clear();
     e.text2.clear();
-    e.flag = false;
+    e.stringValue = false;
+    e.prescaled = false;
+    e.installedOnly = false;
     e.bare = false;
     e.pattern = false;
     e.transparent = false;
@@ -469,7 +471,7 @@ void parseSet(Reader& r, JobEntry& e)
                               "raster colour map", "raster halftone"})
             e.numbers.push_back(r.number(c, 0, 255));
     } else if (value.quoted) {
-        e.flag = true;
+        e.stringValue = true;
         e.text = Reader::named(value).text;
     } else {
         const auto v = Reader::parseInteger(value.text);
@@ -635,7 +637,7 @@ void parseImage(Reader& r, JobEntry& e)
         e.numbers.push_back(r.number(c, 0, 32767));
     r.expect("dst");
     box(r, e);
-    e.flag = r.accept("prescaled");
+    e.prescaled = r.accept("prescaled");
     e.bare = r.accept("bare");
     e.transparent = r.accept("transparent");
 }
@@ -649,7 +651,7 @@ void parseFont(Reader& r, JobEntry& e)
         // A font image installed on the printer: a resident font found
         // among the mass-storage fonts alone.
         e.text = "resident";
-        e.flag = true;
+        e.installedOnly = true;
         e.text2 = r.string("face name");
     } else if (r.accept("ttf")) {
         e.text = "ttf";

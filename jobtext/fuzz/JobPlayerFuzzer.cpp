@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options.outputPath = "/dev/null";
         options.baseDirectory = DRV_JOB_FILES;
         const renderer::JobResult result = fixture.environment->run(text, options);
-        if (!read.error.empty() && result.refusal != read.error)
+        if (!read.error.empty() &&
+            result.failure != renderer::JobFailure{renderer::JobFailure::Kind::refusedInput, {}, read.error.line,
+                                                   read.error.message})
             std::abort();
         if (!result.leftTemporaryFiles.empty())
             std::abort();

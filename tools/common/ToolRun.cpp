@@ -1,8 +1,6 @@
 #include "ToolRun.h"
 
-#include "GErrorCodes.h"
 #include "GFatalError.h"
-#include "JobRunner.h"
 
 #include <atomic>
 #include <cerrno>
@@ -13,7 +11,6 @@
 #include <exception>
 #include <filesystem>
 #include <new>
-#include <ostream>
 #include <string_view>
 
 #include <dirent.h>
@@ -190,14 +187,13 @@ std::string makeRunFolder(const std::string& temporary, const char* tool, int& l
 
 } // namespace
 
-const char* exitCodeHelp()
+std::string exitCodeHelp()
 {
-    return "Exit status: 0 done; 1 an act of a sheet script was refused; 123 out of\n"
-           "memory; 124 a file or folder could not be read or written (the message names\n"
-           "it and the reason); 125 the printer failed (its error code and meaning are\n"
-           "printed); 126 a refused job text, sheet script or DEVMODE file; 127 a bad\n"
-           "command line; 129, 130, 143 ended by SIGHUP, SIGINT, SIGTERM (the run's\n"
-           "temporary files and unfinished outputs removed).\n";
+    std::string help = "Exit status:\n";
+    for (const EndingCode& e : endings)
+        help += "  " + std::to_string(e.code) + " " + e.meaning + "\n";
+    return help + "  129, 130, 143 ended by SIGHUP, SIGINT, SIGTERM (the run's temporary files and\n"
+                  "      unfinished outputs removed)\n";
 }
 
 bool markInUse(int fd, const std::string& path)
@@ -300,36 +296,6 @@ RunGuard::~RunGuard()
     }
     if (lock_ >= 0)
         ::close(lock_);
-}
-
-int reportJob(const renderer::JobResult& result, const std::string& jobName, const std::string& playedPath,
-              std::ostream& err)
-{
-    // What printed otherwise than written is told whatever the job's end.
-    for (const renderer::Refusal& notice : result.notices)
-        err << "qvjob: " << notice.at(jobName) << '\n';
-    if (!result.refusal.empty()) {
-        // A refusal about reading the copy is about the job itself.
-        renderer::Refusal refusal = result.refusal;
-        for (std::size_t at = 0; (at = refusal.message.find(playedPath, at)) != std::string::npos;
-             at += jobName.size())
-            refusal.message.replace(at, playedPath.size(), jobName);
-        err << "qvjob: " << refusal.at(jobName) << '\n';
-        return exitRefusedInput;
-    }
-    // A file the job writes or spools is named with the system's reason,
-    // not blamed on a job line.
-    if (!result.failure.empty()) {
-        err << "qvjob: " << result.failure << '\n';
-        return exitFileProblem;
-    }
-    if (result.firstError == 0)
-        return exitDone;
-    const bool file = result.firstError == gerrorcodes::channelFailed || result.firstError == gerrorcodes::spoolFailed;
-    const std::string where = file ? std::string() : jobName + ":" + std::to_string(result.errorLine) + ": ";
-    err << "qvjob: " << where << "the printer failed with error " << result.firstError << " ("
-        << gerrorcodes::errorMeaning(result.firstError) << ")\n";
-    return file ? exitFileProblem : exitPrinterFailure;
 }
 
 void endOutOfMemory()

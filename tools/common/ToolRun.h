@@ -11,37 +11,66 @@
 // removed by the next run. A process id means nothing across PID
 // namespaces or hosts sharing a folder, so only what can be locked is swept.
 
-#include <iosfwd>
+#include <cstdint>
 #include <string>
-
-namespace renderer {
-struct JobResult;
-}
 
 namespace toolrun {
 
-/// One exit code per kind of failure, the same for both tools.
-enum ExitCode : int {
-    exitDone = 0,
+/// How a run of either tool ends; `endings` gives each its exit code.
+enum class Ending : std::uint8_t {
+    done,
     /// uisheet: an act of the script was refused by the sheet.
-    exitActRefused = 1,
-    exitOutOfMemory = 123,
+    actRefused,
+    outOfMemory,
     /// A file or folder that cannot be read or written (the job or script
     /// file, a DEVMODE file, the output, the state folder, the run's
     /// temporary folder), with the reason.
-    exitFileProblem = 124,
+    fileProblem,
     /// The printer failed (its error code and meaning are printed).
-    exitPrinterFailure = 125,
+    printerFailure,
     /// A refused job text, sheet script or DEVMODE file's contents.
-    exitRefusedInput = 126,
-    exitBadCommandLine = 127,
+    refusedInput,
+    badCommandLine,
 };
+
+/// One exit code per way of ending, the same for both tools, with what
+/// --help says of it.
+struct EndingCode {
+    Ending ending;
+    int code;
+    const char* meaning;
+};
+inline constexpr EndingCode endings[] = {
+    {Ending::done, 0, "done"},
+    {Ending::actRefused, 1, "uisheet: an act of the sheet script was refused"},
+    {Ending::outOfMemory, 123, "out of memory"},
+    {Ending::fileProblem, 124, "a file or folder could not be read or written (named, with the reason)"},
+    {Ending::printerFailure, 125, "the printer failed (its error code and meaning are printed)"},
+    {Ending::refusedInput, 126, "a refused job text, sheet script or DEVMODE file"},
+    {Ending::badCommandLine, 127, "a bad command line"},
+};
+
+constexpr int exitCode(Ending ending) noexcept
+{
+    for (const EndingCode& e : endings)
+        if (e.ending == ending)
+            return e.code;
+    return 127;
+}
+
+inline constexpr int exitDone = exitCode(Ending::done);
+inline constexpr int exitActRefused = exitCode(Ending::actRefused);
+inline constexpr int exitOutOfMemory = exitCode(Ending::outOfMemory);
+inline constexpr int exitFileProblem = exitCode(Ending::fileProblem);
+inline constexpr int exitPrinterFailure = exitCode(Ending::printerFailure);
+inline constexpr int exitRefusedInput = exitCode(Ending::refusedInput);
+inline constexpr int exitBadCommandLine = exitCode(Ending::badCommandLine);
 
 /// The tools' version, as --version prints it ("qvjob 1.0").
 inline constexpr const char* toolVersion = "1.0";
 
-/// The lines of --help that list the exit codes.
-const char* exitCodeHelp();
+/// The lines of --help that list the exit codes, from `endings`.
+std::string exitCodeHelp();
 
 /// Set up first thing in main, once a process.
 class RunGuard {
@@ -66,15 +95,6 @@ private:
     bool hadTmp_ = false;
     int lock_ = -1;
 };
-
-/// Says on `err` what a played job's result tells went wrong, as the job
-/// tool does ("qvjob: ..."): a refusal with the job's name `jobName` (which
-/// replaces `playedPath`, the copy of standard input played), a file with
-/// the system's reason, a printer error with its code and the meaning the
-/// core's table gives it (no job line for the output or spool's). Answers
-/// the exit status.
-int reportJob(const renderer::JobResult& result, const std::string& jobName, const std::string& playedPath,
-              std::ostream& err);
 
 /// Says "TOOL: out of memory" and ends the process as an interrupt does,
 /// with exitOutOfMemory.

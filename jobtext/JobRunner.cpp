@@ -1,5 +1,6 @@
 #include "JobRunner.h"
 
+#include "FileWrite.h"
 #include "OutputFile.h"
 
 #include "GArcGraphic.h"
@@ -152,33 +153,42 @@ template <typename T = GAttributeComposite> T* directChild(GAttributeComposite& 
     return nullptr;
 }
 
-// Replaces (or adds) the value under the key path in the settings.
-void applyOverride(GAttributeComposite& settings, const JobEntry& e)
+// The group of the settings that holds the key path's last key, made where
+// missing (a value in its way replaced), that key's old value removed.
+GAttributeComposite& placeFor(GAttributeComposite& settings, std::span<const std::uint32_t> keys)
 {
     GAttributeComposite* group = &settings;
-    for (std::size_t i = 0; i + 1 < e.keys.size(); ++i) {
-        GAttributeComposite* next = directChild(*group, e.keys[i]);
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+        GAttributeComposite* next = directChild(*group, keys[i]);
         if (!next) {
             for (int k = 0; k < group->entries(); ++k)
-                if (GAttribute* a = group->at(static_cast<std::uint32_t>(k)); a && a->key() == e.keys[i]) {
+                if (GAttribute* a = group->at(static_cast<std::uint32_t>(k)); a && a->key() == keys[i]) {
                     delete group->remove(a);
                     break;
                 }
-            next = new GAttributeComposite(e.keys[i]);
+            next = new GAttributeComposite(keys[i]);
             group->append(next);
         }
         group = next;
     }
-    const std::uint32_t key = e.keys.back();
+    const std::uint32_t key = keys.back();
     for (int k = 0; k < group->entries(); ++k)
         if (GAttribute* a = group->at(static_cast<std::uint32_t>(k)); a && a->key() == key) {
             delete group->remove(a);
             break;
         }
-    if (e.text == "treatment" && !e.flag && e.numbers.size() == 6) {
+    return *group;
+}
+
+// Replaces (or adds) the value under the key path in the settings.
+void applyOverride(GAttributeComposite& settings, const JobEntry& e)
+{
+    GAttributeComposite* group = &placeFor(settings, e.keys);
+    const std::uint32_t key = e.keys.back();
+    if (e.text == "treatment" && !e.stringValue && e.numbers.size() == 6) {
         const auto v = [&e](std::size_t i) { return static_cast<std::uint8_t>(e.numbers[i]); };
         group->append(new GTintavoAttribute(key, v(0), v(1), v(2), v(3), v(4), v(5)));
-    } else if (e.flag)
+    } else if (e.stringValue)
         group->append(new GStringAttribute(e.text.c_str(), key));
     else
         group->append(new GValueAttribute(static_cast<std::int16_t>(e.numbers.at(0)), key));
@@ -552,18 +562,17 @@ bool isKnownProfile(const std::string& name)
     return qvplatform::PrinterProfiles::find(name) != nullptr;
 }
 
+void setValue(GAttributeComposite& settings, std::initializer_list<std::uint32_t> keys, std::int16_t value)
+{
+    const std::span<const std::uint32_t> path(keys.begin(), keys.size());
+    if (path.size() >= 2)
+        placeFor(settings, path).append(new GValueAttribute(value, path.back()));
+}
+
 void applySetting(GAttributeComposite& settings, const JobEntry& setEntry)
 {
     if (setEntry.kind == Kind::set && setEntry.keys.size() >= 2)
         applyOverride(settings, setEntry);
-}
-
-qvplatform::PrinterDescription jobPrinter(const std::string& profile)
-{
-    const qvplatform::PrinterProfile* named = qvplatform::PrinterProfiles::find(profile);
-    if (!named)
-        throw std::invalid_argument("unknown printer '" + profile + "'");
-    return qvplatform::PrinterProfiles::installed(*named);
 }
 
 // What the session maker needs of one job, found by the key's driver name.
@@ -663,11 +672,12 @@ namespace {
 
 class Player {
 public:
-    Player(JobEnvironment& env, const JobOptions& options, JobResult& result, std::mutex& filesMutex,
-           std::map<std::string, RWWString>& dataFiles, std::map<std::u16string, JobSetup>& setups,
-           std::map<std::string, std::uint32_t>& fontHandles)
-        : env_(env), options_(options), result_(result), filesMutex_(filesMutex), dataFiles_(dataFiles),
-          setups_(setups), fontHandles_(fontHandles)
+    /// `job` is how failures name the job text.
+    Player(JobEnvironment& env, const JobOptions& options, std::string job, JobResult& result,
+           std::mutex& filesMutex, std::map<std::string, RWWString>& dataFiles,
+           std::map<std::u16string, JobSetup>& setups, std::map<std::string, std::uint32_t>& fontHandles)
+        : env_(env), options_(options), job_(std::move(job)), result_(result), filesMutex_(filesMutex),
+          dataFiles_(dataFiles), setups_(setups), fontHandles_(fontHandles)
     {
         bundle_ = std::make_unique<GGraphicBundle>();
         if (!options.printer.empty()) {
@@ -701,8 +711,14 @@ private:
     /// Refuses the job for `line` (0: no line of the job text).
     void refuse(std::uint32_t line, std::string why)
     {
-        if (result_.refusal.empty())
-            result_.refusal = {line, std::move(why)};
+        if (result_.failure.ok())
+            result_.failure = {JobFailure::Kind::refusedInput, job_, line, std::move(why)};
+    }
+    /// Fails the job for a file it needed or wrote (`why` names it).
+    void failFile(std::string why)
+    {
+        if (result_.failure.ok())
+            result_.failure = {JobFailure::Kind::fileProblem, {}, 0, std::move(why)};
     }
 
     // Opening the session at the first drawing entry, on `line`.
@@ -717,7 +733,7 @@ private:
     bool acquireSession(const std::string& profile, const RWWString& dataFile, std::uint32_t line);
     GAttributeComposite* printerSettings(const qvplatform::PrinterDescription& printer) const;
     bool applyJobSettings(GAttributeComposite& settings, SettingLines& lines);
-    bool takeDevMode(const std::string& path, Refusal blame, GAttributeComposite& settings);
+    bool takeDevMode(const std::string& path, JobFailure blame, GAttributeComposite& settings);
     bool takeResolution(GAttributeComposite& settings, const qvplatform::PrinterDescription& printer,
                         std::uint32_t line);
     /// Why the settings' paper cannot print ("" when it can).
@@ -795,6 +811,7 @@ private:
 
     JobEnvironment& env_;
     const JobOptions& options_;
+    const std::string job_;
     JobResult& result_;
     std::mutex& filesMutex_;
     std::map<std::string, RWWString>& dataFiles_;
@@ -835,7 +852,7 @@ private:
     bool ropChosen_ = false;
     bool sawEntry_ = false;
     /// The document outputs written so far.
-    std::vector<std::unique_ptr<OutputFile>> outputs_;
+    std::vector<std::unique_ptr<toolrun::OutputFile>> outputs_;
     // The fonts the job has realized, by kind, face and size: a text run in
     // a font already used shares its implementation (tables, glyphs, the
     // back-ends' download records) instead of realizing it again.
@@ -936,8 +953,8 @@ std::string Player::copiesFault(const JobEntry& e) const
     std::string what = e.kind == Kind::copies ? "copies" : "set ";
     for (std::size_t i = 0; e.kind == Kind::set && i < e.keys.size(); ++i)
         what += (i == 0 ? "" : "/") + std::to_string(e.keys[i]);
-    if (e.flag || e.text == "treatment")
-        return what + " takes a number, not " + (e.flag ? '"' + e.text + '"' : e.text);
+    if (e.stringValue || e.text == "treatment")
+        return what + " takes a number, not " + (e.stringValue ? '"' + e.text + '"' : e.text);
     const std::int32_t count = e.numbers.at(0);
     if (count >= 1 && count <= most)
         return {};
@@ -954,7 +971,7 @@ bool Player::dataFileOf(const std::string& profile, const qvplatform::PrinterDes
         // Left alone when it holds the profile already: a run that changes
         // nothing needs no write to the (perhaps read-only) state folder.
         if (std::string why = qvplatform::PrinterBuilder::place(printer, host); !why.empty()) {
-            result_.failure = std::move(why);
+            failFile(std::move(why));
             return false;
         }
         found = dataFiles_.emplace(profile, qvplatform::StandInPlatform::systemPath(host)).first;
@@ -1027,11 +1044,11 @@ bool Player::applyJobSettings(GAttributeComposite& settings, SettingLines& lines
     std::array<bool, 2> namedSources{false, false};
     // The caller's DEVMODE comes first, as a first line of the job would.
     if (!options_.devModePath.empty() &&
-        !takeDevMode(options_.devModePath, Refusal{0, {}, "--devmode " + options_.devModePath}, settings))
+        !takeDevMode(options_.devModePath, JobFailure{JobFailure::Kind::refusedInput, "--devmode " + options_.devModePath, 0, {}}, settings))
         return false;
     for (const JobEntry& e : overrides_) {
         if (e.kind == Kind::devMode) {
-            if (!takeDevMode(pathFor(e.text), Refusal{e.line, e.text + ": "}, settings))
+            if (!takeDevMode(pathFor(e.text), JobFailure{JobFailure::Kind::refusedInput, job_, e.line, e.text + ": "}, settings))
                 return false;
             continue;
         }
@@ -1053,15 +1070,15 @@ bool Player::applyJobSettings(GAttributeComposite& settings, SettingLines& lines
 }
 
 // `blame` is the refusal when the file is refused, less the reason.
-bool Player::takeDevMode(const std::string& path, Refusal blame, GAttributeComposite& settings)
+bool Player::takeDevMode(const std::string& path, JobFailure blame, GAttributeComposite& settings)
 {
     const std::string why = options_.devModeReader ? options_.devModeReader(path, *session_, settings)
                                                    : std::string("this player takes no DEVMODE files");
     if (why.empty())
         return true;
     blame.message += why;
-    if (result_.refusal.empty())
-        result_.refusal = std::move(blame);
+    if (result_.failure.ok())
+        result_.failure = std::move(blame);
     return false;
 }
 
@@ -1107,8 +1124,7 @@ void Player::close()
     // output go at once.
     if (documentOpen_ && session_->jobState() == 0 && session_->documentStarted() != 0) {
         (void)session_->playCommand(new GJobAbort());
-        if (result_.firstError == 0 && result_.failure.empty())
-            refuse(0, "the job text ends inside the document: the job was aborted");
+        refuse(0, "the job text ends inside the document: the job was aborted");
     }
     fonts_.clear();
     session_->clearFontDatabase();
@@ -1187,7 +1203,7 @@ const std::vector<std::int32_t>& Player::inDots(const JobEntry& e)
     dots_ = e.numbers;
     for (std::size_t i = first; i < dots_.size(); ++i)
         dots_[i] = toDots(dots_[i], units_, resolution_);
-    if (e.kind == Kind::image && e.flag) {
+    if (e.kind == Kind::image && e.prescaled) {
         // A pre-scaled image is in the printer's pixels already: it moves,
         // its size stays.
         dots_[6] = static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -1278,10 +1294,10 @@ std::uint16_t Player::onDocument(const JobEntry& e, const Numbers&)
         // Written beside the target and put in its place only when the
         // whole job went through: a failed run never leaves a file that
         // looks complete, nor spoils an earlier one.
-        outputs_.push_back(std::make_unique<OutputFile>(out));
+        outputs_.push_back(std::make_unique<toolrun::OutputFile>(out));
         out = outputs_.back()->writePath();
         // Standard output by another name (/dev/stdout) has no path to tell.
-        if (outputDescriptor(out) >= 0)
+        if (qvplatform::outputDescriptor(out) >= 0)
             result_.outputPath.clear();
     }
     documentOpen_ = true;
@@ -1525,7 +1541,7 @@ std::uint16_t Player::onImage(const JobEntry& e, const Numbers& n)
     const GRect source(static_cast<std::int16_t>(n[0]), static_cast<std::int16_t>(n[1]),
                        static_cast<std::int16_t>(n[0] + n[2]), static_cast<std::int16_t>(n[1] + n[3]));
     const GRect destination = boxOf(n, 4);
-    if (e.flag)
+    if (e.prescaled)
         return session_->sendCommand(
             new GPreScaledRasterGraphic(image, imageStateCopy(e.transparent), source, destination, GBitmap()));
     return session_->sendCommand(
@@ -1551,14 +1567,14 @@ void Player::chooseResidentFont(const JobEntry& e)
     GObject* lists = session_->configuration()
                          ? session_->configuration()->findByKey(GPrinterLanguage::deviceFontListKey)
                          : nullptr;
-    residentFont_ = residentFontNamed(lists, fontFace_, 400, e.flag);
+    residentFont_ = residentFontNamed(lists, fontFace_, 400, e.installedOnly);
     if (!residentFont_ && fontFace_.size() > bold.size() && fontFace_.ends_with(bold)) {
         fontFace_.resize(fontFace_.size() - bold.size());
-        residentFont_ = residentFontNamed(lists, fontFace_, 700, e.flag);
+        residentFont_ = residentFontNamed(lists, fontFace_, 700, e.installedOnly);
     }
     if (residentFont_)
         return;
-    if (e.flag) {
+    if (e.installedOnly) {
         // Another face would print what the job did not ask for.
         refuse(e.line, "the printer has no installed font " + e.text2);
         return;
@@ -1747,15 +1763,13 @@ bool Player::feed(const std::vector<JobEntry>& entries)
             return false;
         }
         const std::uint16_t status = step(e);
-        if (!result_.refusal.empty()) {
-            stopped_ = true;
-            return false;
+        if (result_.failure.ok() && status != 0) {
+            if (channelFailure_ && !channelFailure_->empty())
+                failFile(*channelFailure_);
+            else
+                result_.failure = JobFailure::printerError(status, e.line, job_);
         }
-        if (status != 0) {
-            result_.firstError = status;
-            result_.errorLine = e.line;
-            if (channelFailure_)
-                result_.failure = *channelFailure_;
+        if (!result_.failure.ok()) {
             stopped_ = true;
             return false;
         }
@@ -1767,25 +1781,23 @@ void Player::finish()
 {
     close();
     tellMissingGlyphs();
-    if (!sawDocument_ && result_.firstError == 0 && result_.failure.empty())
+    if (!sawDocument_)
         refuse(0, sawEntry_ ? "the job text has no document" : "the job text is empty");
-    const bool good = result_.refusal.empty() && result_.firstError == 0 && result_.failure.empty();
-    for (const std::unique_ptr<OutputFile>& output : outputs_) {
+    const bool good = result_.failure.ok();
+    for (const std::unique_ptr<toolrun::OutputFile>& output : outputs_) {
         const std::string& temporary = output->writePath();
         const std::string& target = output->path();
         // A part file that is gone fails the job: what it printed is not in place.
         if (good) {
-            if (std::string why = output->commit(); !why.empty()) {
-                result_.failure = std::move(why);
-                result_.firstError = 1;
-            }
+            if (std::string why = output->commit(); !why.empty())
+                failFile(std::move(why));
         } else {
             output->discard();
         }
         // A message about the file names the file the user asked for.
-        for (std::size_t at = 0; (at = result_.failure.find(temporary, at)) != std::string::npos;
-             at += target.size())
-            result_.failure.replace(at, temporary.size(), target);
+        std::string& message = result_.failure.message;
+        for (std::size_t at = 0; (at = message.find(temporary, at)) != std::string::npos; at += target.size())
+            message.replace(at, temporary.size(), target);
     }
     outputs_.clear();
     if (sink_)
@@ -1794,30 +1806,30 @@ void Player::finish()
 
 } // namespace
 
-void JobEnvironment::refuseAll(JobResult& result) const
+void JobEnvironment::refuseAll(JobResult& result, const std::string& jobName) const
 {
     // A state folder that cannot be made is a file the job needed, not the job text's fault.
     if (stateFolderProblem_)
-        result.failure = error_;
+        result.failure = {JobFailure::Kind::fileProblem, {}, 0, error_};
     else
-        result.refusal = {0, error_};
+        result.failure = {JobFailure::Kind::refusedInput, jobName, 0, error_};
 }
 
 JobResult JobEnvironment::run(const std::string& text, const JobOptions& options)
 {
     JobResult result;
     if (!error_.empty()) {
-        refuseAll(result);
+        refuseAll(result, options.jobName);
         return result;
     }
     JobText job = readJobText(text);
     if (job.error.empty())
         job.error = checkJobOrder(job.entries);
     if (!job.error.empty()) {
-        result.refusal = job.error;
+        result.failure = {JobFailure::Kind::refusedInput, options.jobName, job.error.line, job.error.message};
         return result;
     }
-    Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
+    Player player(*this, options, options.jobName, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
                   impl_->fontHandles);
     player.play(job.entries);
     result.leftTemporaryFiles = platform_->tempHostFiles();
@@ -1827,33 +1839,37 @@ JobResult JobEnvironment::run(const std::string& text, const JobOptions& options
 JobResult JobEnvironment::runFile(const std::string& path, const JobOptions& options)
 {
     JobResult result;
+    const std::string job = options.jobName.empty() ? path : options.jobName;
     if (!error_.empty()) {
-        refuseAll(result);
+        refuseAll(result, job);
         return result;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        result.refusal = {0, "cannot read " + path};
+        result.failure = {JobFailure::Kind::fileProblem, job, 0, std::string("cannot read it: ") + std::strerror(errno)};
         return result;
     }
+    const auto refused = [&job](const Refusal& r) {
+        return JobFailure{JobFailure::Kind::refusedInput, job, r.line, r.message};
+    };
     // The whole text is checked first, so a refused job plays nothing; then
     // it is read again and played a page at a time.
     JobTextStream check(in);
     check.checkOrder(true);
     if (!check.checkRest()) {
-        result.refusal = check.error();
+        result.failure = refused(check.error());
         return result;
     }
     in.clear();
     in.seekg(0);
-    Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
+    Player player(*this, options, job, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
                   impl_->fontHandles);
     JobTextStream text(in);
     std::vector<JobEntry> entries;
     while (text.next(entries) && player.feed(entries)) {
     }
-    if (!text.error().empty() && result.refusal.empty())
-        result.refusal = text.error(); // the file changed while it was played
+    if (!text.error().empty() && result.failure.ok())
+        result.failure = refused(text.error()); // the file changed while it was played
     player.finish();
     result.leftTemporaryFiles = platform_->tempHostFiles();
     return result;

@@ -14,12 +14,14 @@
 // its text is `text enc 4`. A resolution or font the printer lacks refuses
 // the job with the line.
 
+#include "JobFailure.h"
 #include "JobText.h"
 #include "PrinterDescription.h"
 #include "Refusal.h"
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,9 @@ struct JobOptions {
     /// Trace: the visit-log printer, whatever the job names, and the
     /// printer's bytes kept in `JobResult::trace` instead of a file.
     bool trace = false;
+    /// How failures name the job text (FILE:LINE: ...); empty: runFile's
+    /// path, or no name ("line N: ...") for run.
+    std::string jobName;
     /// Refuses a job that names no output file (printer bytes would go to
     /// standard output) when standard output is a terminal.
     bool refuseTerminalOutput = false;
@@ -72,19 +77,11 @@ struct JobOptions {
 };
 
 struct JobResult {
-    /// The session's first error code (0 when the job went through).
-    std::uint16_t firstError = 0;
-    /// The job text line whose entry met the first error (0 when none).
-    std::uint32_t errorLine = 0;
-    /// The first error in words when more is known than its code: the
-    /// output file that could not be created or written, and the system's
-    /// reason. Empty otherwise. Set with firstError 0: a file of the state
-    /// folder the job needed could not be written (named, with the reason),
-    /// and nothing was played.
-    std::string failure;
-    /// Why the job could not be played at all (refused text, no printer,
-    /// a DEVMODE file refused); empty when it was played.
-    Refusal refusal;
+    /// How the job failed: refused before anything was played (its text, a
+    /// DEVMODE file, no printer), a file it needed or wrote (the output, the
+    /// spool, a file of the state folder; named with the system's reason),
+    /// or the printer's first error, with the line whose entry met it.
+    JobFailure failure;
     /// The output file's host path (empty for trace runs and stdout).
     std::string outputPath;
     /// Trace runs: everything the printer wrote.
@@ -128,8 +125,8 @@ public:
     JobResult runFile(const std::string& path, const JobOptions& options);
 
 private:
-    /// Puts error_ into `result`: a failure for the state folder, else a refusal.
-    void refuseAll(JobResult& result) const;
+    /// Puts error_ into `result`: a file problem for the state folder, else a refusal.
+    void refuseAll(JobResult& result, const std::string& jobName) const;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
@@ -144,9 +141,8 @@ bool isKnownProfile(const std::string& name);
 /// Puts a `set` entry's value into `settings` (replacing the value, or a
 /// group in the way, under its key path).
 void applySetting(GAttributeComposite& settings, const JobEntry& setEntry);
-/// The printer a profile names as the spooler installs it, so a tool can
-/// make settings for the same printer; std::invalid_argument for a name no
-/// profile has (the tools refuse those on their command lines).
-qvplatform::PrinterDescription jobPrinter(const std::string& profile);
+/// Puts `value` into `settings` under the key path `keys` (a group and a
+/// key at least), as a `set` entry of that value does.
+void setValue(GAttributeComposite& settings, std::initializer_list<std::uint32_t> keys, std::int16_t value);
 
 } // namespace renderer

@@ -20,7 +20,7 @@
 namespace renderer {
 namespace {
 
-const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/renderer/tests/jobs";
+const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/jobtext/tests/jobs";
 
 
 
@@ -47,8 +47,7 @@ protected:
         options.baseDirectory = jobsDirectory;
         // The trace printer's own dots, so the visit log shows the job's numbers.
         JobResult result = environment.run("units 300\n" + text, options);
-        EXPECT_EQ(result.refusal, "");
-        EXPECT_EQ(result.firstError, 0);
+        EXPECT_EQ(result.failure, "");
         EXPECT_TRUE(result.leftTemporaryFiles.empty());
         return result;
     }
@@ -121,7 +120,7 @@ TEST_F(FilterTrace, AnAbortDropsTheSpooledPagesAndTheirFiles)
     JobOptions options;
     options.trace = true;
     const JobResult cut = environment.run("set 362/710 1\ndocument \"c\"\n" + drvtest::tracePages(2), options);
-    EXPECT_EQ(cut.refusal, "the job text ends inside the document: the job was aborted");
+    EXPECT_EQ(cut.failure, "the job text ends inside the document: the job was aborted");
     EXPECT_EQ(drvtest::traceShape(cut.trace), "");
     EXPECT_TRUE(cut.leftTemporaryFiles.empty());
 }

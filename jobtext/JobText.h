@@ -18,6 +18,8 @@ class GUnicodeConverter;
 
 namespace renderer {
 
+using toolrun::Refusal;
+
 struct JobEntry {
     enum class Kind : std::uint8_t {
         printer,
@@ -74,7 +76,9 @@ struct JobEntry {
     std::vector<std::uint32_t> keys;   ///< set: the key path
     std::string text;                  ///< names, strings, file paths (devmode: read only), font kind
     std::string text2;                 ///< font: the face name or file
-    bool flag = false;                 ///< set: string value; image: prescaled; font: installed only
+    bool stringValue = false;          ///< set: the value is the string `text`
+    bool prescaled = false;            ///< image: already in the printer's pixels
+    bool installedOnly = false;        ///< font resident: a font image installed on the printer alone
     bool bare = false;                 ///< image: no palette, the platform's 1-bit convention
     bool pattern = false;              ///< brush: a tile from the file `text`, not a colour
     bool transparent = false;          ///< image, pattern brush: 0 bits leave what is under them
