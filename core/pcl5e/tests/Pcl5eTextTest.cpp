@@ -361,6 +361,47 @@ TEST_F(Pcl5eTextTest, WideCodesAfterTheFontFormatCommand)
     EXPECT_NE(out.find(ESC + "*p300x475Y\x80\x04"), std::string::npos);
 }
 
+// A turned run goes as labels, one a character at its pen: in 16-bit codes
+// of a soft font without the font format command, each in its bank's font,
+// named again only where the bank changes.
+TEST_F(Pcl5eTextTest, ATurnedRunLabelsEachCharacterInItsBankFont)
+{
+    Job job;
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    GFontRequest turned;
+    turned.orientationAngle = 90.0f;
+    std::unique_ptr<GTTFont> font(trueType(fontInfo("Hinted"), turned));
+    std::vector<std::uint16_t> codes;
+    for (std::uint16_t c = 0x400; c < 0x400 + 280; c += 2)
+        codes.push_back(c);
+    const std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GTTFont(*font), codes, 300, 400)), 0);
+    const std::string out = after(job.flushed(), at);
+    const std::regex label("PU(-?\\d+),(-?\\d+)(FI(\\d+))?LB([\\s\\S])\x03");
+    std::size_t labels = 0, named = 0;
+    std::set<long> fonts;
+    long current = -1;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), label); it != std::sregex_iterator(); ++it) {
+        SCOPED_TRACE(labels);
+        EXPECT_EQ(std::stol((*it)[1]), 300 + 30 * static_cast<long>(labels));
+        EXPECT_EQ(std::stol((*it)[2]), 400);
+        if ((*it)[3].matched) {
+            const long id = std::stol((*it)[4]);
+            EXPECT_NE(id, current) << "a font named again while in force";
+            current = id;
+            fonts.insert(id);
+            ++named;
+        }
+        ++labels;
+    }
+    EXPECT_EQ(labels, codes.size()) << visible(out);
+    EXPECT_GE(fonts.size(), 2u) << "codes past 256 in a bank font";
+    EXPECT_EQ(out.find(ESC + "*p", out.find("PU")), std::string::npos) << "no PCL text after the first label";
+    for (const long id : fonts)
+        EXPECT_NE(out.find(ESC + "*c" + std::to_string(id) + "D"), std::string::npos) << id;
+}
+
 TEST_F(Pcl5eTextTest, LabelPathKeepsTheVectorRotation)
 {
     Job job;
