@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <thread>
@@ -400,6 +402,32 @@ TEST_F(Pcl5eTextTest, ATurnedRunLabelsEachCharacterInItsBankFont)
     EXPECT_EQ(out.find(ESC + "*p", out.find("PU")), std::string::npos) << "no PCL text after the first label";
     for (const long id : fonts)
         EXPECT_NE(out.find(ESC + "*c" + std::to_string(id) + "D"), std::string::npos) << id;
+}
+
+// A character's cursor move goes straight into the run where the widest
+// fits, and through a copy cut as a bounded print cuts it where it does not:
+// the same text either way.
+TEST_F(Pcl5eTextTest, CursorMovesAreTheirPrintedTextAtEveryRoom)
+{
+    Job job;
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    for (const auto& [x, y] : std::vector<std::pair<std::int32_t, std::int32_t>>{
+             {300, 400}, {-32768, 32767}, {0, -1}, {2147483647, -2147483647 - 1}})
+        for (const std::int32_t start : {0, 5})
+            for (const std::int32_t capacity : {128, 40, 33, 20, 9, 6}) {
+                SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y) + " from " + std::to_string(start) +
+                             " of " + std::to_string(capacity));
+                char printed[64];
+                std::snprintf(printed, std::min<std::size_t>(sizeof printed, capacity - start), "\x1b*p%dx%dY",
+                              static_cast<int>(x), static_cast<int>(y));
+                std::vector<char> text(static_cast<std::size_t>(capacity) + 1, '#');
+                std::int32_t length = start;
+                job.lang().formatCursorMove(text.data(), capacity, length, x, y, 1, 1);
+                EXPECT_EQ(std::string(text.data() + start), std::string(printed));
+                EXPECT_EQ(length, start + static_cast<std::int32_t>(std::strlen(printed)));
+                EXPECT_EQ(text[static_cast<std::size_t>(capacity)], '#') << "nothing past the capacity";
+            }
 }
 
 TEST_F(Pcl5eTextTest, LabelPathKeepsTheVectorRotation)
