@@ -10,6 +10,7 @@
 #include "GTTCharacterMap.h"
 #include "SfntDirectory.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -79,6 +80,9 @@ private:
     std::span<const std::uint8_t> cmap_;
     std::span<const std::uint8_t> hmtx_;
     GTTCmapChoice cmapChoice_;
+    // The glyphs of the codes most text is in, looked up once: a job asks
+    // for every character's.
+    std::array<std::uint16_t, 256> lowGlyphs_{};
     std::uint16_t longMetrics_ = 0;
 };
 

@@ -120,7 +120,7 @@ public:
     void registerFont(std::uint32_t fontHandle, ParsedFont font);
     /// Rises with every registerFont: what was learnt of a handle's file
     /// before holds while it stays the same.
-    std::uint64_t generation() const noexcept { return generation_.load(); }
+    std::uint64_t generation() const noexcept override { return generation_.load(); }
     GTTFontFile* fontFileFor(std::uint32_t fontHandle) override;
     /// The bytes of the font file `fontHandle` names; null for an unknown handle.
     FontBytes fontBytes(std::uint32_t fontHandle);

@@ -453,7 +453,7 @@ std::int32_t StandInGlyphRasterizer::glyphBox(std::uint32_t fontHandle, std::uin
     // glyph each time would cost a hinting run per character. What was
     // drawn holds while the font asked for, the pool's fonts and the size
     // stay the same.
-    auto* pool = dynamic_cast<StandInFontFilePool*>(GFontFilePool::instance());
+    const GFontFilePool* const pool = GFontFilePool::instance();
     const BoxStamp stamp{fontHandle, fontHandle == 0 ? poolHandle_ : 0u, pool, pool ? pool->generation() : 0u,
                          height_, xScale_, yScale_};
     if (stamp != boxesStamp_) {

@@ -76,6 +76,9 @@ public:
     /// A new handle on the shared reader of the platform font (its use count
     /// raised), or null. Supplied by the rendering side.
     virtual GTTFontFile* fontFileFor(std::uint32_t fontHandle) = 0;
+    /// Rises whenever what a handle names may have changed; 0 for a pool
+    /// whose handles never change.
+    virtual std::uint64_t generation() const noexcept { return 0; }
     /// Removes and deletes the first platform entry of the reader at
     /// `readerAddress`; called with the pool's lock held.
     virtual void removeEntry(std::uintptr_t readerAddress);

@@ -279,7 +279,16 @@ std::int32_t GPcl5e::sendText(const char* text, std::initializer_list<std::int32
 
 std::int32_t GPcl5e::send(Tpl id, std::initializer_list<std::int32_t> variables)
 {
-    return sendText(tplText(id), variables);
+    const TplProgram& program = tplProgram(id);
+    if (!program.usable)
+        return sendText(tplText(id), variables);
+    int i = 0;
+    for (std::int32_t v : variables)
+        if (i < 8)
+            interpreter_.variables[i++] = v;
+    interpreter_.buffer = buffer_;
+    interpreter_.templateText = tplText(id);
+    return tplRunProgram(&interpreter_, program);
 }
 
 void GPcl5e::writeBytes(const std::uint8_t* bytes, std::int32_t length)
@@ -418,7 +427,8 @@ void GPcl5e::moveCursor(std::int32_t x, std::int32_t y, std::int32_t forceX, std
 void GPcl5e::formatCursorMove(char* text, std::int32_t capacity, std::int32_t& length, std::int32_t x,
                               std::int32_t y, std::int32_t forceX, std::int32_t forceY)
 {
-    enterPclMode(0, 0);
+    if (languageMode_ != pclMode)
+        enterPclMode(0, 0);
     if (cursorXUnknown_ || forceX) {
         cursorXUnknown_ = 0;
         cursorX_ = static_cast<std::int16_t>(~x);
@@ -435,21 +445,29 @@ void GPcl5e::formatCursorMove(char* text, std::int32_t capacity, std::int32_t& l
         return;
     if (!dx && !dy)
         return;
-    // Each character of a text run may move the cursor: no printf here.
-    char move[32] = {'\x1b', '*', 'p'};
-    char* end = move + 3;
+    // Each character of a text run may move the cursor: no printf here, and
+    // straight into the text where the widest move fits.
+    constexpr std::int32_t widest = 32;
+    char move[widest];
+    const bool inPlace = capacity - length > widest;
+    char* const begin = inPlace ? text + length : move;
+    char* end = begin;
+    *end++ = '\x1b';
+    *end++ = '*';
+    *end++ = 'p';
     if (dx) {
-        end = std::to_chars(end, move + sizeof move, x).ptr;
+        end = std::to_chars(end, begin + widest, x).ptr;
         *end++ = dy ? 'x' : 'X';
     }
     if (dy) {
-        end = std::to_chars(end, move + sizeof move, y).ptr;
+        end = std::to_chars(end, begin + widest, y).ptr;
         *end++ = 'Y';
     }
     // What fits, cut as a bounded print would cut it.
     const std::size_t room = static_cast<std::size_t>(capacity - length);
-    const std::size_t n = std::min(static_cast<std::size_t>(end - move), room - 1);
-    std::memcpy(text + length, move, n);
+    const std::size_t n = std::min(static_cast<std::size_t>(end - begin), room - 1);
+    if (!inPlace)
+        std::memcpy(text + length, move, n);
     text[length + static_cast<std::int32_t>(n)] = '\0';
     length += static_cast<std::int32_t>(n);
 }

@@ -38,6 +38,7 @@
 #include "TplCatalogue.h"
 #include "TplInterpreter.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -413,9 +414,17 @@ public:
     void writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
                    const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
                    SentCodes codes);
-    /// One character of a 16-bit run at its device position: the cursor
-    /// move, then the byte (transparent below 32) or, from 256, two bytes.
-    void writeWideCharacter(std::uint16_t code, const GPoint& device, std::int32_t forceX, std::int32_t forceY);
+    /// One character of a run at its device position, into the run's
+    /// bytes: the cursor move, then the byte (transparent below 32) or, from
+    /// 256, two bytes.
+    void appendCharacter(std::uint16_t code, const GPoint& device, std::int32_t forceX, std::int32_t forceY);
+    /// PCL mode, the run's transparencies and the text colour, before a
+    /// run's first character and again after a cut one.
+    void beginPclText(bool opaqueColour);
+    /// One character of a turned run as a label at (x, y), in the label
+    /// font `fontId` selected first when `newFont`.
+    void writeLabelCharacter(std::uint16_t code, std::int32_t x, std::int32_t y, bool wide, bool newFont,
+                             std::int32_t fontId);
     /// "LB" with one character: a byte, or in wide form two bytes in label
     /// mode 1 (left on) for codes from 256.
     void writeLabelCode(std::uint16_t code, bool wide);
@@ -474,6 +483,8 @@ public:
     void brushColour(std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) const;
     /// Device position of a page position under the current transform.
     GPoint textPosition(std::int32_t x, std::int32_t y);
+    /// The same under transform `t` with the printable area's top at `top`.
+    static GPoint devicePosition(const Transform& t, double top, std::int32_t x, std::int32_t y) noexcept;
     /// Bytes straight into the output buffer; nothing for length 0.
     void writeRaw(const void* bytes, std::int32_t length);
 
@@ -859,7 +870,14 @@ private:
     std::vector<std::unique_ptr<GPcl5eTurnedFont>> turnedFonts_;
     /// Run of PCL text being collected (cursor moves and characters).
     void flushTextRun();
-    void appendToRun(const char* bytes, std::int32_t length);
+    /// Inline: a run takes a few bytes for each of its characters.
+    void appendToRun(const char* bytes, std::int32_t length)
+    {
+        if (text_.runLength + length > GPcl5eTextState::runCapacity)
+            flushTextRun();
+        std::copy(bytes, bytes + length, text_.run + text_.runLength);
+        text_.runLength += length;
+    }
     std::string residentSelection(const GDeviceFontDescription& description) const;
     /// A resident font's selection for labels, in the vector language: its
     /// PCL selection turned into the vector language's font definition.

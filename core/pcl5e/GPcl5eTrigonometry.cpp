@@ -28,13 +28,9 @@ std::int32_t atanEntry(std::int32_t i) noexcept
     return i < 0 ? 0 : GPcl5eTrigonometry::arctangentTable[static_cast<std::size_t>(std::min(i, 100))];
 }
 
-} // namespace
-
-std::int32_t GPcl5eTrigonometry::sine(std::int32_t angle) noexcept
+// The interpolated sine of a turn's tenths of a degree 0..3599.
+std::int32_t interpolatedSine(std::int32_t a) noexcept
 {
-    std::int32_t a = angle % 3600;
-    if (a < 0)
-        a += 3600;
     const std::int32_t quadrant = a / 900;
     if (quadrant == 1)
         a = 1800 - a;
@@ -42,14 +38,31 @@ std::int32_t GPcl5eTrigonometry::sine(std::int32_t angle) noexcept
         a = a - 1800;
     else if (quadrant == 3)
         a = 3600 - a;
-    std::int32_t e = sineTable[static_cast<std::size_t>(a / 10)];
+    std::int32_t e = GPcl5eTrigonometry::sineTable[static_cast<std::size_t>(a / 10)];
     std::int32_t g = 65536;
     if (a < 890)
-        g = sineTable[static_cast<std::size_t>(a / 10 + 1)];
+        g = GPcl5eTrigonometry::sineTable[static_cast<std::size_t>(a / 10 + 1)];
     else if (e == 0)
         e = 65536;
     const std::int32_t h = (e + (a % 10) * (g - e) / 10) / 2;
     return quadrant < 2 ? h : -h;
+}
+
+} // namespace
+
+std::int32_t GPcl5eTrigonometry::sine(std::int32_t angle) noexcept
+{
+    std::int32_t a = angle % 3600;
+    if (a < 0)
+        a += 3600;
+    // Every tenth of a degree once: an ellipse asks for dozens of sines.
+    static const auto sines = [] {
+        std::array<std::int32_t, 3600> all{};
+        for (std::int32_t i = 0; i < 3600; ++i)
+            all[static_cast<std::size_t>(i)] = interpolatedSine(i);
+        return all;
+    }();
+    return sines[static_cast<std::size_t>(a)];
 }
 
 std::int32_t GPcl5eTrigonometry::arctangent(std::int32_t x, std::int32_t y) noexcept

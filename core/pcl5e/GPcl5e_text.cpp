@@ -35,17 +35,22 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 namespace {
 
 constexpr std::uint8_t etx = 3;
 
+// Toward zero, saturated; 0 for NaN and the infinities. Every character's
+// position goes through here: the common case is a plain conversion.
 std::int32_t truncated(double v)
 {
+    if (v > -2147483649.0 && v < 2147483648.0)
+        return static_cast<std::int32_t>(v);
     if (!std::isfinite(v))
         return 0;
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+    return v < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
 }
 
 float orientationOf(const GFont& font)
@@ -113,20 +118,21 @@ std::unique_ptr<GTextString> inEncoding(const GTextString& text, std::int32_t en
     if (encoding != GTextString::downloadedFontEncoding || text.encoding() == encoding || text.codeSize() != 1 ||
         n > UINT16_MAX)
         return std::make_unique<GTextString>(text, encoding, map);
+    // What the text widened and converted gives: each code through the map, in order.
     std::vector<std::uint16_t> codes(n);
-    for (std::uint32_t i = 0; i < n; ++i)
-        codes[i] = text.codeAt(i);
-    const auto length = static_cast<std::uint16_t>(n);
-    const GTextString wide(GArrayBuffer<std::uint16_t>::copyOf(codes.data(), n), length, text.encoding());
-    auto converted = std::make_unique<GTextString>(wide, encoding, map);
-    std::vector<std::uint8_t> narrow(n);
+    bool narrow = true;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint16_t c = converted->codeAt(i);
-        if (c > 0xFF)
-            return converted;
-        narrow[i] = static_cast<std::uint8_t>(c);
+        const std::uint16_t c = text.codeAt(i);
+        codes[i] = map ? map->mapCode(c) : c;
+        narrow = narrow && codes[i] <= 0xFF;
     }
-    return std::make_unique<GTextString>(GArrayBuffer<std::uint8_t>::copyOf(narrow.data(), n), length, encoding);
+    const auto length = static_cast<std::uint16_t>(n);
+    if (!narrow)
+        return std::make_unique<GTextString>(GArrayBuffer<std::uint16_t>::copyOf(codes.data(), n), length,
+                                             encoding);
+    const std::vector<std::uint8_t> bytes(codes.begin(), codes.end());
+    return std::make_unique<GTextString>(GArrayBuffer<std::uint8_t>::copyOf(bytes.data(), n), length,
+                                         encoding);
 }
 
 GClip* clipOf(GAttribute* graphic)
@@ -148,14 +154,6 @@ void GPcl5e::flushTextRun()
 {
     writeRaw(text_.run, text_.runLength);
     text_.runLength = 0;
-}
-
-void GPcl5e::appendToRun(const char* bytes, std::int32_t length)
-{
-    if (text_.runLength + length > GPcl5eTextState::runCapacity)
-        flushTextRun();
-    std::copy(bytes, bytes + length, text_.run + text_.runLength);
-    text_.runLength += length;
 }
 
 void GPcl5e::setTextPath(std::int32_t value)
@@ -470,11 +468,14 @@ GPcl5e::TextBox GPcl5e::textClipBox()
 
 GPoint GPcl5e::textPosition(std::int32_t x, std::int32_t y)
 {
-    const Transform t = currentTransform();
     // The picture frame's anchor, where the shapes' origin lies too.
-    const double T = pageMedium() ? pageMedium()->printableOrigin().y() : 0;
+    return devicePosition(currentTransform(), pageMedium() ? pageMedium()->printableOrigin().y() : 0, x, y);
+}
+
+GPoint GPcl5e::devicePosition(const Transform& t, double top, std::int32_t x, std::int32_t y) noexcept
+{
     return GPoint(static_cast<std::int16_t>(truncated(x * double(t.scale.x()) + t.x)),
-                  static_cast<std::int16_t>(truncated(y * double(t.scale.y()) + t.y + T)));
+                  static_cast<std::int16_t>(truncated(y * double(t.scale.y()) + t.y + top)));
 }
 
 GPcl5e::CharacterClassifier::CharacterClassifier(const GFont& font, const TextBox& box, std::int32_t kind,
@@ -493,20 +494,19 @@ std::int32_t GPcl5e::CharacterClassifier::operator()(std::uint16_t code, std::in
     std::int32_t top = y - ascent_, bottom = y + height_ - ascent_;
     if (bitmap_) {
         GGlyphMetrics own;
-        const GGlyphMetrics* m = &own;
-        bool usable = false;
+        const GGlyphMetrics* m = nullptr;
         if (code < boxes_.size()) {
             if (!asked_[code]) {
                 asked_[code] = true;
                 const bool found = bitmap_->glyphBox(code, boxes_[code]) != 0;
                 glyph_[code] = found && (boxes_[code].width != 0 || boxes_[code].height != 0);
             }
-            m = &boxes_[code];
-            usable = glyph_[code];
-        } else {
-            usable = bitmap_->glyphBox(code, own) && (own.width != 0 || own.height != 0);
+            if (glyph_[code])
+                m = &boxes_[code];
+        } else if (bitmap_->glyphBox(code, own) && (own.width != 0 || own.height != 0)) {
+            m = &own;
         }
-        if (usable) {
+        if (m) {
             left = x + m->left;
             right = x + m->left + m->width;
             top = y - m->top;
@@ -597,21 +597,43 @@ void GPcl5e::writeCutLabel(GPcl5eDownloadedFont& record, const GFont& font, std:
         sendText("LM0");
 }
 
-void GPcl5e::writeWideCharacter(std::uint16_t c, const GPoint& device, std::int32_t forceX, std::int32_t forceY)
+void GPcl5e::appendCharacter(std::uint16_t c, const GPoint& device, std::int32_t forceX, std::int32_t forceY)
 {
-    text_.runLength = 0;
     formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, device.x(), device.y(), forceX,
                      forceY);
-    flushTextRun();
+    if (c < 32)
+        appendToRun("\033&p1X", 5);
     if (c < 256) {
-        if (c < 32)
-            writeRaw("\033&p1X", 5);
-        const auto byte = static_cast<std::uint8_t>(c);
-        writeRaw(&byte, 1);
+        const char byte = static_cast<char>(c);
+        appendToRun(&byte, 1);
     } else {
-        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
-        writeRaw(bytes, 2);
+        const char bytes[2] = {static_cast<char>(c >> 8), static_cast<char>(c)};
+        appendToRun(bytes, 2);
     }
+    if (text_.runLength > GPcl5eTextState::runFlushLimit)
+        flushTextRun();
+}
+
+void GPcl5e::beginPclText(bool opaqueColour)
+{
+    enterPclMode(pendingLogicalOperation, 0);
+    applySourceTransparency(1);
+    if (opaqueColour)
+        applyPatternTransparency(0);
+    selectColor(brushColorKind_, 2);
+}
+
+void GPcl5e::writeLabelCharacter(std::uint16_t c, std::int32_t x, std::int32_t y, bool wide, bool newFont,
+                                 std::int32_t fontId)
+{
+    enterVectorMode(labelVectorUpdates);
+    selectColor(brushColorKind_, 2);
+    send(Tpl::penUpPoint, {x, y});
+    if (newFont)
+        send(Tpl::labelFont, {fontId});
+    writeLabelCode(c, wide);
+    if (wide && c >= 256)
+        send(Tpl::labelModeDefault);
 }
 
 void GPcl5e::selectTextParsing(const char* method)
@@ -628,24 +650,8 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
 {
     const RunTransform kept(*this);
     const std::int32_t k = record.kind();
+    const bool wide = sent.codeSize() != 1;
     CharacterClassifier classify(font, textClipBox(), k, cutsHere() ? &clipRegion_ : nullptr);
-    std::int32_t ax = 0, ay = 0, forceX = 1, forceY = 1;
-    bool pclPending = true, firstCut = true;
-    text_.runLength = 0;
-    const auto textColour = [this] { selectColor(brushColorKind_, 2); };
-    const auto labelAt = [&](std::int32_t px, std::int32_t py) {
-        enterVectorMode(labelVectorUpdates);
-        textColour();
-        send(Tpl::penUpPoint, {px, py});
-    };
-    const auto cutLabel = [&](std::uint16_t c, std::int32_t px, std::int32_t py, bool wide,
-                              std::int32_t labelFontId = -1) {
-        pclPending = true;
-        flushTextRun(); // before the windows leave the language the run is in
-        underRegionWindows(classify.lastBox(), [&] {
-            writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut, labelFontId);
-        });
-    };
     // A solid colour other than black paints with white in it (white
     // itself, a grey's halftone): opaque, that white covers what lies under
     // the glyph, as it does in the other languages. The printer's logical
@@ -662,115 +668,62 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
                 self.applyPatternTransparency(self.patternTransparent_);
         }
     } logicalAfterwards{*this, opaqueColour};
-    const auto pclSetUp = [&] {
-        if (pclPending) {
-            enterPclMode(pendingLogicalOperation, 0);
-            pclPending = false;
-            applySourceTransparency(1);
-            if (opaqueColour)
-                applyPatternTransparency(0);
-            textColour();
-        }
-    };
-    const auto advance = [&](std::uint32_t i) {
+    selectTextParsing(!wide || k == GDownloadedFont::residentFont || codes == SentCodes::unconverted
+                          ? "\033&t00P"
+                          : "\033&t38P");
+    // Turned text goes as labels, whole where the clip box cuts it; an
+    // 8-bit soft font takes each code from 256 up as a byte of its bank's font.
+    const bool rotated = text_.labelAngle != 0.0f && k != GDownloadedFont::bitmapFont;
+    const bool banked = wide && bankedCodes(record);
+    const Transform transform = currentTransform();
+    const double top = pageMedium() ? pageMedium()->printableOrigin().y() : 0;
+    std::int32_t ax = 0, ay = 0, forceX = 1, forceY = 1, labelFont = text_.selectedFontId;
+    bool pclPending = true, firstCut = true;
+    text_.runLength = 0;
+    for (std::uint32_t i = 0; i < sent.length(); ++i) {
+        std::uint16_t c = sent.codeAt(i);
+        const std::int32_t id = banked ? record.fontIdFor(c) : -1;
+        if (banked)
+            c &= 0xFF;
+        const std::int32_t px = x + ax, py = y + ay;
+        const std::int32_t cls = classify(unconverted.codeAt(i), px, py);
         if (escapements) {
             ax += escapements->xAt(i);
             ay += escapements->yAt(i);
         }
-    };
-    // After the first character only the axis the text path runs along moves.
-    const auto nextForce = [&] {
+        if (cls == characterOutside || (rotated && !wide && c <= 3))
+            continue;
+        if (rotated) {
+            writeLabelCharacter(c, px, py, wide, banked && id != labelFont, id);
+            if (banked)
+                labelFont = id;
+            continue;
+        }
+        if (cls == characterPartlyInside) {
+            pclPending = true;
+            flushTextRun(); // before the windows leave the language the run is in
+            underRegionWindows(classify.lastBox(), [&] {
+                writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut, id);
+            });
+            continue;
+        }
+        const GPoint device = devicePosition(transform, top, px, py);
+        if (device.x() < 0 || device.y() < 0)
+            continue;
+        if (pclPending) {
+            beginPclText(opaqueColour);
+            pclPending = false;
+        }
+        if (banked) {
+            flushTextRun();
+            selectFontId(id);
+        }
+        appendCharacter(c, device, forceX, forceY);
+        // After the first character only the axis the text path runs along moves.
         forceX = text_.textPath != 0 ? 0 : 1;
         forceY = 1 - forceX;
-    };
-
-    const std::uint32_t n = sent.length();
-    if (sent.codeSize() == 1) {
-        selectTextParsing("\033&t00P");
-        const bool rotated = text_.labelAngle != 0.0f && k != GDownloadedFont::bitmapFont;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint16_t c = sent.codeAt(i);
-            const std::int32_t px = x + ax, py = y + ay;
-            const std::int32_t cls = classify(unconverted.codeAt(i), px, py);
-            advance(i);
-            if (rotated) {
-                if (cls != characterOutside && c > 3) {
-                    labelAt(px, py);
-                    const std::uint8_t bytes[4] = {'L', 'B', static_cast<std::uint8_t>(c), etx};
-                    writeRaw(bytes, 4);
-                }
-                continue;
-            }
-            if (cls == characterPartlyInside) {
-                cutLabel(c, px, py, false);
-            } else if (cls == characterInside) {
-                const GPoint device = textPosition(px, py);
-                if (device.x() < 0 || device.y() < 0)
-                    continue;
-                pclSetUp();
-                formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, device.x(),
-                                 device.y(), forceX, forceY);
-                if (c < 32)
-                    appendToRun("\033&p1X", 5);
-                const char byte = static_cast<char>(c);
-                appendToRun(&byte, 1);
-                if (text_.runLength > GPcl5eTextState::runFlushLimit)
-                    flushTextRun();
-                nextForce();
-            }
-        }
-        flushTextRun();
-        return;
     }
-
-    selectTextParsing(k == GDownloadedFont::residentFont || codes == SentCodes::unconverted ? "\033&t00P"
-                                                                                       : "\033&t38P");
-    // An 8-bit soft font: each code from 256 up is a byte of its bank's font.
-    const bool banked = bankedCodes(record);
-    if (text_.labelAngle == 0.0f || k == GDownloadedFont::bitmapFont) {
-        for (std::uint32_t i = 0; i < n; ++i) {
-            std::uint16_t c = sent.codeAt(i);
-            const std::int32_t id = banked ? record.fontIdFor(c) : -1;
-            if (banked)
-                c &= 0xFF;
-            const std::int32_t px = x + ax, py = y + ay;
-            const std::int32_t cls = classify(unconverted.codeAt(i), px, py);
-            advance(i);
-            if (cls == characterPartlyInside) {
-                cutLabel(c, px, py, true, id);
-            } else if (cls == characterInside) {
-                const GPoint device = textPosition(px, py);
-                if (device.x() < 0 || device.y() < 0)
-                    continue;
-                pclSetUp();
-                if (banked)
-                    selectFontId(id);
-                writeWideCharacter(c, device, forceX, forceY);
-                nextForce();
-            }
-        }
-        return;
-    }
-    std::int32_t labelFont = text_.selectedFontId;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        std::uint16_t c = sent.codeAt(i);
-        const std::int32_t px = x + ax, py = y + ay;
-        const std::int32_t cls = classify(unconverted.codeAt(i), px, py);
-        advance(i);
-        if (cls == characterOutside)
-            continue;
-        labelAt(px, py);
-        if (banked) {
-            if (const std::int32_t id = record.fontIdFor(c); id != labelFont) {
-                send(Tpl::labelFont, {id});
-                labelFont = id;
-            }
-            c &= 0xFF;
-        }
-        writeLabelCode(c, true);
-        if (c >= 256)
-            send(Tpl::labelModeDefault);
-    }
+    flushTextRun();
 }
 
 // ---- The text visit -------------------------------------------------------------------

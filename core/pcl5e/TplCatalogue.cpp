@@ -1,5 +1,9 @@
 #include "TplCatalogue.h"
 
+#include "TplInterpreter.h"
+
+#include <array>
+
 #define TPL(id, text)                                                                                        \
     {                                                                                                        \
         Tpl::id, #id, text                                                                                   \
@@ -131,3 +135,20 @@ const TplEntry tplCatalogue[static_cast<std::size_t>(Tpl::count)] = {
 };
 
 #undef TPL
+
+namespace {
+
+// Compiled when the library loads, so a command pays no first-use check.
+const auto programs = [] {
+    std::array<TplProgram, static_cast<std::size_t>(Tpl::count)> all{};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = tplCompile(tplCatalogue[i].text);
+    return all;
+}();
+
+} // namespace
+
+const TplProgram& tplProgram(Tpl id) noexcept
+{
+    return programs[static_cast<std::size_t>(id)];
+}

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct TplProgram;
+
 enum class Tpl : std::uint16_t {
     resetUnitResolution,
     resetExtendedUnitResolution,
@@ -146,3 +148,7 @@ inline const char* tplText(Tpl id) noexcept
 {
     return tplCatalogue[static_cast<std::size_t>(id)].text;
 }
+
+/// The template compiled once (TplProgram), unusable where the template
+/// needs the interpreter.
+const TplProgram& tplProgram(Tpl id) noexcept;

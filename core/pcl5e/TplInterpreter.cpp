@@ -403,7 +403,99 @@ void run(TplInterpreter* t)
     t->templateText = start;
 }
 
+// Appends a literal byte to the program's open run (`run` its length's
+// place, -1 for none); false when the program is full.
+bool compileLiteral(TplProgram& program, int& run, std::uint8_t byte)
+{
+    const int room = TplProgram::capacity - program.length;
+    if (run < 0) {
+        if (room < 2)
+            return false;
+        run = program.length;
+        program.code[program.length++] = 0;
+    } else if (room < 1) {
+        return false;
+    }
+    ++program.code[run];
+    program.code[program.length++] = byte;
+    return true;
+}
+
+bool isHexDigit(char c) noexcept
+{
+    return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
 } // namespace
+
+TplProgram tplCompile(const char* text) noexcept
+{
+    TplProgram program{};
+    if (!text)
+        return program;
+    int run = -1;
+    for (const char* p = text; *p;) {
+        std::uint8_t byte = 0;
+        if (p[0] == '%' && p[1] == 'f' && tplVariable(p[2]) >= 0 && std::strncmp(p + 3, "%A0", 3) == 0) {
+            if (program.length >= TplProgram::capacity)
+                return TplProgram{};
+            program.code[program.length++] = static_cast<std::uint8_t>(0x80 + tplVariable(p[2]));
+            run = -1;
+            p += 6;
+            continue;
+        }
+        if (p[0] == '#' && isHexDigit(p[1]) && isHexDigit(p[2])) {
+            byte = static_cast<std::uint8_t>(hexDigit(p[1]) * 16 + hexDigit(p[2]));
+            p += 3;
+        } else if (p[0] == '%' && (p[1] == '%' || p[1] == '0')) {
+            byte = p[1] == '%' ? '%' : 0;
+            p += 2;
+        } else if (p[0] != '%' && p[0] != '#') {
+            byte = static_cast<std::uint8_t>(*p++);
+        } else {
+            return TplProgram{};
+        }
+        if (!compileLiteral(program, run, byte))
+            return TplProgram{};
+    }
+    program.usable = 1;
+    return program;
+}
+
+std::int32_t tplRunProgram(TplInterpreter* t, const TplProgram& program)
+{
+    t->toStream = 1;
+    t->emitted = 0;
+    t->depth = 0;
+    // Straight into the output buffer when the longest text fits there (a
+    // piece's code byte stands for at most 11 characters).
+    char text[TplProgram::capacity * 11];
+    const bool direct = fitsInBuffer(t, sizeof text);
+    char* const begin = direct ? reinterpret_cast<char*>(t->buffer->position) : text;
+    char* out = begin;
+    for (std::size_t i = 0; i < program.length;) {
+        const std::uint8_t op = program.code[i++];
+        if (op & 0x80) {
+            const std::int32_t value = tplTruncate(static_cast<float>(t->variables[op & 7]));
+            out = std::to_chars(out, begin + sizeof text, value).ptr;
+        } else {
+            std::memcpy(out, program.code + i, op);
+            out += op;
+            i += op;
+        }
+    }
+    const auto used = static_cast<std::size_t>(out - begin);
+    if (direct) {
+        TplBuffer* b = t->buffer;
+        b->position += used;
+        b->room -= static_cast<std::int32_t>(used);
+        b->total += static_cast<std::int64_t>(used);
+        t->emitted = static_cast<std::int32_t>(used);
+    } else {
+        emitBytes(t, text, used);
+    }
+    return t->emitted;
+}
 
 std::int32_t tplTruncate(float value) noexcept
 {

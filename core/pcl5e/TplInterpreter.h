@@ -48,6 +48,24 @@ std::int32_t tplRunToStream(TplInterpreter* interpreter);
 /// template meant to write, so a caller can see a cut.
 std::int32_t tplRunToBuffer(TplInterpreter* interpreter, std::uint8_t* buffer, std::int32_t capacity);
 
+/// A template reduced to what nearly every command is, literal bytes and
+/// one-variable decimal fields ("%fA%A0"), so that a command costs no
+/// parsing. `code` holds pieces: a length n (below `capacity`) and n literal
+/// bytes, or 0x80 + a variable index for a field.
+struct TplProgram {
+    static constexpr int capacity = 64;
+    std::uint8_t code[capacity];
+    std::uint8_t length;
+    std::uint8_t usable; ///< 0 when the template holds anything else
+};
+
+/// Compiles `text`; the program is usable only when it gives exactly the
+/// bytes tplRunToStream gives for every value of the variables.
+TplProgram tplCompile(const char* text) noexcept;
+/// Runs a usable program into the byte output buffer, as tplRunToStream
+/// would run its template (`templateText` is not read).
+std::int32_t tplRunProgram(TplInterpreter* interpreter, const TplProgram& program);
+
 /// Variable index of a letter A-H, or -1.
 constexpr int tplVariable(char letter) noexcept
 {

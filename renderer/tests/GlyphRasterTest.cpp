@@ -437,6 +437,22 @@ TEST_F(GlyphRaster, HostileFontFilesFailCleanly)
 // A font whose directory is padded to the 65,535 records it can hold (all
 // but its own tables empty) prints as the font itself: its drawn glyphs,
 // advances and outlines are the unpadded file's.
+// The codes a font looks up once answer as its character map does, and so
+// does every other code.
+TEST_F(GlyphRaster, GlyphsOfCodesAreTheCharacterMaps)
+{
+    const ParsedFont font = SfntFont::parse(sans_);
+    GTTCmapChoice choice{};
+    const auto cmap = font->table("cmap");
+    ASSERT_TRUE(selectDownloadCmapSubtable(cmap, choice));
+    for (std::uint32_t code = 0; code <= 0xFFFF; ++code)
+        ASSERT_EQ(font->glyphOf(static_cast<std::uint16_t>(code)),
+                  cmapSubtableGlyph(cmap, choice, static_cast<std::uint16_t>(code)))
+            << code;
+    EXPECT_NE(font->glyphOf('A'), 0);
+    EXPECT_EQ(SfntFont::copyOf(std::vector<std::uint8_t>(16, 0))->glyphOf('A'), 0);
+}
+
 TEST_F(GlyphRaster, AFullyPaddedDirectoryPrintsAsTheFontItself)
 {
     const sfntdirectory::Directory own = sfntdirectory::parse(*sans_);

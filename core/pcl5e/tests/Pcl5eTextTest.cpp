@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <thread>
@@ -359,6 +361,73 @@ TEST_F(Pcl5eTextTest, WideCodesAfterTheFontFormatCommand)
     const std::string out = after(job.flushed(), at);
     EXPECT_NE(out.find(ESC + "&t38P"), std::string::npos);
     EXPECT_NE(out.find(ESC + "*p300x475Y\x80\x04"), std::string::npos);
+}
+
+// A turned run goes as labels, one a character at its pen: in 16-bit codes
+// of a soft font without the font format command, each in its bank's font,
+// named again only where the bank changes.
+TEST_F(Pcl5eTextTest, ATurnedRunLabelsEachCharacterInItsBankFont)
+{
+    Job job;
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    GFontRequest turned;
+    turned.orientationAngle = 90.0f;
+    std::unique_ptr<GTTFont> font(trueType(fontInfo("Hinted"), turned));
+    std::vector<std::uint16_t> codes;
+    for (std::uint16_t c = 0x400; c < 0x400 + 280; c += 2)
+        codes.push_back(c);
+    const std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GTTFont(*font), codes, 300, 400)), 0);
+    const std::string out = after(job.flushed(), at);
+    const std::regex label("PU(-?\\d+),(-?\\d+)(FI(\\d+))?LB([\\s\\S])\x03");
+    std::size_t labels = 0, named = 0;
+    std::set<long> fonts;
+    long current = -1;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), label); it != std::sregex_iterator(); ++it) {
+        SCOPED_TRACE(labels);
+        EXPECT_EQ(std::stol((*it)[1]), 300 + 30 * static_cast<long>(labels));
+        EXPECT_EQ(std::stol((*it)[2]), 400);
+        if ((*it)[3].matched) {
+            const long id = std::stol((*it)[4]);
+            EXPECT_NE(id, current) << "a font named again while in force";
+            current = id;
+            fonts.insert(id);
+            ++named;
+        }
+        ++labels;
+    }
+    EXPECT_EQ(labels, codes.size()) << visible(out);
+    EXPECT_GE(fonts.size(), 2u) << "codes past 256 in a bank font";
+    EXPECT_EQ(out.find(ESC + "*p", out.find("PU")), std::string::npos) << "no PCL text after the first label";
+    for (const long id : fonts)
+        EXPECT_NE(out.find(ESC + "*c" + std::to_string(id) + "D"), std::string::npos) << id;
+}
+
+// A character's cursor move goes straight into the run where the widest
+// fits, and through a copy cut as a bounded print cuts it where it does not:
+// the same text either way.
+TEST_F(Pcl5eTextTest, CursorMovesAreTheirPrintedTextAtEveryRoom)
+{
+    Job job;
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    for (const auto& [x, y] : std::vector<std::pair<std::int32_t, std::int32_t>>{
+             {300, 400}, {-32768, 32767}, {0, -1}, {2147483647, -2147483647 - 1}})
+        for (const std::int32_t start : {0, 5})
+            for (const std::int32_t capacity : {128, 40, 33, 20, 9, 6}) {
+                SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y) + " from " + std::to_string(start) +
+                             " of " + std::to_string(capacity));
+                char printed[64];
+                std::snprintf(printed, std::min<std::size_t>(sizeof printed, capacity - start), "\x1b*p%dx%dY",
+                              static_cast<int>(x), static_cast<int>(y));
+                std::vector<char> text(static_cast<std::size_t>(capacity) + 1, '#');
+                std::int32_t length = start;
+                job.lang().formatCursorMove(text.data(), capacity, length, x, y, 1, 1);
+                EXPECT_EQ(std::string(text.data() + start), std::string(printed));
+                EXPECT_EQ(length, start + static_cast<std::int32_t>(std::strlen(printed)));
+                EXPECT_EQ(text[static_cast<std::size_t>(capacity)], '#') << "nothing past the capacity";
+            }
 }
 
 TEST_F(Pcl5eTextTest, LabelPathKeepsTheVectorRotation)

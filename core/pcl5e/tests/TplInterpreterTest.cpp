@@ -332,3 +332,65 @@ TEST(TplInterpreter, FailedBufferDropsBytesButCountsThem)
     EXPECT_EQ(collector.bytes, "");
     tplDeleteBuffer(buffer);
 }
+
+// A compiled template writes what the interpreter writes for the same
+// variables: the widest values, those a 32-bit real rounds, and a program
+// filled to its capacity. Templates it cannot take stay unusable.
+TEST(TplInterpreter, CompiledTemplatesGiveTheInterpretersBytes)
+{
+    const std::vector<Vars> values = {
+        {},
+        {{'A', 600}, {'B', -300}, {'C', 3}, {'D', 4}, {'E', 5}, {'F', 6}, {'G', 7}, {'H', 8}},
+        {{'A', 2147483647}, {'B', -2147483647 - 1}, {'C', 16777217}, {'D', -16777219}, {'E', 2147483520}},
+        {{'A', -1}, {'B', 99999999}, {'C', 123456789}, {'D', -7}, {'E', 0}, {'F', 65535}},
+    };
+    const std::string longLiteral = std::string(61, 'x') + "%fA%A0";
+    const std::string tooLong = std::string(70, 'x');
+    std::vector<std::string> texts = {"%fA%A0%fB%A0", "%%%0#1b#FF%fH%A0", longLiteral, tooLong, "#1", "#GZ",
+                                      "%fAB%A0", "%fA%A1", "%A0", "a%"};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Tpl::count); ++i)
+        texts.emplace_back(tplCatalogue[i].text);
+    EXPECT_TRUE(tplCompile(longLiteral.c_str()).usable);
+    for (const std::string& text : texts) {
+        const TplProgram program = tplCompile(text.c_str());
+        if (!program.usable)
+            continue;
+        // A small buffer takes the text in pieces; a large one straight.
+        for (const Vars& vars : values)
+            for (const std::int32_t size : {16, tplBufferSize}) {
+                SCOPED_TRACE(text + " into " + std::to_string(size));
+                Collector collector;
+                TplBuffer* buffer = tplCreateBuffer(size, &collector, 0);
+                TplInterpreter t;
+                tplInit(&t);
+                t.buffer = buffer;
+                for (auto [letter, value] : vars)
+                    t.variables[tplVariable(letter)] = value;
+                std::int32_t expectedCount = 0;
+                const std::string expected = runToStream(text.c_str(), vars, &expectedCount);
+                EXPECT_EQ(tplRunProgram(&t, program), expectedCount);
+                tplFlushBuffer(buffer);
+                EXPECT_EQ(tplDeleteBuffer(buffer), static_cast<std::int64_t>(expected.size()));
+                EXPECT_EQ(collector.bytes, expected);
+            }
+    }
+    // A failed buffer drops the bytes and counts them, as a run does.
+    Collector dropped;
+    TplBuffer* failed = tplCreateBuffer(tplBufferSize, &dropped, 0);
+    failed->error = tplErrorOutOfMemory;
+    TplInterpreter t;
+    tplInit(&t);
+    t.buffer = failed;
+    t.variables[4] = -25;
+    EXPECT_EQ(tplRunProgram(&t, tplProgram(Tpl::selectPen)), 5) << "SP-25";
+    tplFlushBuffer(failed);
+    tplDeleteBuffer(failed);
+    EXPECT_EQ(dropped.bytes, "");
+    for (const char* unusable : {"#1", "#GZ", "%fAB%A0", "%fA%A1", "%A0", "a%"})
+        EXPECT_FALSE(tplCompile(unusable).usable) << unusable;
+    EXPECT_FALSE(tplCompile(tooLong.c_str()).usable);
+    // The commands of every shape and character take the compiled path.
+    for (Tpl id : {Tpl::penColour, Tpl::selectPen, Tpl::fillType, Tpl::penUpPoint, Tpl::cursorXY,
+                   Tpl::fillPolygon, Tpl::vectorFillPattern, Tpl::pclPaletteColour, Tpl::labelFont})
+        EXPECT_TRUE(tplProgram(id).usable) << tplCatalogue[static_cast<std::size_t>(id)].name;
+}
