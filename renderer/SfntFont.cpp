@@ -108,6 +108,9 @@ SfntFont::SfntFont(FontBytes file) : file_(std::move(file))
     cmap_ = table("cmap");
     if (!selectDownloadCmapSubtable(cmap_, cmapChoice_))
         cmapChoice_ = GTTCmapChoice{};
+    if (cmapChoice_.found)
+        for (std::uint16_t code = 0; code < lowGlyphs_.size(); ++code)
+            lowGlyphs_[code] = cmapSubtableGlyph(cmap_, cmapChoice_, code);
     hmtx_ = table("hmtx");
     longMetrics_ = be16(table("hhea"), 34);
 }
@@ -139,6 +142,8 @@ std::span<const std::uint8_t> SfntFont::table(const char* tag) const noexcept
 
 std::uint16_t SfntFont::glyphOf(std::uint16_t code) const noexcept
 {
+    if (code < lowGlyphs_.size())
+        return lowGlyphs_[code];
     return cmapChoice_.found ? cmapSubtableGlyph(cmap_, cmapChoice_, code) : 0;
 }
 

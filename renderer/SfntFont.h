@@ -10,6 +10,7 @@
 #include "GTTCharacterMap.h"
 #include "SfntDirectory.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -80,6 +81,9 @@ private:
     std::span<const std::uint8_t> hmtx_;
     GTTCmapChoice cmapChoice_;
     std::uint16_t longMetrics_ = 0;
+    // Text asks for the same few codes again and again: the glyphs of the
+    // first 256, looked up once with the directory.
+    std::array<std::uint16_t, 256> lowGlyphs_{};
 };
 
 } // namespace renderer
