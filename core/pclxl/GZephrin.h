@@ -32,11 +32,13 @@
 #include "GPrinterBackEnd.h"
 #include "GRasterSent.h"
 #include "GRect.h"
+#include "GZephrinImageMemo.h"
 #include "RWCString.h"
 #include "XlStream.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <tuple>
 
 class GBitmap;
@@ -451,4 +453,6 @@ private:
         GConfiguration* configuration = nullptr;
     };
     mutable std::array<HolderMemo, 2> holderMemo_{};
+    // The last image's blocks (made on first use; a copy starts without).
+    std::unique_ptr<GZephrinImageMemo> imageMemo_;
 };

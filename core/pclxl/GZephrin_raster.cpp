@@ -16,6 +16,7 @@
 #include "GRasterPipeline.h"
 #include "GRasterRowReader.h"
 #include "GUncompressedStage.h"
+#include "GZephrinImageMemo.h"
 #include "RWByteOrder.h"
 #include "UprightRaster.h"
 #include "XlOperators.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -113,14 +115,30 @@ GRasterSent GZephrin::writeRaster(const GBitmap& original, const GClipToSingleRe
     // The printer refuses an image of no rows or columns: nothing is visible.
     if (width == 0 || height == 0 || destinationWidth == 0 || destinationHeight == 0)
         return GRasterSent::skipped;
+    // An image made as the last one was (a letter head on every page)
+    // sends that one's blocks again.
+    GZephrinImageMemo::Making making;
+    bool again = false;
+    if (pattern == 0 && !widened) {
+        const std::uint64_t settings = std::uint64_t{compressed} | std::uint64_t{dither} << 1 |
+                                       std::uint64_t{colorOutput_ != 0} << 2 | std::uint64_t{twoBits_ != 0} << 3 |
+                                       std::uint64_t{xResolution_} << 16 | std::uint64_t{yResolution_} << 32;
+        making = GZephrinImageMemo::making(source, destination, clip, settings, ditherMatrix_);
+        if (!imageMemo_)
+            imageMemo_ = std::make_unique<GZephrinImageMemo>();
+        again = imageMemo_->holds(bitmap, making);
+    }
     // A block holds at least one row of the largest size the pipeline can
     // deliver, so a row longer than a block fits.
-    GRasterRowReader::Options blocks;
-    blocks.blockLimit = imageBlockBytes;
-    GRasterRowReader rows(pipeline, height, blocks);
-    if (!rows.isReady()) {
-        sink_.keep(GChannelSink::outOfMemory);
-        return GRasterSent::skipped;
+    std::optional<GRasterRowReader> rows;
+    if (!again) {
+        GRasterRowReader::Options blocks;
+        blocks.blockLimit = imageBlockBytes;
+        rows.emplace(pipeline, height, blocks);
+        if (!rows->isReady()) {
+            sink_.keep(GChannelSink::outOfMemory);
+            return GRasterSent::skipped;
+        }
     }
 
     xlSetCursor(stream_, placed.left(), placed.top());
@@ -131,20 +149,37 @@ GRasterSent GZephrin::writeRaster(const GBitmap& original, const GClipToSingleRe
         xlBeginImage(stream_, mapping, depth, width, height, destinationWidth, destinationHeight);
     const std::uint8_t compressMode = compressed ? 1 : 0;
     if (widened) {
-        writeWidenedRows(rows, bits, compressed);
+        writeWidenedRows(*rows, bits, compressed);
         xlEndImage(stream_);
         return GRasterSent::written;
     }
-    for (GRasterRowReader::Block block = rows.nextBlock(); block.rows != 0; block = rows.nextBlock()) {
-        const auto first = static_cast<std::uint16_t>(block.firstRow);
-        const auto count = static_cast<std::uint16_t>(block.rows);
+    const auto sendBlock = [&](std::uint32_t firstRow, std::uint32_t rowCount, const std::uint8_t* data,
+                               std::size_t length) {
+        const auto first = static_cast<std::uint16_t>(firstRow);
+        const auto count = static_cast<std::uint16_t>(rowCount);
         if (pattern)
             xlReadRastPattern(stream_, first, count, compressMode);
         else
             xlReadImage(stream_, first, count, compressMode);
-        xlWriteDataLength(stream_, rwbytes::clampTo<std::uint32_t>(block.bytes.size()));
-        xlWriteRawBytes(stream_, block.bytes.data(), rwbytes::clampTo<std::uint32_t>(block.bytes.size()));
+        xlWriteDataLength(stream_, rwbytes::clampTo<std::uint32_t>(length));
+        xlWriteRawBytes(stream_, data, rwbytes::clampTo<std::uint32_t>(length));
+    };
+    if (again) {
+        for (const GZephrinImageMemo::Block& block : imageMemo_->blocks())
+            sendBlock(block.firstRow, block.rows, imageMemo_->bytes() + block.offset, block.length);
+        xlEndImage(stream_);
+        return GRasterSent::written;
     }
+    // Only an image sent whole is sent again.
+    bool keeping = pattern == 0 && imageMemo_->begin(bitmap, making);
+    std::uint32_t rowsSent = 0;
+    for (GRasterRowReader::Block block = rows->nextBlock(); block.rows != 0; block = rows->nextBlock()) {
+        sendBlock(block.firstRow, block.rows, block.bytes.data(), block.bytes.size());
+        keeping = keeping && imageMemo_->add(block.firstRow, block.rows, block.bytes.data(), block.bytes.size());
+        rowsSent += block.rows;
+    }
+    if (keeping && rowsSent != height)
+        imageMemo_->clear();
     if (pattern)
         xlEndRastPattern(stream_);
     else

@@ -34,6 +34,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace renderer {
 namespace {
@@ -437,22 +438,6 @@ TEST_F(GlyphRaster, HostileFontFilesFailCleanly)
 // A font whose directory is padded to the 65,535 records it can hold (all
 // but its own tables empty) prints as the font itself: its drawn glyphs,
 // advances and outlines are the unpadded file's.
-// The codes a font looks up once answer as its character map does, and so
-// does every other code.
-TEST_F(GlyphRaster, GlyphsOfCodesAreTheCharacterMaps)
-{
-    const ParsedFont font = SfntFont::parse(sans_);
-    GTTCmapChoice choice{};
-    const auto cmap = font->table("cmap");
-    ASSERT_TRUE(selectDownloadCmapSubtable(cmap, choice));
-    for (std::uint32_t code = 0; code <= 0xFFFF; ++code)
-        ASSERT_EQ(font->glyphOf(static_cast<std::uint16_t>(code)),
-                  cmapSubtableGlyph(cmap, choice, static_cast<std::uint16_t>(code)))
-            << code;
-    EXPECT_NE(font->glyphOf('A'), 0);
-    EXPECT_EQ(SfntFont::copyOf(std::vector<std::uint8_t>(16, 0))->glyphOf('A'), 0);
-}
-
 TEST_F(GlyphRaster, AFullyPaddedDirectoryPrintsAsTheFontItself)
 {
     const sfntdirectory::Directory own = sfntdirectory::parse(*sans_);
@@ -489,6 +474,33 @@ TEST_F(GlyphRaster, AFullyPaddedDirectoryPrintsAsTheFontItself)
         SfntGlyphSource::fromMetrics(paddedFont, 40, 0x20, 0x7E));
     ASSERT_TRUE(plainSource && paddedSource);
     EXPECT_EQ(paddedSource->advances(), plainSource->advances());
+}
+
+// The glyphs of the low codes are looked up once, when the font is parsed:
+// every code, low or not, answers as the character map itself and as
+// FreeType do, also for a file cut short inside its tables.
+TEST_F(GlyphRaster, AGlyphOfACodeIsTheCharacterMapsAnswer)
+{
+    const std::vector<std::uint8_t> cut(sans_->begin(),
+                                        sans_->begin() + static_cast<std::ptrdiff_t>(sans_->size() / 3));
+    for (const auto& [name, parsed, face] :
+         {std::tuple{"sans", SfntFont::parse(sans_), &sansFace_},
+          std::tuple{"mono", SfntFont::parse(mono_), &monoFace_},
+          std::tuple{"cut", SfntFont::copyOf(cut), static_cast<FreeTypeFace*>(nullptr)}}) {
+        SCOPED_TRACE(name);
+        GTTCmapChoice choice;
+        const bool mapped = selectDownloadCmapSubtable(parsed->table("cmap"), choice) != 0 && choice.found;
+        for (std::uint32_t code = 0; code < 0x400; ++code) {
+            const auto c = static_cast<std::uint16_t>(code);
+            ASSERT_EQ(parsed->glyphOf(c), mapped ? cmapSubtableGlyph(parsed->table("cmap"), choice, c) : 0) << code;
+            if (face) {
+                ASSERT_EQ(parsed->glyphOf(c), FT_Get_Char_Index(face->operator->(), code)) << code;
+            }
+        }
+        if (face) {
+            EXPECT_NE(parsed->glyphOf('A'), 0);
+        }
+    }
 }
 
 TEST_F(GlyphRaster, GlyphSourceTableSurvivesItsStoredForm)

@@ -4,6 +4,7 @@
 
 #include "GBitmap.h"
 #include "GBrush.h"
+#include "GClipToSingleRectangle.h"
 #include "GGrayColor.h"
 #include "GPackBitsStage.h"
 #include "GPaletteTable.h"
@@ -357,4 +358,44 @@ TEST(ZephrinRaster, LzwPackedBitmaps)
     Job lying;
     const auto refused = image(lying, packedBitmap(10, 6, 1u << 30), {}, 1200, GRasterSent::skipped);
     EXPECT_TRUE(refused.images.empty());
+}
+
+// The blocks of an image made as the last one was are sent again; any
+// change to the bitmap (in place too), its placing or its clip makes the
+// rows anew. Every image must decode to its own bitmap's rows.
+TEST(ZephrinRaster, AnImageMadeAsTheLastOneSendsTheSameRows)
+{
+    Job job;
+    ASSERT_EQ(job.start(), 0);
+    job.page();
+    GBitmap b = bitmap(40, 12, 8);
+    const GRect bounds = b.bounds();
+    const GClipToSingleRectangle topHalf(GRect(0, 0, 40, 6), 0, 1, 1);
+    const auto send = [&](const GBitmap& image, const GClipToSingleRectangle* clip, const GRect& destination) {
+        EXPECT_EQ(job.lang().writeRaster(image, clip, bounds, destination, 0, 0), GZephrin::RasterSent::written);
+    };
+    send(b, nullptr, bounds);
+    send(b, nullptr, bounds); // sent again
+    const std::vector<Bytes> before = pipelineRows(b, 40);
+    b.imp()->bits()[5 * 40 + 3] ^= 0xFF; // the same bitmap changed in place
+    send(b, nullptr, bounds);
+    const std::vector<Bytes> after = pipelineRows(b, 40);
+    send(b, &topHalf, bounds);
+    send(b, nullptr, GRect(0, 0, 40, 6)); // shrunk to half its height
+    job.endPage();
+    EXPECT_EQ(job.end(), 0);
+    const auto report = drvtest::pclxl::checkPclXl(job.bytes());
+    ASSERT_TRUE(report.ok()) << report.summary();
+    ASSERT_EQ(report.images.size(), 5u);
+    EXPECT_EQ(report.images[0].rows, before);
+    EXPECT_EQ(report.images[1].rows, before);
+    ASSERT_NE(before, after);
+    EXPECT_EQ(report.images[2].rows, after);
+    EXPECT_EQ(report.images[3].rows, std::vector<Bytes>(after.begin(), after.begin() + 6));
+    EXPECT_EQ(report.images[4].rows.size(), 6u);
+    // Sent again is the very same bytes: the page's blocks repeat.
+    const std::string dump = report.dump;
+    const std::size_t first = dump.find("BeginImage\n"), second = dump.find("BeginImage\n", first + 1),
+                      third = dump.find("BeginImage\n", second + 1);
+    EXPECT_EQ(dump.substr(first, second - first), dump.substr(second, third - second));
 }
