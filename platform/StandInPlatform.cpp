@@ -128,12 +128,6 @@ void StandInPlatform::setDriverHostDirectory(const std::string& directory)
     GDynamicLibrary::setDefaultDirectory(directory);
 }
 
-void StandInPlatform::setDataFilePath(GDriverInstance* instance, const RWWString& path)
-{
-    std::lock_guard guard(mutex_);
-    dataFiles_[instance] = path;
-}
-
 RWWString StandInPlatform::dataFilePath(GDriverInstance* instance)
 {
     std::lock_guard guard(mutex_);
@@ -174,12 +168,6 @@ int StandInPlatform::createFile(const RWWString& path)
 }
 
 // ---- Random numbers -----------------------------------------------------------
-
-void StandInPlatform::setRandomSeed(std::uint32_t seed)
-{
-    std::lock_guard guard(mutex_);
-    seed_ = seed;
-}
 
 void StandInPlatform::scriptRandom(std::vector<std::int32_t> values)
 {
@@ -258,30 +246,6 @@ int StandInPlatform::getLocalDateTime(DateTimeRecord& first, DateTimeRecord& sec
     second = second_;
     offset = offset_;
     return 1;
-}
-
-void StandInPlatform::setMachineString(const RWWString& keyPath, const RWWString& valueName,
-                                           const RWWString& value)
-{
-    std::lock_guard guard(mutex_);
-    MachineValue& v = machine_[fold(keyPath)][fold(valueName)];
-    v.isDword = false;
-    v.text = value;
-}
-
-void StandInPlatform::setMachineDword(const RWWString& keyPath, const RWWString& valueName,
-                                          std::uint32_t value)
-{
-    std::lock_guard guard(mutex_);
-    MachineValue& v = machine_[fold(keyPath)][fold(valueName)];
-    v.isDword = true;
-    v.dword = value;
-}
-
-void StandInPlatform::addMachineKey(const RWWString& keyPath)
-{
-    std::lock_guard guard(mutex_);
-    machine_[fold(keyPath)];
 }
 
 RWWString StandInPlatform::machineString(const RWWString& keyPath, const RWWString& valueName,

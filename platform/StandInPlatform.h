@@ -95,14 +95,11 @@ public:
     /// Points driverDirectory, and GDynamicLibrary's default directory, at
     /// another host directory (for instance where a test library was built).
     void setDriverHostDirectory(const std::string& directory);
-    /// The path dataFilePath answers for `instance`.
-    void setDataFilePath(GDriverInstance* instance, const RWWString& path);
 
     // ---- Random numbers ----------------------------------------------------
 
     /// The seed seedRandom starts the generator from (1 unless set). The
     /// generator is the classic linear congruential one: values 0 to 32767.
-    void setRandomSeed(std::uint32_t seed);
     /// Values random returns, in order, before it goes back to the
     /// generator; seedRandom does not drop them.
     void scriptRandom(std::vector<std::int32_t> values);
@@ -121,11 +118,6 @@ public:
     /// What getLocalDateTime answers from now on (it then returns 1; until
     /// this is called it zeroes everything and returns 0).
     void setLocalDateTime(const DateTimeRecord& first, const DateTimeRecord& second, std::int16_t offset);
-    /// Machine-wide configuration values; setting a value also makes its key
-    /// exist.
-    void setMachineString(const RWWString& keyPath, const RWWString& valueName, const RWWString& value);
-    void setMachineDword(const RWWString& keyPath, const RWWString& valueName, std::uint32_t value);
-    void addMachineKey(const RWWString& keyPath);
     /// Whether createUnicodeConverter makes a CodePageConverter (the
     /// default) or answers null, and how often it was asked.
     void setMakesConverter(bool makes);

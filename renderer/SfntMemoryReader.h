@@ -129,7 +129,6 @@ public:
     /// The live reader of the file `fontHandle` names, or null (no holder
     /// is counted: for tests only).
     SfntMemoryReader* readerFor(std::uint32_t fontHandle);
-    std::uint32_t readersCreated() const noexcept { return created_.load(); }
 
 protected:
     /// The reader made for a file no live reader holds yet.

@@ -86,7 +86,6 @@ public:
 
     /// 1 when the file is open.
     RWBoolean isValid() const noexcept { return open(); }
-    const char* GetName() const noexcept { return name_.c_str(); }
     /// 1 when a file of this name exists.
     static RWBoolean Exists(const char* name);
     RWBoolean Exists() const { return Exists(name_.c_str()); }

@@ -18,8 +18,6 @@ public:
 
     /// Number of counted references held.
     std::uint32_t references() const noexcept { return count_.load(std::memory_order_acquire) + 1u; }
-    /// The raw stored form (references minus one).
-    std::uint32_t rawCount() const noexcept { return count_.load(std::memory_order_acquire); }
     void addReference() noexcept { count_.fetch_add(1, std::memory_order_relaxed); }
     /// Drops one reference and returns how many remain; 0 means the caller
     /// held the last one and must delete the object.

@@ -56,7 +56,6 @@ public:
     std::uint8_t* buffer() noexcept { return buffer_.get(); }
     const std::uint8_t* buffer() const noexcept { return buffer_.get(); }
     std::size_t bufferSize() const noexcept { return bufferSize_; }
-    std::int32_t ownsBuffer() const noexcept { return ownsBuffer_; }
 
 protected:
     GDriverInstance* instance_;
@@ -206,7 +205,6 @@ public:
                                   std::int32_t angle, std::int32_t checkLimits);
     virtual std::int32_t findFormPaperCode(const std::u16string& name, std::int16_t& code, std::int32_t checkLimits);
 
-    GPrinterUI* printerUI() const noexcept { return ui_; }
     /// The public part of a printer's stored DEVMODE that was not adopted
     /// (dmDriverExtra 0), to merge over the defaults as a caller's DEVMODE
     /// is merged; null when there was none.

@@ -324,7 +324,6 @@ public:
     const GWatermarkRecord* watermark() const noexcept { return watermark_.get(); }
     std::int32_t watermarkMode() const noexcept { return watermarkMode_; }
     std::int32_t pageCounter() const noexcept { return pageCounter_; }
-    void setWatermarkSuppressed(std::int32_t on) noexcept { watermarkSuppressed_ = on; }
 
     /// The open sheet's request and session, for inspection.
     UI_SHEETREQUEST* sheetRequest() const noexcept { return sheetRequest_; }

@@ -125,13 +125,6 @@ DataLockEntry* dataLockEntry(const RWWString& printerName)
 
 } // namespace
 
-std::u16string GPrinterDataLock::semaphoreName(const RWWString& printerName)
-{
-    std::u16string name;
-    semaphoreNameInto(name, printerName);
-    return name;
-}
-
 std::optional<GPrinterDataLock> GPrinterDataLock::ofPlatform(const RWWString& printerName)
 {
     if (!dynamic_cast<GWinOSFactory*>(GOSFactory::instance()))

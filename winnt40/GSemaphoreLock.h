@@ -51,8 +51,6 @@ public:
     /// False when the lock could not be had (no semaphore could be made):
     /// the holder must not write.
     bool held() const noexcept { return held_; }
-    /// The semaphore's name for a printer (printer names compare without case).
-    static std::u16string semaphoreName(const RWWString& printerName);
 
     struct Entry;
 

@@ -28,7 +28,6 @@ public:
     GRect bounds() const override;
 
     std::uint8_t endMask() const noexcept { return endMask_; }
-    std::uint32_t clippedRowBytes() const noexcept { return clippedRowBytes_; }
 
 private:
     const GClip* clip_;

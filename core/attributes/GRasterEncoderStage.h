@@ -16,8 +16,6 @@ public:
     GRasterEncoderStage(std::uint16_t alignment, Invert invert) noexcept;
 
     std::uint16_t alignment() const noexcept { return alignment_; }
-    /// Non-zero when data bytes are inverted.
-    std::int32_t invertFlag() const noexcept { return invert_; }
 
 protected:
     /// 0xFF when inverting, else 0: data bytes leave as `byte ^ xorMask()`.

@@ -32,7 +32,6 @@ public:
     std::uint8_t z() const noexcept { return channels_[2]; }
     void setX(std::uint8_t x) noexcept { channels_[0] = x; }
     void setY(std::uint8_t y) noexcept { channels_[1] = y; }
-    void setZ(std::uint8_t z) noexcept { channels_[2] = z; }
     /// Takes the three colour bytes of `colour` (its rgb() form, so red,
     /// green and blue of a GRGBColor, x, y and z of a GXYZColor) and its
     /// alpha through alpha(). The key stays.

@@ -186,7 +186,6 @@ public:
     /// The own state, own default state and own configuration (owned by the chain).
     GObject* ownState() const noexcept { return ownState_.get(); }
     GObject* ownDefaultState() const noexcept { return ownDefaultState_.get(); }
-    GObject* ownConfiguration() const noexcept { return ownConfiguration_.get(); }
 
     /// Add-ons. loadAddOns: nothing in proxy mode 2. Otherwise the proxies
     /// left from an earlier job are removed first; then, for each string in

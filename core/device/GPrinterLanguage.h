@@ -144,11 +144,8 @@ public:
     GRenderSession* session() const noexcept { return session_; }
     const GMemoryBudget& memoryBudget() const noexcept { return budget_; }
     GMemoryBudget& memoryBudget() noexcept { return budget_; }
-    /// The embedded device-font list (empty unless a back-end fills it).
-    GDeviceFontListComposite& embeddedDeviceFonts() noexcept { return deviceFonts_; }
     GDownloadedFontList* downloadedFontList() const noexcept { return downloadedFonts_; }
     GCharCodeMap* charCodeMap() const noexcept { return charCodeMap_; }
-    std::int32_t hasDeviceFonts() const noexcept { return deviceFontFlag_; }
 
 protected:
     void setDocumentStarted(std::int32_t flag) noexcept { documentStarted_ = flag; }

@@ -190,10 +190,6 @@ public:
     /// Sets the count outright; for the font database's restore and purge.
     void setShareCount(std::int16_t count) noexcept { shareCount_ = count; }
 
-protected:
-    GFontInfo& mutableInfo() noexcept { return info_; }
-    GFontRequest& mutableRequest() noexcept { return request_; }
-
 private:
     std::int32_t defaultWidth(std::int16_t& width);
 

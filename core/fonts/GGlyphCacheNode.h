@@ -44,9 +44,6 @@ public:
     /// Class, GObject part and first block; the second block plays no part.
     int equalTo(const GObject* other) const override;
 
-protected:
-    const std::uint8_t* firstBytes() const noexcept { return first_; }
-
 private:
     void freeBlocks() noexcept;
 

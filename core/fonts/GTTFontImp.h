@@ -94,7 +94,6 @@ public:
     /// (its reader keeps what preparing loaded), so a font used for a whole
     /// job walks each glyph once. Turning it off forgets what was prepared.
     void setRemembersPrepared(bool remember);
-    bool remembersPrepared() const noexcept { return remembersPrepared_; }
 
     /// GBitmapFontImp's size + 4 + the file handle's record (6 when none).
     std::uint32_t binaryStoreSize() const override;

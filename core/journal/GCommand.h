@@ -82,8 +82,6 @@ public:
 
     /// The state, owned by its counted holders; null when there is none.
     GObject* state() const noexcept { return state_.get(); }
-    /// The counted handle of the state, without a virtual call.
-    const GCountedPtr& stateHandle() const noexcept { return state_; }
 
 protected:
     /// Key 0 (unless given), a fresh serial, no state.

@@ -376,7 +376,6 @@ public:
                                       const std::vector<std::uint8_t>& rows);
     /// The text state (for tests and the text output).
     GPcl5eTextState& textState() noexcept { return text_; }
-    std::int32_t fontFormatCapability() const noexcept { return fontFormatCapability_; }
 
     // ---- Text (GPcl5e_text.cpp) ---------------------------------------------------------
     /// A clip box in page coordinates: left, top, right, bottom.
@@ -535,7 +534,6 @@ public:
     void endFigure(std::uint8_t savedFlags);
     void fillAndEdge();
     std::uint8_t figureFlags() const noexcept { return figureFlags_; }
-    void dropPendingPolygon() noexcept { pendingPolygon_.clear(); }
 
     // ---- Colour --------------------------------------------------------------------
     /// Colour mode and render modes of the page from the document settings
@@ -599,7 +597,6 @@ public:
     std::int32_t colorMode() const noexcept { return colorMode_; }
     std::int32_t colorCapability() const noexcept { return colorCapability_; }
     std::int32_t languageMode() const noexcept { return languageMode_; }
-    std::int32_t vectorStateReady() const noexcept { return vectorReady_; }
     std::int16_t pageCounter() const noexcept { return pageCounter_; }
     std::int16_t cursorX() const noexcept { return cursorX_; }
     std::int16_t cursorY() const noexcept { return cursorY_; }

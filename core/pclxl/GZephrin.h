@@ -299,7 +299,6 @@ public:
     /// 1 while the last raster operation asked for transparency.
     std::int32_t transparentMode() const noexcept { return transparentMode_; }
     /// 0 solid colour, 1 pattern with flags, 2 pattern without, 3 none.
-    std::int32_t penSourceKind() const noexcept { return penKind_; }
     std::int32_t brushSourceKind() const noexcept { return brushKind_; }
     /// Where the printer's cursor stands after the last drawing.
     GPoint currentPoint() const noexcept { return GPoint(currentX_, currentY_); }
@@ -310,7 +309,6 @@ public:
     }
     /// The page's medium (set at page start when the page has one), or null.
     const GMedia* currentMedium() const noexcept;
-    std::int16_t lastMediaSource() const noexcept { return lastMediaSource_; }
     /// Channel byte count at the last status query.
     std::uint32_t lastStatusCount() const noexcept { return sink_.lastStatusCount(); }
 

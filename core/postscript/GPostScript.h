@@ -299,9 +299,7 @@ public:
     std::int32_t highestFontNumber() const noexcept { return highestFont_; }
 
     std::int32_t doubleByteMet() const noexcept { return doubleByte_; }
-    std::uint32_t useCounter() const noexcept { return useCounter_; }
     std::uint32_t fontCounter() const noexcept { return fontCounter_; }
-    std::int32_t currentEncoding() const noexcept { return currentEncoding_; }
 
     /// The procedure texts; the number of characters written.
     std::int32_t writeType1ProcSet();
@@ -340,7 +338,6 @@ public:
     /// 1: colours are sent as RGB; 0: as grey
     std::int32_t colorOutput() const noexcept { return colorOutput_; }
     std::int32_t outputMode() const noexcept { return outputMode_; }
-    std::int32_t applicationPostScriptMode() const noexcept { return appMode_; }
     std::int32_t pageCounter() const noexcept { return pageCounter_; }
     std::int16_t trueTypeDownloadMode() const noexcept { return trueTypeMode_; }
     std::int16_t deviceFontRestriction() const noexcept { return deviceFontRestriction_; }

@@ -23,8 +23,6 @@ public:
     std::uint16_t mapCode(std::uint16_t code) override;
     /// Frees the banks; the next code goes back to 256.
     void clear() override;
-    /// The code the next new character receives.
-    std::uint16_t nextFree() const noexcept { return next_; }
     /// With the switch set, raising the next code to 128 makes it 0x8000.
     void setSwitch(std::int32_t value) noexcept { switch_ = value; }
 

@@ -286,10 +286,7 @@ public:
     const std::uint8_t* buffer() const noexcept { return buffer_.get(); }
     std::int32_t pageCount() const noexcept { return pageCount_; }
     std::int32_t hexColumn() const noexcept { return hexColumn_; }
-    std::uint32_t procSetsSent() const noexcept { return procSetsSent_; }
     std::uint32_t procSetsBegun() const noexcept { return procSetsBegun_; }
-    bool binaryData() const noexcept { return binaryData_; }
-    bool ascii85Data() const noexcept { return ascii85Data_; }
     bool mirror() const noexcept { return mirror_; }
     bool negative() const noexcept { return negative_; }
     bool errorHandler() const noexcept { return errorHandler_; }

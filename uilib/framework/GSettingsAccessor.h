@@ -52,7 +52,6 @@ public:
 
     GObject* composite() const noexcept { return composite_; }
     GSettingsSession& session() const noexcept { return *session_; }
-    bool isReadOnly() const noexcept { return readOnly_; }
 
     // ---- Lookups -------------------------------------------------------------------
 

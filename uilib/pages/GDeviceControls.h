@@ -48,7 +48,6 @@ public:
 
     GValueBinding& valueBinding() const { return *static_cast<GValueBinding*>(binding()); }
     GRangeBinding& rangeBinding() const { return *static_cast<GRangeBinding*>(binding()); }
-    RangeMode rangeMode() const noexcept { return mode_; }
     std::int16_t minimum() const noexcept { return minimum_; }
     std::int16_t maximum() const noexcept { return maximum_; }
     std::int16_t stepSize() const noexcept { return step_; }

@@ -574,16 +574,6 @@ bool GValue239Binding::isChanged()
     return settings.isChanged(239) || settings.isChanged(441) || settings.isChanged(925);
 }
 
-std::int16_t GValue239Binding::value307()
-{
-    return settingValue(307);
-}
-
-std::int16_t GValue239Binding::value319()
-{
-    return settingValue(319);
-}
-
 std::int16_t GValue239Binding::defaults441()
 {
     return readValue(session().defaultsAccessor(), 441);

@@ -285,8 +285,6 @@ public:
     bool setValue(std::int16_t value) override;
     bool isChanged() override;
 
-    std::int16_t value307();
-    std::int16_t value319();
     std::int16_t defaults441();
     std::int16_t defaults519();
     /// 0 while the defaults' 441 is not 1.

@@ -25,7 +25,6 @@ public:
 
     GMassStorageBinding& massStorage() const;
     GSubDialog& installerDialog() { return *installer_; }
-    bool opensOnFirstCheck() const noexcept { return openOnFirstCheck_; }
 
 private:
     bool supported();

@@ -137,7 +137,6 @@ public:
 
     GDuplexBinding& duplexBinding() const noexcept { return *duplex_; }
     GOrientationBinding& orientationBinding() const noexcept { return *orientation_; }
-    GPaperSizeBinding& paperSizeBinding() const noexcept { return *paperSize_; }
     GWatermarkBinding& watermarkBinding() const noexcept { return *watermark_; }
 
     /// Finds the settings the drawing reads in one walk of the document
@@ -217,7 +216,6 @@ public:
     const RECT& captionHotRect() const noexcept { return captionHot_; }
     /// Logical rectangles of the last paint.
     const RECT& sheetRect() const noexcept { return sheet_; }
-    const RECT& layoutArea() const noexcept { return area_; }
     std::int32_t extent() const noexcept { return extent_; }
 
     // ---- The formulas, for tests ---------------------------------------------------------

@@ -11,7 +11,6 @@ public:
     /// Reads the selected indexes afresh; the count, 0 when the box answers
     /// with an error (no box, or one that selects a single item).
     int fetchSelection();
-    int selectionCount() const noexcept { return static_cast<int>(selected_.size()); }
     /// The k-th selected index as of the last fetch; -1 past the end.
     int selectedIndex(int k) const;
     /// Selects or deselects one item (-1: all of them).

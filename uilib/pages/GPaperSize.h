@@ -168,7 +168,6 @@ public:
 
     void fill();
     GPaperSizeBinding& paperBinding() const { return *static_cast<GPaperSizeBinding*>(binding()); }
-    GCustomPaperSizeBinding& customBinding() const { return *custom_; }
 
 private:
     std::unique_ptr<GCustomPaperSizeBinding> custom_;

@@ -184,7 +184,6 @@ public:
     {
         return *static_cast<GAccessoryPictureBinding*>(binding());
     }
-    std::int16_t boundValue() const noexcept { return boundValue_; }
     std::uint32_t accessoryMask() const noexcept { return mask_; }
 
 private:

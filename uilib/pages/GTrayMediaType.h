@@ -62,7 +62,6 @@ public:
     /// Slot 17: one form entry.
     virtual void addForm(const RWWString& name, std::int16_t id);
 
-    std::int16_t currentTray() const noexcept { return tray_; }
     GTrayMediaTypeBinding& trayBinding() const { return *static_cast<GTrayMediaTypeBinding*>(binding()); }
 
     static const GControlTableEntry table12000[];

@@ -77,7 +77,6 @@ public:
     /// Where the commands for the back-end go: the direct child holding it
     /// (see route_), else the back-end itself.
     GPeripheral* languageRoute() const noexcept { return route_ ? route_ : language_; }
-    std::int32_t modeWord() const noexcept { return modeWord_; }
     void setModeWord(std::int32_t mode) noexcept { modeWord_ = mode; }
     /// 1 when the mode word is 1.
     virtual std::int32_t modeIsOne() const;

@@ -56,9 +56,6 @@ public:
     std::int16_t visitPageEnd(GPageEnd* command) override;
     std::int16_t visitJobAbort(GJobAbort* command) override;
 
-    /// 1 once the filter engaged in a document.
-    std::int32_t isEngaged() const noexcept { return engaged_; }
-
 protected:
     bool passesUnvisited(GCommandRef& command, GCommandRef& result) override;
 

@@ -121,10 +121,6 @@ public:
     virtual void setUp(GAttributeComposite* documentState);
 
     void setMargins(std::int16_t left, std::int16_t right, std::int16_t top, std::int16_t bottom) noexcept;
-    void setLeftMargin(std::int16_t v) noexcept { leftMargin_ = v; }
-    void setRightMargin(std::int16_t v) noexcept { rightMargin_ = v; }
-    void setTopMargin(std::int16_t v) noexcept { topMargin_ = v; }
-    void setBottomMargin(std::int16_t v) noexcept { bottomMargin_ = v; }
     void setVerticalGap(std::int16_t gap) noexcept { verticalGap_ = gap; }
     void setHorizontalGap(std::int16_t gap) noexcept { horizontalGap_ = gap; }
 

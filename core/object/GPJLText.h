@@ -15,8 +15,6 @@ public:
     /// (34). Bytes from 128 up are accepted (multibyte names); the empty
     /// text is accepted.
     static bool isAcceptable(std::string_view text) noexcept;
-    /// `text` when it is acceptable, else the empty string.
-    static RWCString acceptableOrEmpty(const RWCString& text);
     /// A name as a quoted PJL string can carry it: each quote becomes an
     /// apostrophe and each control byte but TAB is dropped; all else stays.
     static std::string carried(std::string_view text);

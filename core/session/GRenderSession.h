@@ -176,7 +176,6 @@ public:
     std::int32_t deviceOptionRule() const noexcept { return deviceOptionRule_; }
     std::int32_t capabilityFlagC() const noexcept { return capabilityFlagC_; }
     std::int32_t layoutFiltersDisabled() const noexcept { return layoutFiltersDisabled_; }
-    std::int32_t optionValue() const noexcept { return optionValue_; }
     std::int16_t postScriptMode() const noexcept { return postScriptMode_; }
     std::int16_t postScriptOption() const noexcept { return postScriptOption_; }
     std::int32_t pageScalingActive() const noexcept { return pageScaling_; }
@@ -222,7 +221,6 @@ public:
     void setPagePending(std::int32_t pending) noexcept { pagePending_ = pending; }
     void setFirstPageSwitch(std::int32_t on) noexcept { firstPageSwitch_ = on; }
     std::int32_t documentStarted() const noexcept { return documentStarted_; }
-    std::int32_t pagePending() const noexcept { return pagePending_; }
 
 protected:
     /// Hands the current path to the caller (completePath sends it); null

@@ -10,11 +10,6 @@ bool GPJLText::isAcceptable(std::string_view text) noexcept
     return true;
 }
 
-RWCString GPJLText::acceptableOrEmpty(const RWCString& text)
-{
-    return isAcceptable(std::string_view(text.data(), text.length())) ? text : RWCString();
-}
-
 std::string GPJLText::carried(std::string_view text)
 {
     std::string out;

@@ -28,7 +28,6 @@ public:
     const GPoint& origin() const noexcept { return origin_; }
     void setOrigin(const GPoint& origin) noexcept { origin_ = origin; }
     const GPoint& extent() const noexcept { return extent_; }
-    void setExtent(const GPoint& extent) noexcept { extent_ = extent; }
     std::int32_t rotation() const noexcept { return rotation_; }
 
     /// The transform that centres `page` (origin = the page's printable

@@ -77,7 +77,6 @@ public:
     std::int32_t firstHalfOrder() const noexcept { return firstHalfOrder_; }
     std::int32_t secondHalfOrder() const noexcept { return secondHalfOrder_; }
     std::int16_t secondHalfTray() const noexcept { return secondHalfTray_; }
-    std::int32_t isSpooling() const noexcept { return spooling_; }
 
 protected:
     int prepareTakenPage(GPageStart* start) override;
