@@ -1756,6 +1756,9 @@ bool Player::feed(const std::vector<JobEntry>& entries)
             result_.errorLine = e.line;
             if (channelFailure_)
                 result_.failure = *channelFailure_;
+            // The chain's own account (a spooled page on a full disk) over the bare code.
+            if (result_.failure.empty() && session_)
+                result_.failure = session_->failure();
             stopped_ = true;
             return false;
         }

@@ -78,7 +78,8 @@ struct JobResult {
     std::uint32_t errorLine = 0;
     /// The first error in words when more is known than its code: the
     /// output file that could not be created or written, and the system's
-    /// reason. Empty otherwise. Set with firstError 0: a file of the state
+    /// reason; a spooled page that could not be written or read back, and
+    /// why. Empty otherwise. Set with firstError 0: a file of the state
     /// folder the job needed could not be written (named, with the reason),
     /// and nothing was played.
     std::string failure;
