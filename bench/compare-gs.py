@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times the job tool against Ghostscript on the same page, like for like.
 
-For each content kind (compare_gs_job.py: text, vector, image) one job of N
+For each content kind (compare_gs_job.py: text in three faces and in one,
+vector, image, office, a document page, a colour page) one job of N
 pages is generated as a job text and as a PostScript program drawing the
 same physical page (same paper, units and places, the same TrueType files,
 which Ghostscript reads through a font map). Before anything is timed, page
@@ -14,14 +15,22 @@ timed) and the run fails at its end.
 Pairs, each timed on its own (A B A B ..., one warm-up, medians):
 PCL XL (mono-pclxl, 600 dpi) against pxlmono at 600 dpi, PostScript
 (postscript, 600 dpi) against ps2write at 600 dpi, PCL 5e (colour-pcl5e,
-300 dpi) against pxlmono at 300 dpi (the nearest vector device). Reverse
-order is paired with the same job in order (A reversed, B in order).
+300 dpi) against pxlmono at 300 dpi (the nearest vector device), and on the
+colour page against pxlcolor at 300 dpi. Reverse order is paired with the
+same job in order (A reversed, B in order).
 
 CPU is user + system of the whole process (the kernel's accounting of the
 child, wait4); per added page = (median at the larger page count - median
 at the smaller) / (difference): start-up cancels. Peak memory (largest
 resident set, from /usr/bin/time) at the smaller and larger counts, in
-order and reversed. Output bytes per added page on both sides.
+order and reversed, and per pair on both sides (the ratio of the larger
+count's to the smaller's: flat memory is 1.00). Output bytes per added page
+on both sides.
+
+The watermark section pairs a near-empty page (one rectangle) with a
+watermark (a sheet's "CONFIDENTIAL" in Arial Bold along the diagonal)
+against the same page without one, on each printer: CPU per added page of
+each and their ratio.
 
 The default run is short (10 and 100 pages); --full takes 10 and 1000
 pages. Not for CI: it takes minutes and its figures follow the machine's load.
@@ -45,6 +54,14 @@ PAIRS = [
     ("PCL 5e", "colour-pcl5e", 300, "pxlmono", "pcl"),
 ]
 LANGUAGE_KEYS = {"pclxl": "mono-pclxl", "ps": "postscript", "pcl5e": "colour-pcl5e"}
+# A colour printer's pair on the colour page: Ghostscript's colour device.
+COLOUR_DEVICES = {("colour", "colour-pcl5e"): "pxlcolor"}
+DEFAULT_KINDS = "text,text1,vector,image,office,document,colour"
+
+
+def pairs_for(kind, pairs):
+    return [(label, profile, dpi, COLOUR_DEVICES.get((kind, profile), device), lang)
+            for label, profile, dpi, device, lang in pairs]
 CHECK_DPI = 50
 THRESHOLD = 0.01  # the fidelity tests' pair threshold, ink and tone
 
@@ -204,6 +221,37 @@ def med(runs, i):
     return statistics.median(r[i] for r in runs)
 
 
+def watermark_section(args, pairs, work, peak, small, large):
+    """A near-empty page with a watermark against the same page without,
+    per printer, paired, per added page."""
+    files = {}
+    for n in (small, large):
+        for marked in (False, True):
+            job = os.path.join(work, "box-%d%s.job" % (n, "-wm" if marked else ""))
+            compare_gs_job.write("box", n, job, os.path.join(work, "box-%d.ps" % n), watermark=marked)
+            files[(n, marked)] = job
+
+    def ours(n, profile, marked):
+        out = os.path.join(work, "wm-%s%s.out" % (profile, "-wm" if marked else ""))
+        return [args.qvjob, "run", "--state", os.path.join(work, "state"), "--printer", profile, "-o", out,
+                files[(n, marked)]], out
+
+    span = large - small
+    print("== watermark: a near-empty page (one rectangle) with \"CONFIDENTIAL\" along the diagonal against "
+          "the same page without it")
+    print("   per added page (%d -> %d pages) | CPU ms: plain  watermarked  ratio | bytes: plain  watermarked" % (
+        small, large))
+    for profile in dict.fromkeys(p[1] for p in pairs):
+        got = {n: paired(ours(n, profile, True), ours(n, profile, False), args.runs, peak) for n in (small, large)}
+        marked = (med(got[large][0], 0) - med(got[small][0], 0)) / span
+        plain = (med(got[large][1], 0) - med(got[small][1], 0)) / span
+        mb = (got[large][0][-1][2] - got[small][0][-1][2]) / span
+        pb = (got[large][1][-1][2] - got[small][1][-1][2]) / span
+        print("   %-13s %19s | %11.3f %12.3f %6.2f | %12.0f %12.0f" % (
+            profile, "", plain * 1e3, marked * 1e3, marked / plain if plain > 0 else float("nan"), pb, mb))
+    print()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     here = os.path.dirname(os.path.abspath(__file__))
@@ -212,13 +260,15 @@ def main():
     parser.add_argument("--gpcl6", default=os.environ.get("GPCL6") or os.path.join(root, "..", "shared", "oracles",
                                                                                      "gpcl6"),
                         help="the PCL interpreter that renders page 1 of the PCL pairs ($GPCL6)")
-    parser.add_argument("--kinds", default="text,vector,image", help="content kinds, of text, vector, image, office")
+    parser.add_argument("--kinds", default=DEFAULT_KINDS,
+                        help="content kinds, of " + ", ".join(compare_gs_job.KINDS))
     parser.add_argument("--languages", default="pclxl,ps,pcl5e", help="pairs, of pclxl, ps, pcl5e")
     parser.add_argument("--runs", type=int, default=5, help="counted runs of each command (after one warm-up)")
     parser.add_argument("--pages", default="10,100", help="the two page counts whose difference is timed")
     parser.add_argument("--full", action="store_true", help="10 and 1000 pages")
     parser.add_argument("--no-reverse", action="store_true", help="leave out the reverse-order pairs")
     parser.add_argument("--no-timing", action="store_true", help="only the page-1 check")
+    parser.add_argument("--no-watermark", action="store_true", help="leave out the watermark section")
     parser.add_argument("--set", action="append", default=[],
                         help="a setting line put before our jobs, e.g. '362/296 3' (black and white); repeatable")
     args = parser.parse_args()
@@ -286,7 +336,7 @@ def main():
             print("== %s: page 1 of each pair at %d dpi (ink, tone differing; at most %.0f%% each)" % (
                 kind, CHECK_DPI, THRESHOLD * 100))
             timed = []
-            for label, profile, dpi, device, lang in pairs:
+            for label, profile, dpi, device, lang in pairs_for(kind, pairs):
                 a, a_out = ours(small, profile, False)
                 b, b_out = theirs(small, device, dpi)
                 measure(a, a_out, peak)
@@ -314,7 +364,8 @@ def main():
                 g = (med(got[large][1], 0) - med(got[small][1], 0)) / span
                 ob = (got[large][0][-1][2] - got[small][0][-1][2]) / span
                 gb = (got[large][1][-1][2] - got[small][1][-1][2]) / span
-                rows.append((label, device, dpi, o, g, ob, gb))
+                peaks = tuple(med(got[n][side], 1) for side in (0, 1) for n in (small, large))
+                rows.append((label, device, dpi, o, g, ob, gb, peaks))
             if not args.no_reverse:
                 for profile in dict.fromkeys(p[1] for p in timed):
                     got = {}
@@ -330,10 +381,15 @@ def main():
 
             print("\n   per added page (%d -> %d pages)  | CPU ms: ours   gs      ratio | bytes: ours     gs"
                   "       ratio" % (small, large))
-            for label, device, dpi, o, g, ob, gb in rows:
+            for label, device, dpi, o, g, ob, gb, _ in rows:
                 print("   %-10s / %-8s %4d dpi     | %9.3f %7.3f %7.2f | %11.0f %10.0f %6.2f" % (
                     label, device, dpi, o * 1e3, g * 1e3, o / g if g > 0 else float("nan"), ob, gb,
                     ob / gb if gb > 0 else float("nan")))
+            print("\n   peak memory, MiB at %d and %d pages | ours                   ratio | gs"
+                  "                     ratio" % (small, large))
+            for label, device, dpi, _, _, _, _, (os_, ol, gs_, gl) in rows:
+                print("   %-10s / %-8s %4d dpi     | %6.1f -> %6.1f  %10.2f | %6.1f -> %6.1f  %10.2f" % (
+                    label, device, dpi, os_ / 1024, ol / 1024, ol / os_, gs_ / 1024, gl / 1024, gl / gs_))
             if reverse_rows:
                 print("\n   reversed / in order (%d pages) | CPU s: in order reversed  ratio | reverse adds ms/page "
                       "| peak MiB at %d and %d pages: in order  reversed" % (large, small, large))
@@ -341,6 +397,8 @@ def main():
                     print("   %-13s %19s | %15.3f %8.3f %6.2f | %20.3f | %6.1f -> %6.1f = %4.2f   %4.2f" % (
                         profile, "", fw, rv, ratio, extra * 1e3, m_small / 1024, m_large / 1024, mem_f, mem_r))
             print()
+        if not args.no_watermark and not args.no_timing:
+            watermark_section(args, pairs, work, peak, small, large)
         print("load average at end: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
     finally:
         shutil.rmtree(work, ignore_errors=True)

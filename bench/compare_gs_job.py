@@ -16,14 +16,23 @@ maps those units onto points. Three kinds of content:
   office  a letter: a 1-bit letterhead of 3600 x 600 pixels (6 x 1 inch at
           600 dpi: a ring, bars and a dithered 36% grey patch) and 45 lines
           of 10-point text in one face
+  text1   60 lines a page of 10-point text in one face (DejaVu Serif)
+  document  a page as an application prints it: a heading and subheadings
+          in a sans face, 28 lines of body text in a serif face, rules, a
+          table of 6 x 4 ruled cells and a 1-bit figure beside the text
+  colour  a colour page: bands of filled shapes in six colours, text in
+          three colours and coloured rules (PCL 5e is held against
+          pxlcolor; the monochrome PCL XL printer prints it in greys)
+  box     a near-empty page: one outlined rectangle (the watermark section
+          prints it with and without a watermark)
 
-usage: compare_gs_job.py KIND PAGES JOB_OUT PS_OUT [--reverse]
+usage: compare_gs_job.py KIND PAGES JOB_OUT PS_OUT [--reverse] [--watermark]
        (FONTMAP and image files are written beside PS_OUT)
 """
 import os
 import sys
 
-KINDS = ("text", "vector", "image", "office")
+KINDS = ("text", "vector", "image", "office", "text1", "document", "colour", "box")
 FACES = (
     ("QVSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
     ("QVSerif", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"),
@@ -32,10 +41,20 @@ FACES = (
 SIZES = (6, 7, 8, 9)
 ORIGIN = 150  # the printable area's corner, 1/600 inch in from the paper's
 IMAGE_WIDTH, IMAGE_HEIGHT = 1200, 1500
+FIGURE_WIDTH, FIGURE_HEIGHT = 1000, 800
 HEAD_WIDTH, HEAD_HEIGHT = 3600, 600
 WORDS = ("the quick brown fox jumps over a lazy dog while printers spool "
          "pages of text and shapes to measure what each added page costs").split()
 GREYS = (40, 70, 170, 200, 230)  # clear of the middle, where ink is decided
+# Colours whose grey, by any of the usual weightings, is clear of the middle.
+COLOURS = ((0, 0, 160), (200, 20, 20), (0, 110, 40), (255, 225, 60), (160, 220, 255), (120, 0, 120))
+# A watermark as a user's document sheet defines it: "CONFIDENTIAL" in
+# Arial Bold, 72 points, along the page's diagonal (the job tool's set lines).
+_WM = "set 366/378/380/"
+WATERMARK = ("set 364/379/382 0\nset 364/379/381 0\nset 364/379/383 \"Bench\"\n" +
+             "".join(_WM + line + "\n" for line in (
+                 '384 "Bench"', '385 "CONFIDENTIAL"', '386 "Arial"', "387 0", "388 1", "390 72", "392 0",
+                 "393 1", "394 0", "396 0", "397 0", "398 0", "399 0", "400 0", "403 192")))
 
 
 def line_text(page, row):
@@ -90,6 +109,24 @@ def write_image(path):
     write_bits(path, w, h, b"".join(rows))
 
 
+def write_figure(path):
+    """A PBM (P4) bar chart and its headerless bits: axes, seven bars, one
+    of them a 50% checker. 1 is black in both."""
+    w, h = FIGURE_WIDTH, FIGURE_HEIGHT
+    heights = (500, 620, 380, 700, 560, 440, 660)
+    rows = []
+    for y in range(h):
+        bits = 0
+        for x in range(w):
+            on = (40 <= x < 52 and 40 <= y < 760) or (40 <= x < 960 and 748 <= y < 760)
+            k = (x - 100) // 120
+            if not on and 0 <= k < len(heights) and (x - 100) % 120 < 80 and 748 - heights[k] <= y < 748:
+                on = k != 3 or ((x // 4 + y // 4) % 2 == 0)
+            bits = (bits << 1) | (1 if on else 0)
+        rows.append(bits.to_bytes(w // 8, "big"))
+    write_bits(path, w, h, b"".join(rows))
+
+
 def bayer8(x, y):
     rank = 0
     for bit in (2, 1, 0):
@@ -133,7 +170,106 @@ def ps_string(text):
     return "(" + text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)") + ")"
 
 
-def write(kind, pages, job_path, ps_path, reverse=False):
+def page_fonts(kind):
+    """(PostScript name, face, points) of the fonts a page of `kind` sets."""
+    if kind == "text1":
+        return [("T1", 1, 10)]
+    if kind == "document":
+        return [("DH", 0, 16), ("DS", 0, 11), ("DB", 1, 10), ("DT", 0, 9)]
+    if kind == "colour":
+        return [("CT", 0, 12)]
+    return []
+
+
+class Page:
+    """Writes one page's drawing to both sides."""
+
+    def __init__(self, job, ps, kind):
+        self.job, self.ps = job, ps
+        self.fonts = {name: (face, size) for name, face, size in page_fonts(kind)}
+        self.font = None
+
+    def text(self, font, x, y, text):
+        if font != self.font:
+            face, size = self.fonts[font]
+            self.job.write("  font ttf %s %d\n" % (FACES[face][1], size))
+            self.ps.write("%s setfont\n" % font)
+            self.font = font
+        self.job.write('  text enc 16 at %d %d "%s"\n' % (x, y, text))
+        self.ps.write("%d %d moveto %s show\n" % (x, y, ps_string(text)))
+
+    def fill(self, l, t, r, b, rgb):
+        """A filled rectangle with no outline (a rule, a band)."""
+        self.job.write("  nopen\n  brush rgb %d %d %d\n  rect %d %d %d %d\n" % (rgb + (l, t, r, b)))
+        self.ps.write("%s setrgbcolor %d %d %d %d rectfill\n" % (
+            " ".join("%g" % (c / 255.0) for c in rgb), l, t, r - l, b - t))
+
+    def ellipse(self, l, t, r, b, rgb):
+        self.job.write("  nopen\n  brush rgb %d %d %d\n  ellipse %d %d %d %d\n" % (rgb + (l, t, r, b)))
+        self.ps.write("%s setrgbcolor %d %d %d %d E fill\n" % (
+            " ".join("%g" % (c / 255.0) for c in rgb), l, t, r, b))
+
+    def text_colour(self, rgb):
+        self.job.write("  textcolor rgb %d %d %d\n" % rgb)
+        self.ps.write("%s setrgbcolor\n" % " ".join("%g" % (c / 255.0) for c in rgb))
+
+
+def write_page(kind, p, job, ps, figure):
+    """The kinds drawn with Page: one-face text, a document page, a colour
+    page and a near-empty page."""
+    page = Page(job, ps, kind)
+    black = (0, 0, 0)
+    if kind == "text1":
+        for row in range(60):
+            page.text("T1", 60, 100 + row * 100, line_text(p, row))
+    elif kind == "box":
+        job.write("  pen 4 rgb 0 0 0\n  nobrush\n  rect 300 300 4800 700\n")
+        ps.write("4 setlinewidth 0 setgray 300 300 4500 400 rectstroke\n")
+    elif kind == "document":
+        page.text("DH", 300, 200, "Quarterly report %d: printing costs" % p)
+        page.fill(300, 260, 4800, 272, black)
+        page.text("DS", 300, 420, "1. Summary")
+        for row in range(14):
+            page.text("DB", 300, 560 + row * 96, line_text(p, row)[:48])
+        # A figure beside the text, at its own 600 dpi.
+        job.write("  image pbm %s.pbm src 0 0 %d %d dst %d %d %d %d\n" % (
+            figure, FIGURE_WIDTH, FIGURE_HEIGHT, 3600, 480, 3600 + FIGURE_WIDTH, 480 + FIGURE_HEIGHT))
+        ps.write(ps_image(figure, 3600, 480, FIGURE_WIDTH, FIGURE_HEIGHT))
+        page.text("DS", 300, 2000, "2. Costs per department")
+        top, rows, cols, w, h = 2100, 6, 4, 1100, 130
+        # Rules of 1/50 inch: thinner ones fall between the pixel rules of
+        # the two sides (a GDI rectangle leaves its last row and column out).
+        for r in range(rows + 1):
+            page.fill(300, top + r * h, 300 + cols * w + 12, top + r * h + 12, black)
+        for c in range(cols + 1):
+            page.fill(300 + c * w, top, 300 + c * w + 12, top + rows * h + 12, black)
+        for r in range(rows):
+            for c in range(cols):
+                cell = "Heading %d" % (c + 1) if r == 0 else "%d.%02d" % ((p * 13 + r * 7 + c * 3) % 1000, (r * c) % 100)
+                page.text("DT", 340 + c * w, top + r * h + 95, cell)
+        page.text("DS", 300, 3100, "3. Notes")
+        for row in range(14):
+            page.text("DB", 300, 3240 + row * 96, line_text(p, row + 20))
+        page.fill(300, 4700, 4800, 4712, black)
+        page.text("DT", 300, 4820, "Page %d" % p)
+    else:  # colour
+        for band in range(4):
+            for k in range(12):
+                rgb = COLOURS[(k + band + p) % len(COLOURS)]
+                l, t = 200 + k * 380, 200 + band * 700
+                if (k + band) % 2 == 0:
+                    page.fill(l, t, l + 330, t + 300, rgb)
+                else:
+                    page.ellipse(l, t, l + 330, t + 300, rgb)
+        for row in range(18):
+            page.text_colour(COLOURS[row % 3])
+            page.text("CT", 200, 3000 + row * 105, line_text(p, row))
+        page.text_colour((0, 0, 0))
+        for k, rgb in enumerate(COLOURS):
+            page.fill(200, 5000 + k * 40, 4800, 5020 + k * 40, rgb)
+
+
+def write(kind, pages, job_path, ps_path, reverse=False, watermark=False):
     """Writes the job text and the PostScript program; returns the files the
     PostScript side reads (font map, image), which Ghostscript must be let read."""
     if kind not in KINDS:
@@ -145,10 +281,15 @@ def write(kind, pages, job_path, ps_path, reverse=False):
     if kind == "image" and not os.path.exists(image + ".pbm"):
         write_image(image)
     head = base + "-letterhead"
+    figure = base + "-figure"
+    if kind == "document" and not os.path.exists(figure + ".pbm"):
+        write_figure(figure)
     if kind == "office" and not os.path.exists(head + ".pbm"):
         write_letterhead(head)
     s = 72.0 / 600.0
     with open(job_path, "w", encoding="latin-1") as job, open(ps_path, "w", encoding="latin-1") as ps:
+        if watermark:
+            job.write(WATERMARK)
         if reverse:
             job.write("set 362/710 1\n")
         job.write('document "compare"\n')
@@ -163,6 +304,10 @@ def write(kind, pages, job_path, ps_path, reverse=False):
         if kind == "office":
             u = 10 * 600.0 / 72.0
             ps.write("/F0 /%s findfont [%g 0 0 %g 0 0] makefont def\n" % (FACES[1][0], u, -u))
+        if kind in ("text1", "document", "colour"):
+            for name, face, size in page_fonts(kind):
+                u = size * 600.0 / 72.0
+                ps.write("/%s /%s findfont [%g 0 0 %g 0 0] makefont def\n" % (name, FACES[face][0], u, -u))
         if kind == "text":
             for f, (name, _) in enumerate(FACES):
                 for z, size in enumerate(SIZES):
@@ -196,6 +341,8 @@ def write(kind, pages, job_path, ps_path, reverse=False):
                         ps.write("newpath %d %d moveto %s closepath %s FS\n" % (
                             pts[0] + (" ".join("%d %d %d %d %d %d curveto" % (pts[i] + pts[i + 1] + pts[i + 2])
                                                for i in (1, 4)), grey)))
+            elif kind in ("text1", "document", "colour", "box"):
+                write_page(kind, p, job, ps, figure)
             elif kind == "office":
                 l, t = 300, 0
                 job.write("  image pbm %s.pbm src 0 0 %d %d dst %d %d %d %d\n" % (
@@ -220,6 +367,8 @@ def write(kind, pages, job_path, ps_path, reverse=False):
     readable = [fontmap] + [f for _, f in FACES]
     if kind == "image":
         readable.append(image + ".raw")
+    if kind == "document":
+        readable.append(figure + ".raw")
     if kind == "office":
         readable.append(head + ".raw")
     return fontmap, readable
@@ -228,7 +377,8 @@ def write(kind, pages, job_path, ps_path, reverse=False):
 def main():
     if len(sys.argv) < 5:
         sys.exit(__doc__)
-    fontmap, _ = write(sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], "--reverse" in sys.argv[5:])
+    fontmap, _ = write(sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], "--reverse" in sys.argv[5:],
+                       "--watermark" in sys.argv[5:])
     print("font map: " + fontmap)
 
 

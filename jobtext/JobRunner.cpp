@@ -1766,6 +1766,9 @@ bool Player::feed(const std::vector<JobEntry>& entries)
         if (result_.failure.ok() && status != 0) {
             if (channelFailure_ && !channelFailure_->empty())
                 failFile(*channelFailure_);
+            // The chain's own account (a spooled page on a full disk) over the bare code.
+            else if (session_ && !session_->failure().empty())
+                failFile(session_->failure());
             else
                 result_.failure = JobFailure::printerError(status, e.line, job_);
         }

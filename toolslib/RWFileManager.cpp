@@ -3,6 +3,7 @@
 #include "RWByteOrder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 
@@ -74,6 +75,8 @@ constexpr RWoffset fromStored(std::uint32_t v) noexcept
 RWFileManager::RWFileManager(const char* name, const char* mode) : RWFile(name, mode)
 {
     if (!RWFile::isValid()) {
+        // Still the open's errno: nothing ran since.
+        noteSystemError();
         status_ = Status::notOpen;
     } else {
         ready_ = size() == 0 ? initialise() : load();
@@ -123,8 +126,27 @@ bool RWFileManager::writeKeptBack()
 
 RWBoolean RWFileManager::Flush()
 {
+    errno = 0;
     const bool kept = !RWFile::isValid() || writeKeptBack();
-    return RWFile::Flush() && kept;
+    const bool flushed = RWFile::Flush() && kept;
+    if (!flushed)
+        noteSystemError();
+    return flushed;
+}
+
+RWBoolean RWFileManager::Close()
+{
+    errno = 0;
+    const RWBoolean closed = RWFile::Close();
+    if (!closed)
+        noteSystemError();
+    return closed;
+}
+
+void RWFileManager::noteSystemError() noexcept
+{
+    if (systemError_ == 0)
+        systemError_ = errno;
 }
 
 const char* RWFileManager::statusText(Status s) noexcept

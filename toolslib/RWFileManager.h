@@ -60,6 +60,13 @@ public:
     /// Writes what a held file keeps back (the file header, the end of
     /// data), then flushes the file. Hides RWFile::Flush.
     RWBoolean Flush();
+    /// RWFile::Close, keeping the system's reason when it fails (a held
+    /// file reaches the disk only here). Hides RWFile::Close.
+    RWBoolean Close();
+    /// The system's reason (an errno value, such as ENOSPC) for the first
+    /// failure of opening, flushing or closing the file; 0 when none came
+    /// from the file system.
+    int systemError() const noexcept { return systemError_; }
 
     /// 1 when the file is open and its header and free list were accepted.
     /// Hides RWFile::isValid so users of the manager see a refused file as
@@ -137,7 +144,11 @@ private:
     std::map<std::uint32_t, std::uint32_t> free_; // payload offset -> usable size
     RWoffset start_ = RWNIL;
     RWoffset endData_ = 0;
+    /// Keeps errno as the system's reason unless one is kept already.
+    void noteSystemError() noexcept;
+
     Status status_ = Status::ok;
+    int systemError_ = 0;
     bool ready_ = false;
     // A held file keeps its header back, and the file's end (a zero byte at
     // keptEnd_ - 1) for as long as nothing else reaches that far.

@@ -25,6 +25,8 @@ namespace {
 // How many suffixed names are tried before a page gives up.
 constexpr int maxNameAttempts = 64;
 
+constexpr const char* writeFailed = "a spooled page could not be written";
+
 RWWString wide(const std::string& text)
 {
     RWWString out;
@@ -187,6 +189,7 @@ std::int16_t GSpoolContext::startPage(GPageStart* start, std::uint32_t number)
 {
     dropCurrentPage();
     if (!claimNames(number)) {
+        noteFailure(writeFailed, "no file could be made in the temporary folder " + tempHostPath_);
         discard();
         return spoolError;
     }
@@ -206,6 +209,7 @@ std::int16_t GSpoolContext::startPage(GPageStart* start, std::uint32_t number)
     if (page->errorState() == 0)
         page->appendRef(GCountedPtr(new GNullCommand(0u)));
     if (page->errorState() != 0) {
+        noteFailure(writeFailed, page->errorCause());
         discard();
         return spoolError;
     }
@@ -227,6 +231,7 @@ bool GSpoolContext::record(GCommand* command)
         if (page->errorState() == 0)
             return true;
     }
+    noteFailure(writeFailed, page->errorCause());
     discard();
     return false;
 }
@@ -244,6 +249,7 @@ std::int16_t GSpoolContext::endPage(GPageEnd* end)
             page->detach();
         }
         if (page->errorState() != 0) {
+            noteFailure(writeFailed, page->errorCause());
             discard();
             return spoolError;
         }
@@ -269,10 +275,18 @@ std::int16_t GSpoolContext::saveFontState(GFontDatabase& database)
     const int saved = database.saveToFileUnlessSame(fontPath_, lastFontPath_);
     if (saved != 1 && saved != 2) {
         lastFontPath_ = RWWString();
+        noteFailure("a spooled page's font state could not be written",
+                    "in the temporary folder " + tempHostPath_);
         return spoolError;
     }
     lastFontPath_ = fontPath_;
     return 0;
+}
+
+void GSpoolContext::noteFailure(const char* what, const std::string& cause)
+{
+    if (session_)
+        session_->noteFailure(cause.empty() ? std::string(what) : std::string(what) + ": " + cause);
 }
 
 void GSpoolContext::dropCurrentPage() noexcept

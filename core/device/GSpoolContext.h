@@ -134,6 +134,8 @@ private:
     /// paths; false when no file could be created.
     bool claimNames(std::uint32_t number);
     void dropCurrentPage() noexcept;
+    /// Tells the session what failed and why ("what: cause"), for the job's message.
+    void noteFailure(const char* what, const std::string& cause);
     /// Tells the store registry the page file's resolved path.
     void noteOwnPageFile();
     /// Saves the font state of the page just closed (a link to the page

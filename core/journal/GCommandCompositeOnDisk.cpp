@@ -47,16 +47,22 @@ std::uint32_t parseHandle(const RWCString& text)
 // Loads the page's font-state file into the database of the session named
 // by the page's state. 0 when it loaded or had nothing to do; the error
 // code when the file exists but did not load.
+// The session a spooled page names (408), or null.
+GRenderSession* pageSession(const GObject* state)
+{
+    const GStringAttribute* handle = stringAt(state, GCommandCompositeOnDisk::sessionHandleKey);
+    GDriverServer* server = GDriverServer::instance();
+    if (!handle || handle->value().isNull() || !server)
+        return nullptr;
+    return server->renderSession(static_cast<std::int32_t>(parseHandle(handle->value())));
+}
+
 std::uint16_t reloadPageFonts(const GObject* state)
 {
     const GStringAttribute* file = stringAt(state, GCommandCompositeOnDisk::fontStateFileKey);
-    const GStringAttribute* handle = stringAt(state, GCommandCompositeOnDisk::sessionHandleKey);
-    if (!file || !handle || file->value().isNull() || handle->value().isNull())
+    if (!file || file->value().isNull())
         return 0;
-    GDriverServer* server = GDriverServer::instance();
-    if (!server)
-        return 0;
-    GRenderSession* session = server->renderSession(static_cast<std::int32_t>(parseHandle(handle->value())));
+    GRenderSession* session = pageSession(state);
     GFontDatabase* database = session ? session->fontDatabase() : nullptr;
     if (!database)
         return 0;
@@ -68,7 +74,10 @@ std::uint16_t reloadPageFonts(const GObject* state)
     GOSFactory* platform = GOSFactory::instance();
     const bool exists =
         platform ? platform->fileExists(path) != 0 : ::access(file->value().data(), F_OK) == 0;
-    return exists ? GCommandCompositeOnDisk::fontStateError : 0;
+    if (!exists)
+        return 0;
+    session->noteFailure("a spooled page's font state could not be read back: " + file->value().str());
+    return GCommandCompositeOnDisk::fontStateError;
 }
 
 } // namespace
@@ -236,6 +245,13 @@ GObjectIterator* GCommandCompositeOnDisk::newIterator() const
         handle_.attach(handle_.name());
     if (error != 0)
         return new GCommandCompositeOnDiskIterator(error, &handle_);
+    // A page file that cannot be read back (damaged, or gone) fails the job
+    // rather than leaving its page out in silence.
+    if (handle_.errorState() != 0 && !handle_.name().isNull()) {
+        if (GRenderSession* session = pageSession(state()))
+            session->noteFailure("a spooled page could not be read back: " + handle_.errorCause());
+        return new GCommandCompositeOnDiskIterator(readBackError, &handle_);
+    }
     return new GCommandCompositeOnDiskIterator(handle_, &handle_);
 }
 
@@ -285,6 +301,11 @@ void GCommandCompositeOnDisk::detach()
 std::int32_t GCommandCompositeOnDisk::errorState() const
 {
     return handle_.errorState();
+}
+
+std::string GCommandCompositeOnDisk::errorCause() const
+{
+    return handle_.errorCause();
 }
 
 void GCommandCompositeOnDisk::setCompanionExtension(const std::string& extension)

@@ -55,6 +55,9 @@ public:
     /// What a replayed page gives in place of its commands when its
     /// font-state file exists but cannot be loaded.
     static constexpr std::uint16_t fontStateError = 2;
+    /// What a replayed page gives in place of its commands when its file
+    /// cannot be opened or read.
+    static constexpr std::uint16_t readBackError = 2;
 
     /// Key 0, no state, a detached handle without a file name.
     GCommandCompositeOnDisk();
@@ -112,6 +115,9 @@ public:
     /// handle loads the 407 file into its font database under the page
     /// lock (a missing session or database skips that). A state restored
     /// from a stored form names no file to load: it is not used for that.
+    /// A font state that exists but does not load gives fontStateError, a
+    /// page file that cannot be opened readBackError, in place of the
+    /// commands; the page's session is told why (noteFailure).
     /// The composite's handle is attached while the iterator lives and
     /// detached after.
     GObjectIterator* newIterator() const override;
@@ -147,6 +153,8 @@ public:
     std::int32_t attachState() const noexcept { return handle_.state(); }
     /// Non-zero when the file could not be opened or a file operation failed.
     std::int32_t errorState() const;
+    /// Why the store failed, for a user; empty when errorState is 0.
+    std::string errorCause() const;
     /// The handle, for tests and the filters.
     const MPersistentCompositeOnDisk& handle() const noexcept { return handle_; }
 

@@ -119,6 +119,14 @@ void MPersistentCompositeOnDisk::detach()
         return;
     state_ = detached;
     MOnDiskRegistry::instance().remove(this);
+    // The last holder closes the store here, so what its close could not
+    // write (a full disk) is this handle's error, not lost with the store.
+    if (imp_ && imp_->references() == 1) {
+        MPersistentCompositeOnDiskImp* store = storeIn(imp_);
+        store->close();
+        errorState_ = store->errorLocked();
+        systemError_ = errorState_ != 0 ? store->systemError() : 0;
+    }
     // Dropped inside the lock: a store that closes now is closed before
     // anyone can attach to its file again.
     imp_ = GCountedPtr();
@@ -145,9 +153,17 @@ RWCString MPersistentCompositeOnDisk::fileName()
 std::int32_t MPersistentCompositeOnDisk::errorState()
 {
     MOnDiskLock lock;
-    if (state_ == attached && imp_)
+    if (state_ == attached && imp_) {
         errorState_ = storeIn(imp_)->errorLocked();
+        systemError_ = errorState_ != 0 ? storeIn(imp_)->systemError() : 0;
+    }
     return errorState_;
+}
+
+std::string MPersistentCompositeOnDisk::errorCause()
+{
+    const std::int32_t error = errorState();
+    return error != 0 ? MPersistentCompositeOnDiskImp::describe(error, systemError_) : std::string();
 }
 
 // ---- Stored form ---------------------------------------------------------------------

@@ -54,6 +54,7 @@
 #include "RWWString.h"
 
 #include <cstdint>
+#include <string>
 
 class MPersistentCompositeOnDiskImp;
 
@@ -116,6 +117,9 @@ public:
     /// When attached, the store's error state (kept as well); when detached,
     /// the value kept last, without attaching (0 for a handle never attached).
     std::int32_t errorState();
+    /// Why the store failed, for a user ("no space left on device", "the
+    /// file's header is damaged"); empty when errorState is 0.
+    std::string errorCause();
     /// The delete flag given at construction (1: remove the file when destroyed).
     std::int32_t deleteOnDestroy() const noexcept { return deleteOnDestroy_; }
 
@@ -165,6 +169,7 @@ private:
     GCountedPtr imp_;
     std::int32_t deleteOnDestroy_ = 0;
     std::int32_t errorState_ = 0;
+    int systemError_ = 0; // the file system's reason for errorState_, when it gave one
     /// 1 for a handle whose name and delete flag came from stored data (and
     /// its copies): it opens only an existing store file, and removes only
     /// a file that this process created.

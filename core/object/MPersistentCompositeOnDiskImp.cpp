@@ -8,6 +8,9 @@
 #include "RWBTreeOnDisk.h"
 #include "RWFileManager.h"
 
+#include <cctype>
+#include <cstring>
+#include <string>
 #include <vector>
 
 GOBJECT_DEFINE(MPersistentCompositeOnDiskImp)
@@ -89,6 +92,18 @@ const char* MPersistentCompositeOnDiskImp::errorText(Error e) noexcept
     case Error::closed: return "the store has no file open";
     }
     return "unknown error";
+}
+
+std::string MPersistentCompositeOnDiskImp::describe(std::int32_t error, int systemError)
+{
+    if (systemError != 0) {
+        // The system's own words, in the sentence's case.
+        std::string text = std::strerror(systemError);
+        if (!text.empty())
+            text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+        return text;
+    }
+    return errorText(static_cast<Error>(error));
 }
 
 // ---- GObject protocol ----------------------------------------------------------

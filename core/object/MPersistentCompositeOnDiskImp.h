@@ -92,6 +92,9 @@ public:
     };
     /// Short English text for an error, for messages.
     static const char* errorText(Error e) noexcept;
+    /// Why a store failed, for a user: the system's reason when the file
+    /// system gave one (`systemError`, an errno value), else errorText.
+    static std::string describe(std::int32_t error, int systemError);
 
     /// How a store may open its file.
     enum class OpenMode : std::uint8_t {
@@ -140,6 +143,9 @@ public:
     std::int32_t errorState() const;
     /// errorState with the on-disk lock held already.
     std::int32_t errorLocked() const;
+    /// The system's reason (an errno value) kept with the error, 0 when the
+    /// file system gave none (a damaged file, say).
+    int systemError() const;
     /// True while the store has its file open.
     bool isOpen() const noexcept { return file_ != nullptr; }
     /// True when the open file's B-tree holds `keyText` (a record's key
@@ -284,6 +290,7 @@ private:
     RWCString fileName_;
     std::string claimedPath_; // resolved path while this store has the file claimed
     std::int32_t error_ = 0;
+    int systemError_ = 0; // the file system's reason for error_, when it gave one
     // The index block read at open, still in the file until the first change.
     bool indexHeld_ = false;
     std::uint32_t storingDepth_ = 0; // composites whose children storeObject is storing now

@@ -127,8 +127,19 @@ std::int32_t MPersistentCompositeOnDiskImp::errorLocked() const
 
 void MPersistentCompositeOnDiskImp::fail(Error cause) noexcept
 {
-    if (!error_)
-        error_ = static_cast<std::int32_t>(cause);
+    if (error_)
+        return;
+    error_ = static_cast<std::int32_t>(cause);
+    if (file_)
+        systemError_ = file_->systemError();
+}
+
+int MPersistentCompositeOnDiskImp::systemError() const
+{
+    MOnDiskLock lock;
+    if (error_)
+        return systemError_;
+    return file_ && file_->Error() ? file_->systemError() : 0;
 }
 
 MPersistentCompositeOnDiskImp::Error MPersistentCompositeOnDiskImp::causeFromFile() const noexcept
@@ -221,6 +232,7 @@ int MPersistentCompositeOnDiskImp::open()
     if (file_)
         return errorState();
     error_ = 0;
+    systemError_ = 0;
     indexHeld_ = false;
     index_.clearChildren();
 
@@ -237,6 +249,7 @@ int MPersistentCompositeOnDiskImp::open()
     // stored data may open only a file that already holds a store.
     bool created = false;
     bool regular = false;
+    int openSystemError = 0;
     if (usable) {
         struct stat st {};
         const bool present = ::stat(fileName_.data(), &st) == 0;
@@ -255,8 +268,10 @@ int MPersistentCompositeOnDiskImp::open()
         file_ = std::make_unique<RWFileManager>(fileName_.data(),
                                                 mode_ == OpenMode::existingStoreOnly || regular ? "rb+" : "wb+");
         usable = file_->isValid() && !file_->Error();
-        if (!usable)
+        if (!usable) {
             cause = causeFromFile();
+            openSystemError = file_->systemError();
+        }
     }
     // Without a tree in it, the file is no store: only a file this store
     // may create gets a new one.
@@ -303,12 +318,15 @@ int MPersistentCompositeOnDiskImp::open()
         indexHeld_ = false;
         index_.clearChildren();
         tree_.reset();
+        if (file_ && file_->systemError() != 0)
+            openSystemError = file_->systemError();
         file_.reset();
         if (!claimedPath_.empty()) {
             registry.releaseFile(fileName_, claimedPath_);
             claimedPath_.clear();
         }
         fail(cause != Error::none ? cause : Error::notOpen);
+        systemError_ = openSystemError;
         return error_;
     }
     registry.fileOpened(fileName_, created);

@@ -155,6 +155,12 @@ GRenderSession::GRenderSession() : fontDatabase_(std::make_unique<GFontDatabase>
         companion_.reset(platform->createSessionCompanion(this));
 }
 
+void GRenderSession::noteFailure(const std::string& text)
+{
+    if (failure_.empty())
+        failure_ = text;
+}
+
 std::int32_t GRenderSession::defaultHookA(std::int32_t, std::int32_t, std::int32_t)
 {
     return 0;
@@ -212,6 +218,7 @@ void GRenderSession::resetJobObjects()
 std::int32_t GRenderSession::startJob()
 {
     jobState_ = 0;
+    failure_.clear();
     jobWideValue_ = 0;
     documentPending_ = 0;
     documentStarted_ = 0;

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GAttribute;
@@ -154,6 +155,12 @@ public:
 
     GFontDatabase* fontDatabase() const noexcept { return fontDatabase_.get(); }
     GSessionCompanion* companion() const noexcept { return companion_.get(); }
+    /// Keeps what a failing part of the chain says happened ("a spooled
+    /// page could not be written: no space left on device"), for the job's
+    /// message beside its error code; the first one stays.
+    void noteFailure(const std::string& text);
+    /// The failure kept, empty when none.
+    const std::string& failure() const noexcept { return failure_; }
     /// Replaces groups 362-364 by the instance's current document settings,
     /// then redistributes the copies.
     void refreshDocumentSettings();
@@ -258,6 +265,7 @@ private:
 
     std::unique_ptr<GSessionCompanion> companion_;
     std::unique_ptr<GFontDatabase> fontDatabase_;
+    std::string failure_;
     std::int32_t documentPending_ = 0;
     std::int32_t documentStarted_ = 0;
     RWWString documentName_;

@@ -101,6 +101,20 @@ TEST_F(JobTool, AChannelFailureIsTheJobsFirstErrorAndStopsTheJob)
     EXPECT_TRUE(result.leftTemporaryFiles.empty());
 }
 
+TEST_F(JobTool, ASpoolFailureTellsItsCause)
+{
+    // Reverse order spools every page; the temporary folder is gone.
+    const std::string missing = folder.path() + "/gone";
+    environment->platform().setTempHostDirectory(missing);
+    const JobResult result =
+        trace("set 362/710 1\ndocument \"x\"\npage\nrect 1 1 9 9\nendpage\nenddocument\n");
+    EXPECT_EQ(result.failure.kind, JobFailure::Kind::fileProblem);
+    EXPECT_EQ(result.failure,
+              "a spooled page could not be written: no file could be made in the temporary folder " +
+                  missing);
+    EXPECT_TRUE(result.leftTemporaryFiles.empty());
+}
+
 TEST_F(JobTool, RefusesAJobTextBeforePlayingAnything)
 {
     const JobResult result = trace("document \"x\"\npage\nrect 1 2 3\n");

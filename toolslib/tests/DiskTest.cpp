@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -794,6 +795,35 @@ TEST(DiskFile, CloseReportsWhetherTheLastBytesWereWritten)
     ASSERT_TRUE(full.Write(std::uint32_t{1}));
     EXPECT_FALSE(full.Close());
     EXPECT_TRUE(full.Error());
+}
+
+TEST(DiskFile, AManagerKeepsTheSystemsReasonForAFailure)
+{
+    tltest::TempDir dir("disk-reason");
+    const PrivateFolder folder(dir.file(""));
+    // A held file reaches the disk at the close: its reason shows there.
+    RWFileManager held(dir.file("a.dat").c_str());
+    ASSERT_TRUE(held.isValid());
+    EXPECT_TRUE(held.Close());
+    EXPECT_EQ(held.systemError(), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* mode;
+        int reason;
+    };
+    const Case cases[] = {
+        {"a full disk", "/dev/full", "wb+", ENOSPC},
+        {"a missing folder", dir.file("missing/a.dat"), "rb+", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!std::filesystem::exists("/dev/full") && c.reason == ENOSPC)
+            continue;
+        RWFileManager file(c.path.c_str(), c.mode);
+        EXPECT_FALSE(file.isValid());
+        EXPECT_EQ(file.systemError(), c.reason);
+    }
 }
 
 TEST(DiskFile, AFileInMemoryGetsTheBytesOfAFileAndMakesNone)

@@ -10,6 +10,7 @@
 #include "GPageLock.h"
 #include "GReverseFilter.h"
 #include "GStringAttribute.h"
+#include "RWFile.h"
 #include "SpoolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,37 @@ TEST(ReverseFilter, AnUnwritableDirectoryFailsThePageAndLeavesNothing)
     EXPECT_FALSE(std::filesystem::exists(bench.platform().rootHostDirectory() + "/missing"));
     auto* filter = bench.filter<GReverseFilter>();
     EXPECT_EQ(filter->isActive(), 0);
+    EXPECT_EQ(bench.session().failure(), "a spooled page could not be written: no file could be made in the "
+                                         "temporary folder " +
+                                             bench.platform().rootHostDirectory() + "/missing");
+}
+
+TEST(ReverseFilter, AFullDiskFailsThePageWithTheSystemsReason)
+{
+    // Pages held in memory (the job tool's) reach the disk only when their
+    // page ends; others at once.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held pages" : "pages written through");
+        Bench bench({new GReverseFilter()});
+        const std::string folder = bench.platform().tempHostDirectory();
+        if (held)
+            RWFile::addPrivateDirectory(folder);
+        bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+        bench.platform().fillDisk();
+        std::uint16_t code = 0;
+        for (GCommand* c : spooltest::pageCommands(1)) {
+            GCommandRef out = bench.play(c);
+            if (auto* error = dynamic_cast<GErrorCommand*>(out.get()); error && code == 0)
+                code = error->errorCode();
+        }
+        if (held)
+            RWFile::removePrivateDirectory(folder);
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(bench.session().failure(), "a spooled page could not be written: no space left on device");
+        EXPECT_EQ(GPageLock::section().isHeld(), 0);
+        EXPECT_EQ(bench.filter()->isActive(), 0);
+        EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+    }
 }
 
 TEST(ReverseFilter, AFailedFontStateSaveFailsThePageEndButKeepsThePage)
@@ -252,6 +284,8 @@ TEST(ReverseFilter, AFailedFontStateSaveFailsThePageEndButKeepsThePage)
     auto* error = dynamic_cast<GErrorCommand*>(end.get());
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->errorCode(), 2);
+    EXPECT_EQ(bench.session().failure().rfind("a spooled page's font state could not be written", 0), 0u)
+        << bench.session().failure();
     EXPECT_EQ(bench.filter<GReverseFilter>()->spool().pages().size(), 1u);
     EXPECT_EQ(bench.filter()->isActive(), 1);
     EXPECT_EQ(GPageLock::section().isHeld(), 0);

@@ -223,6 +223,7 @@ TEST_F(SpoolFontState, ADamagedFontStateStopsThePageWithError2)
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->errorCode(), 2);
         EXPECT_EQ(spooltest::commandLog(recorder), Log{});
+        EXPECT_EQ(session_->failure(), "a spooled page's font state could not be read back: " + damaged);
     }
     {
         // A file that is not there was never saved: the page plays.
@@ -232,6 +233,26 @@ TEST_F(SpoolFontState, ADamagedFontStateStopsThePageWithError2)
         EXPECT_EQ(spooltest::commandLog(recorder), Log{"PageStart 1"});
     }
     std::filesystem::remove(damaged);
+}
+
+TEST_F(SpoolFontState, ADamagedPageFileStopsThePageAndTellsItsSessionWhy)
+{
+    const std::string handle = GSpoolContext::hex(static_cast<std::uint32_t>(handle_));
+    drvtest::RecordingPeripheral recorder;
+    auto p = page("", handle);
+    {
+        std::fstream file(tempHost("page.rpg"), std::ios::in | std::ios::out | std::ios::binary);
+        file.write("damaged!", 8);
+    }
+    GCommandRef out = play(recorder, p);
+    auto* error = dynamic_cast<GErrorCommand*>(out.get());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->errorCode(), 2);
+    EXPECT_EQ(spooltest::commandLog(recorder), Log{});
+    EXPECT_EQ(session_->failure(), "a spooled page could not be read back: the file's header is damaged");
+    out.release();
+    p.release();
+    std::filesystem::remove(tempHost("page.rpg"));
 }
 
 TEST_F(SpoolFontState, ReversedTextInTwoTrueTypeFontsFindsItsFonts)
