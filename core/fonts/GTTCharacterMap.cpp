@@ -20,15 +20,14 @@ public:
     {
         if (!has(pos, 2))
             return false;
-        v = static_cast<std::uint16_t>(b_[pos] << 8 | b_[pos + 1]);
+        v = rwbytes::loadBe16(b_.data() + pos);
         return true;
     }
     bool u32(std::uint64_t pos, std::uint32_t& v) const noexcept
     {
         if (!has(pos, 4))
             return false;
-        v = std::uint32_t{b_[pos]} << 24 | std::uint32_t{b_[pos + 1]} << 16 |
-            std::uint32_t{b_[pos + 2]} << 8 | b_[pos + 3];
+        v = rwbytes::loadBe32(b_.data() + pos);
         return true;
     }
     std::size_t size() const noexcept { return b_.size(); }
@@ -238,28 +237,43 @@ bool mortChecked(std::size_t i) noexcept
     return !(i >= 12 && i < 16) && !(i >= 56 && i < 58);
 }
 
+// The lookup's pairs: their count at 68, the pairs from 76 on.
+struct MortPair {
+    static constexpr char tag[5] = "mort";
+    Be16 glyph;
+    Be16 substitute;
+};
+static_assert(sizeof(MortPair) == 4);
+constexpr std::size_t countAt = 68;
+constexpr std::size_t pairsAt = 76;
+
+std::size_t mortPairCount(std::span<const std::uint8_t> mort) noexcept
+{
+    return rwbytes::be16(mort, countAt);
+}
+
 } // namespace
 
 std::int32_t mortMatchesLayout(std::span<const std::uint8_t> mort) noexcept
 {
-    if (mort.size() <= 76)
+    if (mort.size() <= pairsAt)
         return 0;
     for (std::size_t i = 0; i < sizeof mortTemplate; ++i)
         if (mortChecked(i) && mort[i] != mortTemplate[i])
             return 0;
-    const std::size_t count = static_cast<std::size_t>(mort[68] << 8 | mort[69]);
-    return mort.size() >= 76 + 4 * count ? 1 : 0;
+    return mort.size() >= pairsAt + sizeof(MortPair) * mortPairCount(mort) ? 1 : 0;
 }
 
 std::uint16_t mortVerticalForm(std::span<const std::uint8_t> mort, std::uint16_t glyph) noexcept
 {
     if (!mortMatchesLayout(mort))
         return glyph;
-    const std::size_t count = static_cast<std::size_t>(mort[68] << 8 | mort[69]);
+    const std::size_t count = mortPairCount(mort);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = 76 + 4 * i;
-        if ((mort[at] << 8 | mort[at + 1]) == glyph)
-            return static_cast<std::uint16_t>(mort[at + 2] << 8 | mort[at + 3]);
+        // Within the table: the layout check counted the pairs.
+        const MortPair pair = sfnttables::parse<MortPair>(mort, pairsAt + sizeof(MortPair) * i).fields;
+        if (pair.glyph.get() == glyph)
+            return pair.substitute.get();
     }
     return glyph;
 }

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
@@ -67,6 +66,7 @@ struct GTrueTypeReader::CharacterTables {
     std::vector<std::uint8_t> cmap;
     /// The subtable chosen per encoding, found or not.
     std::vector<std::pair<std::int32_t, GTTCmapChoice>> choices;
+    static constexpr std::size_t keptChoices = 16;
     enum class Vertical : std::uint8_t { unread, mort, gsub } vertical = Vertical::unread;
     std::vector<std::uint8_t> verticalTable;
 };
@@ -632,16 +632,19 @@ std::uint16_t GTrueTypeReader::glyphIndex(std::uint32_t fontHandle, std::int32_t
         tables.mapRead = true;
     }
     const std::span<const std::uint8_t> cmapBytes(tables.cmap);
-    auto known = std::find_if(tables.choices.begin(), tables.choices.end(),
-                              [encoding](const auto& c) { return c.first == encoding; });
-    if (known == tables.choices.end()) {
-        GTTCmapChoice choice;
+    const auto known = std::find_if(tables.choices.begin(), tables.choices.end(),
+                                    [encoding](const auto& c) { return c.first == encoding; });
+    GTTCmapChoice choice;
+    if (known != tables.choices.end()) {
+        choice = known->second;
+    } else {
         if (!selectCmapSubtable(cmapBytes, encoding, choice))
             choice.found = 0;
-        tables.choices.emplace_back(encoding, choice);
-        known = std::prev(tables.choices.end());
+        // A font is asked in one or two encodings; any number of them is
+        // answered, but only the first few are kept.
+        if (tables.choices.size() < CharacterTables::keptChoices)
+            tables.choices.emplace_back(encoding, choice);
     }
-    const GTTCmapChoice choice = known->second;
     if (!choice.found)
         return 0;
 
