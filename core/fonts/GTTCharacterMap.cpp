@@ -239,7 +239,6 @@ bool mortChecked(std::size_t i) noexcept
 
 // The lookup's pairs: their count at 68, the pairs from 76 on.
 struct MortPair {
-    static constexpr char tag[5] = "mort";
     Be16 glyph;
     Be16 substitute;
 };
