@@ -9,6 +9,11 @@
 // measured and outlined, next to a copy of the same bytes and to the same
 // work on the unpadded file: the directory is read once, in n log n, so the
 // padded file costs a small multiple of copying it (budget 100x).
+//
+// Last, the glyph index of every code of U+0020..U+04FF through the
+// reader (caching on, as the fonts use it) next to FreeType's character
+// map lookup of the same codes: the reader parses its character map once
+// and answers each code from it.
 
 #include "GDataBuffer.h"
 #include "GlyfOutline.h"
@@ -119,6 +124,30 @@ void copyOf(benchmark::State& state, const renderer::FontBytes* file)
     }
 }
 
+constexpr std::uint16_t firstCode = 0x20, lastCode = 0x4FF;
+
+void readerGlyphIndexes(benchmark::State& state, renderer::SfntMemoryReader* reader)
+{
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (std::uint32_t code = firstCode; code <= lastCode; ++code)
+            sum += reader->glyphIndex(0, 0, static_cast<std::uint16_t>(code), 16);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * (lastCode - firstCode + 1));
+}
+
+void freeTypeGlyphIndexes(benchmark::State& state, FT_Face face)
+{
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (std::uint32_t code = firstCode; code <= lastCode; ++code)
+            sum += FT_Get_Char_Index(face, code);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * (lastCode - firstCode + 1));
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -148,6 +177,16 @@ public:
         std::printf("65,535-record directory, open and two characters: %.3f ms, %.1fx a copy of the file "
                     "(budget: 100x or less), %.0fx the unpadded file\n",
                     padded->second / 1e3, padded->second / copy->second, padded->second / plain->second);
+    }
+
+    void printGlyphIndexes() const
+    {
+        auto ours = times_.find("glyphIndex/DejaVuSans");
+        auto theirs = times_.find("freetype-charmap/DejaVuSans");
+        if (ours == times_.end() || theirs == times_.end() || theirs->second <= 0)
+            return;
+        std::printf("glyph indexes of U+0020..U+04FF, reader / FreeType: %.2fx\n",
+                    ours->second / theirs->second);
     }
 
 private:
@@ -185,6 +224,15 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("copy/padded-65535", copyOf, &padded)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("font/DejaVuSans", openAndTwoCharacters, &plain)
         ->Unit(benchmark::kMicrosecond);
+    renderer::SfntMemoryReader mapped(2, bytes);
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+        std::fprintf(stderr, "%s has no Unicode character map\n", fontPath);
+        return 1;
+    }
+    benchmark::RegisterBenchmark("glyphIndex/DejaVuSans", readerGlyphIndexes, &mapped)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("freetype-charmap/DejaVuSans", freeTypeGlyphIndexes, face)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -192,6 +240,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio();
     reporter.printPadded();
+    reporter.printGlyphIndexes();
     benchmark::Shutdown();
     FT_Done_Face(face);
     FT_Done_FreeType(library);

@@ -3,6 +3,7 @@
 #include "GlyfOutline.h"
 #include "RWByteOrder.h"
 #include "SfntSubset.h"
+#include "SfntTables.h"
 
 namespace renderer {
 
@@ -21,26 +22,28 @@ void putPoint(std::vector<std::uint8_t>& out, const glyf::Point& p)
 
 SfntFacts factsOf(const SfntFont& font)
 {
+    using sfnttables::parsePrefix;
     SfntFacts f;
-    const auto head = font.table("head");
-    const auto hhea = font.table("hhea");
-    const auto os2 = font.table("OS/2");
-    f.unitsPerEm = be16(head, 18);
-    f.macStyle = be16(head, 44);
-    f.ok = head.size() >= 54 && f.unitsPerEm != 0;
-    f.ascender = static_cast<std::int16_t>(be16(hhea, 4));
-    f.descender = static_cast<std::int16_t>(be16(hhea, 6));
-    f.lineGap = static_cast<std::int16_t>(be16(hhea, 8));
-    f.advanceWidthMax = be16(hhea, 10);
-    f.hasOs2 = os2.size() >= 78;
+    // Fields past a short table's end read as zeros.
+    const auto head = parsePrefix<sfnttables::Head>(font.table("head"));
+    const auto hhea = parsePrefix<sfnttables::Hhea>(font.table("hhea"));
+    const auto os2 = sfnttables::parse<sfnttables::Os2>(font.table("OS/2"));
+    f.unitsPerEm = head.fields.unitsPerEm.get();
+    f.macStyle = head.fields.macStyle.get();
+    f.ok = head.length == sizeof(sfnttables::Head) && f.unitsPerEm != 0;
+    f.ascender = hhea.fields.ascender.get();
+    f.descender = hhea.fields.descender.get();
+    f.lineGap = hhea.fields.lineGap.get();
+    f.advanceWidthMax = hhea.fields.advanceWidthMax.get();
+    f.hasOs2 = os2.ok();
     if (f.hasOs2) {
-        f.averageWidth = static_cast<std::int16_t>(be16(os2, 2));
-        f.weightClass = be16(os2, 4);
-        f.selection = be16(os2, 62);
-        f.firstChar = be16(os2, 64);
-        f.lastChar = be16(os2, 66);
-        f.winAscent = be16(os2, 74);
-        f.winDescent = be16(os2, 76);
+        f.averageWidth = os2.fields.xAvgCharWidth.get();
+        f.weightClass = os2.fields.usWeightClass.get();
+        f.selection = os2.fields.fsSelection.get();
+        f.firstChar = os2.fields.usFirstCharIndex.get();
+        f.lastChar = os2.fields.usLastCharIndex.get();
+        f.winAscent = os2.fields.usWinAscent.get();
+        f.winDescent = os2.fields.usWinDescent.get();
     }
     return f;
 }
@@ -112,7 +115,7 @@ SfntFont::SfntFont(FontBytes file) : file_(std::move(file))
         for (std::size_t code = 0; code < lowGlyphs_.size(); ++code)
             lowGlyphs_[code] = cmapSubtableGlyph(cmap_, cmapChoice_, static_cast<std::uint16_t>(code));
     hmtx_ = table("hmtx");
-    longMetrics_ = be16(table("hhea"), 34);
+    longMetrics_ = sfnttables::parsePrefix<sfnttables::Hhea>(table("hhea")).fields.numberOfHMetrics.get();
 }
 
 ParsedFont SfntFont::parse(FontBytes file)
@@ -150,20 +153,20 @@ std::uint16_t SfntFont::glyphOf(std::uint16_t code) const noexcept
 bool SfntFont::advance(std::uint16_t glyph, std::uint16_t& units) const noexcept
 {
     const std::size_t at = 4u * (glyph < longMetrics_ ? glyph : longMetrics_ - 1u);
-    if (longMetrics_ == 0 || !rwbytes::fits(hmtx_, at, 2))
+    if (longMetrics_ == 0 || !rwbytes::fits(hmtx_, at, sizeof(Be16)))
         return false;
-    units = be16(hmtx_, at);
+    units = sfnttables::parsePrefix<sfnttables::LongHorMetric>(hmtx_, at).fields.advanceWidth.get();
     return true;
 }
 
 std::vector<std::uint8_t> SfntFont::outline(std::uint16_t glyph) const
 {
-    const auto head = table("head");
+    const auto head = sfnttables::parse<sfnttables::Head>(table("head"));
     const auto loca = table("loca");
     const auto glyfTable = table("glyf");
-    if (head.size() < 54 || loca.empty())
+    if (!head.ok() || loca.empty())
         return {};
-    const bool longOffsets = be16(head, 50) != 0;
+    const bool longOffsets = head.fields.indexToLocFormat.get() != 0;
     auto offset = [&](std::uint32_t g) { return longOffsets ? be32(loca, 4 * g) : 2u * be16(loca, 2 * g); };
     const glyf::Fetch fetch = [&](std::uint16_t g, std::vector<std::uint8_t>& bytes) {
         const std::size_t entries = loca.size() / (longOffsets ? 4 : 2);
@@ -183,9 +186,15 @@ std::vector<std::uint8_t> SfntFont::outline(std::uint16_t glyph) const
     const std::uint16_t metrics = longMetrics_;
     const std::uint16_t m =
         metrics == 0 ? 0 : static_cast<std::uint16_t>(glyph < metrics ? glyph : metrics - 1);
-    const std::uint16_t advance = be16(hmtx_, 4u * m);
-    const std::uint16_t lsb =
-        glyph < metrics ? be16(hmtx_, 4u * glyph + 2) : be16(hmtx_, 4u * metrics + 2u * (glyph - metrics));
+    // Zeros where `hmtx` does not reach.
+    using sfnttables::parsePrefix;
+    const std::uint16_t advance =
+        parsePrefix<sfnttables::LongHorMetric>(hmtx_, 4u * m).fields.advanceWidth.get();
+    const auto lsb = static_cast<std::uint16_t>(
+        glyph < metrics
+            ? parsePrefix<sfnttables::LongHorMetric>(hmtx_, 4u * glyph).fields.lsb.get()
+            : parsePrefix<sfnttables::LeftSideBearing>(hmtx_, 4u * metrics + 2u * (glyph - metrics))
+                  .fields.lsb.get());
     std::vector<std::uint8_t> out;
     appendBe16(out, 0);
     appendBe16(out, lsb);

@@ -11,6 +11,7 @@
 #include "SfntDirectory.h"
 #include "SfntOutlineReader.h"
 #include "SfntSubset.h"
+#include "SfntTables.h"
 
 #include <algorithm>
 #include <bit>
@@ -130,7 +131,7 @@ constexpr const char* drawnTables[] = {"OS/2", "VDMX", "cmap", "cvt ", "fpgm", "
 FontBytes drawnFile(const FontBytes& font)
 {
     constexpr std::uint16_t mostRecords = 256;
-    if (rwbytes::be16(*font, 4) <= mostRecords)
+    if (sfnttables::parsePrefix<sfnttables::OffsetTable>(*font).fields.numTables.get() <= mostRecords)
         return font;
     const sfntdirectory::Directory directory = sfntdirectory::parse(*font);
     if (!directory.ok())

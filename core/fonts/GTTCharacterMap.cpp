@@ -1,5 +1,8 @@
 #include "GTTCharacterMap.h"
 
+#include "RWByteOrder.h"
+#include "SfntTables.h"
+
 #include <cstddef>
 #include <utility>
 
@@ -17,15 +20,14 @@ public:
     {
         if (!has(pos, 2))
             return false;
-        v = static_cast<std::uint16_t>(b_[pos] << 8 | b_[pos + 1]);
+        v = rwbytes::loadBe16(b_.data() + pos);
         return true;
     }
     bool u32(std::uint64_t pos, std::uint32_t& v) const noexcept
     {
         if (!has(pos, 4))
             return false;
-        v = std::uint32_t{b_[pos]} << 24 | std::uint32_t{b_[pos + 1]} << 16 |
-            std::uint32_t{b_[pos + 2]} << 8 | b_[pos + 3];
+        v = rwbytes::loadBe32(b_.data() + pos);
         return true;
     }
     std::size_t size() const noexcept { return b_.size(); }
@@ -82,25 +84,29 @@ GTTCmapPreference cmapPreference(std::int32_t encoding) noexcept
 std::int32_t selectCmapSubtable(std::span<const std::uint8_t> cmap, std::int32_t encoding,
                                 GTTCmapChoice& choice) noexcept
 {
+    using sfnttables::EncodingRecord;
     choice = GTTCmapChoice{};
-    const Bytes t(cmap);
     const GTTCmapPreference pref = cmapPreference(encoding);
-    std::uint16_t records = 0;
-    if (!t.u16(2, records))
+    const auto header = sfnttables::parse<sfnttables::CmapHeader>(cmap);
+    if (!header.ok())
         return 0;
+    const std::uint32_t records = header.fields.numTables.get();
     int chosenRank = -1;
     for (std::uint32_t i = 0; i < records; ++i) {
-        const std::uint64_t at = 4 + 8ull * i;
-        std::uint16_t platform = 0, encodingId = 0, format = 0;
-        std::uint32_t offset = 0;
-        if (!t.u16(at, platform) || !t.u16(at + 2, encodingId) || !t.u32(at + 4, offset))
+        const auto record =
+            sfnttables::parse<EncodingRecord>(cmap, sizeof header.fields + sizeof(EncodingRecord) * i);
+        if (!record.ok())
             break;
-        if (platform != pref.platformId || !t.u16(offset, format))
+        const std::uint16_t platform = record.fields.platformID.get();
+        const std::uint16_t encodingId = record.fields.encodingID.get();
+        const std::uint32_t offset = record.fields.offset.get();
+        const auto subtable = sfnttables::parsePrefix<sfnttables::CmapSubtableHeader>(cmap, offset);
+        if (platform != pref.platformId || !subtable.holds(subtable.fields.format))
             continue;
         const int r = rank(pref, encodingId);
         if (choice.found && (r < 0 || (chosenRank >= 0 && r >= chosenRank)))
             continue;
-        choice = GTTCmapChoice{1, format, offset, platform, encodingId};
+        choice = GTTCmapChoice{1, subtable.fields.format.get(), offset, platform, encodingId};
         chosenRank = r;
         if (r == 0)
             break;
@@ -110,22 +116,24 @@ std::int32_t selectCmapSubtable(std::span<const std::uint8_t> cmap, std::int32_t
 
 std::int32_t selectDownloadCmapSubtable(std::span<const std::uint8_t> cmap, GTTCmapChoice& choice) noexcept
 {
+    using sfnttables::EncodingRecord;
     choice = GTTCmapChoice{};
-    const Bytes t(cmap);
-    std::uint16_t records = 0;
-    if (!t.u16(2, records) || !t.has(4, 8ull * records))
+    const auto header = sfnttables::parse<sfnttables::CmapHeader>(cmap);
+    const std::uint32_t records = header.fields.numTables.get();
+    const std::size_t first = sizeof header.fields;
+    if (!header.ok() || !rwbytes::fits(cmap, first, std::uint64_t{sizeof(EncodingRecord)} * records))
         return 0;
     for (const auto& [platform, encoding] : {std::pair<std::uint16_t, std::uint16_t>{3, 1}, {1, 0}}) {
         for (std::uint32_t i = 0; i < records; ++i) {
-            const std::uint64_t at = 4 + 8ull * i;
-            std::uint16_t p = 0, e = 0, format = 0;
-            std::uint32_t offset = 0;
-            (void)t.u16(at, p);
-            (void)t.u16(at + 2, e);
-            (void)t.u32(at + 4, offset);
-            if (p != platform || e != encoding || !t.has(offset, 6) || !t.u16(offset, format))
+            // Within the table: the records' end was checked above.
+            const EncodingRecord record =
+                sfnttables::parse<EncodingRecord>(cmap, first + sizeof(EncodingRecord) * i).fields;
+            const std::uint16_t p = record.platformID.get(), e = record.encodingID.get();
+            const std::uint32_t offset = record.offset.get();
+            const auto subtable = sfnttables::parse<sfnttables::CmapSubtableHeader>(cmap, offset);
+            if (p != platform || e != encoding || !subtable.ok())
                 continue;
-            choice = GTTCmapChoice{1, format, offset, p, e};
+            choice = GTTCmapChoice{1, subtable.fields.format.get(), offset, p, e};
             return 1;
         }
     }
@@ -229,28 +237,42 @@ bool mortChecked(std::size_t i) noexcept
     return !(i >= 12 && i < 16) && !(i >= 56 && i < 58);
 }
 
+// The lookup's pairs: their count at 68, the pairs from 76 on.
+struct MortPair {
+    Be16 glyph;
+    Be16 substitute;
+};
+static_assert(sizeof(MortPair) == 4);
+constexpr std::size_t countAt = 68;
+constexpr std::size_t pairsAt = 76;
+
+std::size_t mortPairCount(std::span<const std::uint8_t> mort) noexcept
+{
+    return rwbytes::be16(mort, countAt);
+}
+
 } // namespace
 
 std::int32_t mortMatchesLayout(std::span<const std::uint8_t> mort) noexcept
 {
-    if (mort.size() <= 76)
+    if (mort.size() <= pairsAt)
         return 0;
     for (std::size_t i = 0; i < sizeof mortTemplate; ++i)
         if (mortChecked(i) && mort[i] != mortTemplate[i])
             return 0;
-    const std::size_t count = static_cast<std::size_t>(mort[68] << 8 | mort[69]);
-    return mort.size() >= 76 + 4 * count ? 1 : 0;
+    return mort.size() >= pairsAt + sizeof(MortPair) * mortPairCount(mort) ? 1 : 0;
 }
 
 std::uint16_t mortVerticalForm(std::span<const std::uint8_t> mort, std::uint16_t glyph) noexcept
 {
     if (!mortMatchesLayout(mort))
         return glyph;
-    const std::size_t count = static_cast<std::size_t>(mort[68] << 8 | mort[69]);
+    const std::size_t count = mortPairCount(mort);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = 76 + 4 * i;
-        if ((mort[at] << 8 | mort[at + 1]) == glyph)
-            return static_cast<std::uint16_t>(mort[at + 2] << 8 | mort[at + 3]);
+        // Within the table: the layout check counted the pairs.
+        const MortPair pair = sfnttables::parse<MortPair>(mort, pairsAt + sizeof(MortPair) * i).fields;
+        if (pair.glyph.get() == glyph)
+            return pair.substitute.get();
     }
     return glyph;
 }

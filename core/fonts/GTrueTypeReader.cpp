@@ -15,12 +15,14 @@
 #include "GUnicodeConverter.h"
 #include "GlyfComponents.h"
 #include "RWByteOrder.h"
+#include "SfntTables.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -34,9 +36,6 @@ constexpr T requiredTables[] = {T::cmap, T::glyf, T::head, T::hhea, T::hmtx,
                                 T::loca, T::maxp, T::name, T::post, T::os2};
 constexpr T preloadedTables[] = {T::cmap, T::maxp, T::mort, T::name, T::os2,  T::cvt,  T::head,
                                  T::fpgm, T::hhea, T::hmtx, T::vhea, T::vmtx, T::gsub, T::prep};
-
-using rwbytes::be16;
-using rwbytes::be32;
 
 GDataBuffer* emptyBuffer()
 {
@@ -53,6 +52,24 @@ bool rendersByGlyphIndex(std::int32_t encoding) noexcept
 }
 
 } // namespace
+
+// Kept apart from the table cache, so that a reader that may not cache
+// tables still reads them once; a restore or a merge drops them. Only
+// tables that were read are kept: one the platform could not give is asked
+// for again at the next code.
+struct GTrueTypeReader::CharacterTables {
+    bool numGlyphsRead = false;
+    std::uint16_t numGlyphs = 0;
+    bool mapRead = false;
+    std::uint16_t firstChar = 0; ///< usFirstCharIndex, 0 when `OS/2` is too short
+    std::uint16_t lastChar = 0;  ///< usLastCharIndex, the same
+    std::vector<std::uint8_t> cmap;
+    /// The subtable chosen per encoding, found or not.
+    std::vector<std::pair<std::int32_t, GTTCmapChoice>> choices;
+    static constexpr std::size_t keptChoices = 16;
+    enum class Vertical : std::uint8_t { unread, mort, gsub } vertical = Vertical::unread;
+    std::vector<std::uint8_t> verticalTable;
+};
 
 std::uint32_t GTrueTypeReader::tagOf(std::uint32_t index) noexcept
 {
@@ -242,28 +259,53 @@ std::uint32_t GTrueTypeReader::readTable(std::uint32_t fontHandle, std::uint32_t
 
 // ---- Metrics -------------------------------------------------------------------------
 
+template <typename Record>
+bool GTrueTypeReader::readRecordPart(std::uint32_t fontHandle, std::uint32_t index, std::uint32_t at,
+                                     sfnttables::FieldRange range, std::int32_t useCache, Record& record)
+{
+    static_assert(std::is_trivially_copyable_v<Record> && std::alignment_of_v<Record> == 1);
+    const std::uint64_t offset = std::uint64_t{at} + range.offset;
+    if (!rwbytes::fits(range.offset, range.length, sizeof(Record)) ||
+        !rwbytes::inRange<std::uint32_t>(offset))
+        return false;
+    auto* fields = static_cast<std::uint8_t*>(static_cast<void*>(&record)) + range.offset;
+    const auto length = static_cast<std::uint32_t>(range.length);
+    return readTablePart(fontHandle, index, static_cast<std::uint32_t>(offset), useCache, fields, length) ==
+           length;
+}
+
+template <typename Record>
+bool GTrueTypeReader::readRecord(std::uint32_t fontHandle, std::uint32_t index, std::uint32_t at,
+                                 std::int32_t useCache, Record& record)
+{
+    return readRecordPart(fontHandle, index, at, {0, sizeof(Record)}, useCache, record);
+}
+
 std::int32_t GTrueTypeReader::boundingBox(std::uint32_t fontHandle, std::int16_t& xMin, std::int16_t& yMin,
                                           std::int16_t& xMax, std::int16_t& yMax)
 {
-    std::uint8_t b[8];
-    if (readTablePart(fontHandle, T::head, 36, kCacheBypassed, b, 8) != 8)
+    sfnttables::Head head{};
+    if (!readRecordPart(fontHandle, T::head, 0,
+                        sfnttables::fieldRange(&sfnttables::Head::xMin, &sfnttables::Head::yMax),
+                        kCacheBypassed, head))
         return 0;
-    xMin = static_cast<std::int16_t>(be16(b, 0));
-    yMin = static_cast<std::int16_t>(be16(b, 2));
-    xMax = static_cast<std::int16_t>(be16(b, 4));
-    yMax = static_cast<std::int16_t>(be16(b, 6));
+    xMin = head.xMin.get();
+    yMin = head.yMin.get();
+    xMax = head.xMax.get();
+    yMax = head.yMax.get();
     return 8;
 }
 
-std::int32_t GTrueTypeReader::cachedValue(std::uint32_t fontHandle, std::uint32_t index, std::uint32_t offset,
+template <typename Record, typename Field>
+std::int32_t GTrueTypeReader::cachedValue(std::uint32_t fontHandle, std::uint32_t index, Field Record::*field,
                                           std::int32_t& known, std::uint16_t& value)
 {
     if (known)
         return 1;
-    std::uint8_t b[2];
-    if (readTablePart(fontHandle, index, offset, kCacheBypassed, b, 2) != 2)
+    Record record{};
+    if (!readRecordPart(fontHandle, index, 0, sfnttables::fieldRange(field), kCacheBypassed, record))
         return 0;
-    value = be16(b, 0);
+    value = static_cast<std::uint16_t>((record.*field).get());
     known = 1;
     bumpVersion();
     return 1;
@@ -271,7 +313,7 @@ std::int32_t GTrueTypeReader::cachedValue(std::uint32_t fontHandle, std::uint32_
 
 std::int32_t GTrueTypeReader::glyphCount(std::uint32_t fontHandle, std::uint16_t& count)
 {
-    if (!cachedValue(fontHandle, T::maxp, 4, numGlyphsKnown_, numGlyphs_))
+    if (!cachedValue(fontHandle, T::maxp, &sfnttables::Maxp::numGlyphs, numGlyphsKnown_, numGlyphs_))
         return 0;
     count = numGlyphs_;
     return 1;
@@ -279,46 +321,57 @@ std::int32_t GTrueTypeReader::glyphCount(std::uint32_t fontHandle, std::uint16_t
 
 std::int32_t GTrueTypeReader::typoDescender(std::uint32_t fontHandle, std::int16_t& descender)
 {
-    if (!cachedValue(fontHandle, T::os2, 70, typoDescenderKnown_, typoDescender_))
+    if (!cachedValue(fontHandle, T::os2, &sfnttables::Os2::sTypoDescender, typoDescenderKnown_,
+                     typoDescender_))
         return 0;
     descender = static_cast<std::int16_t>(typoDescender_);
     return 1;
 }
 
-std::int32_t GTrueTypeReader::longMetrics(std::uint32_t fontHandle, std::uint32_t header,
-                                          std::uint32_t metrics, std::int32_t& known, std::uint16_t& count,
-                                          std::uint16_t glyph, std::uint16_t& advance,
+std::int32_t GTrueTypeReader::longMetrics(std::uint32_t fontHandle, std::uint32_t metrics,
+                                          std::uint16_t count, std::uint16_t glyph, std::uint16_t& advance,
                                           std::int16_t& sideBearing)
 {
-    if (!cachedValue(fontHandle, header, 34, known, count))
-        return 0;
+    using sfnttables::LongHorMetric;
     const std::uint32_t n = count;
     // Without long metrics there is no advance to repeat.
     if (n == 0)
         return 0;
-    const std::uint32_t advanceAt = glyph < n ? 4u * glyph : 4u * n - 4u;
-    const std::uint32_t bearingAt = glyph < n ? 4u * glyph + 2u : 2u * (n + glyph);
-    std::uint8_t a[2], s[2];
-    if (readTablePart(fontHandle, metrics, advanceAt, kCacheUsed, a, 2) != 2 ||
-        readTablePart(fontHandle, metrics, bearingAt, kCacheBypassed, s, 2) != 2)
+    // Past the long entries the last advance repeats and the side bearings
+    // stand alone after them.
+    LongHorMetric entry{};
+    sfnttables::LeftSideBearing bearing{};
+    const bool ok =
+        glyph < n ? readRecordPart(fontHandle, metrics, 4u * glyph,
+                                   sfnttables::fieldRange(&LongHorMetric::advanceWidth), kCacheUsed, entry) &&
+                        readRecordPart(fontHandle, metrics, 4u * glyph,
+                                       sfnttables::fieldRange(&LongHorMetric::lsb), kCacheBypassed, entry)
+                  : readRecordPart(fontHandle, metrics, 4u * (n - 1),
+                                   sfnttables::fieldRange(&LongHorMetric::advanceWidth), kCacheUsed, entry) &&
+                        readRecord(fontHandle, metrics, 4u * n + 2u * (glyph - n), kCacheBypassed, bearing);
+    if (!ok)
         return 0;
-    advance = be16(a, 0);
-    sideBearing = static_cast<std::int16_t>(be16(s, 0));
+    advance = entry.advanceWidth.get();
+    sideBearing = glyph < n ? entry.lsb.get() : bearing.lsb.get();
     return 1;
 }
 
 std::int32_t GTrueTypeReader::horizontalMetrics(std::uint32_t fontHandle, std::uint16_t glyph,
                                                 std::uint16_t& advance, std::int16_t& sideBearing)
 {
-    return longMetrics(fontHandle, T::hhea, T::hmtx, hMetricsKnown_, numberOfHMetrics_, glyph, advance,
-                       sideBearing);
+    if (!cachedValue(fontHandle, T::hhea, &sfnttables::Hhea::numberOfHMetrics, hMetricsKnown_,
+                     numberOfHMetrics_))
+        return 0;
+    return longMetrics(fontHandle, T::hmtx, numberOfHMetrics_, glyph, advance, sideBearing);
 }
 
 std::int32_t GTrueTypeReader::verticalMetrics(std::uint32_t fontHandle, std::uint16_t glyph,
                                               std::uint16_t& advance, std::int16_t& sideBearing)
 {
-    return longMetrics(fontHandle, T::vhea, T::vmtx, vMetricsKnown_, numOfLongVerMetrics_, glyph, advance,
-                       sideBearing);
+    if (!cachedValue(fontHandle, T::vhea, &sfnttables::Vhea::numOfLongVerMetrics, vMetricsKnown_,
+                     numOfLongVerMetrics_))
+        return 0;
+    return longMetrics(fontHandle, T::vmtx, numOfLongVerMetrics_, glyph, advance, sideBearing);
 }
 
 // ---- Glyph outlines ------------------------------------------------------------------
@@ -327,22 +380,26 @@ std::int32_t GTrueTypeReader::locaEntry(std::uint32_t fontHandle, std::uint16_t 
                                         std::uint32_t& next)
 {
     if (locFormat_ == 255) {
-        std::uint8_t f[2];
-        if (readTablePart(fontHandle, T::head, 50, kCacheBypassed, f, 2) != 2)
+        sfnttables::Head head{};
+        if (!readRecordPart(fontHandle, T::head, 0,
+                            sfnttables::fieldRange(&sfnttables::Head::indexToLocFormat), kCacheBypassed,
+                            head))
             return 0;
-        locFormat_ = f[1];
+        // The low byte: any other value than 1 reads short offsets.
+        locFormat_ = static_cast<std::uint8_t>(head.indexToLocFormat.get());
     }
-    std::uint8_t b[8];
     if (locFormat_ == 1) {
-        if (readTablePart(fontHandle, T::loca, 4u * glyph, kCacheUsed, b, 8) != 8)
+        Be32 entries[2] = {};
+        if (!readRecord(fontHandle, T::loca, 4u * glyph, kCacheUsed, entries))
             return 0;
-        offset = be32(b, 0);
-        next = be32(b, 4);
+        offset = entries[0].get();
+        next = entries[1].get();
     } else {
-        if (readTablePart(fontHandle, T::loca, 2u * glyph, kCacheUsed, b, 4) != 4)
+        Be16 entries[2] = {};
+        if (!readRecord(fontHandle, T::loca, 2u * glyph, kCacheUsed, entries))
             return 0;
-        offset = 2u * be16(b, 0);
-        next = 2u * be16(b, 2);
+        offset = 2u * entries[0].get();
+        next = 2u * entries[1].get();
     }
     return 1;
 }
@@ -534,34 +591,65 @@ std::span<const std::uint8_t> bytesOf(const std::unique_ptr<GDataBuffer>& b)
 
 } // namespace
 
+GTrueTypeReader::CharacterTables& GTrueTypeReader::characterTables()
+{
+    if (!characterTables_)
+        characterTables_ = std::make_unique<CharacterTables>();
+    return *characterTables_;
+}
+
 std::uint16_t GTrueTypeReader::glyphIndex(std::uint32_t fontHandle, std::int32_t vertical, std::uint16_t code,
                                           std::int32_t encoding)
 {
+    CharacterTables& tables = characterTables();
     GDataBuffer* raw = nullptr;
     if (encoding == 1) {
-        readTable(fontHandle, T::maxp, kCacheUsed, raw);
-        const std::unique_ptr<GDataBuffer> maxpTable(raw);
-        const auto m = bytesOf(maxpTable);
-        if (m.size() < 6)
-            return code;
-        if (code < be16(m, 4))
+        if (!tables.numGlyphsRead) {
+            readTable(fontHandle, T::maxp, kCacheUsed, raw);
+            const std::unique_ptr<GDataBuffer> maxpTable(raw);
+            const auto maxp = sfnttables::parse<sfnttables::Maxp>(bytesOf(maxpTable));
+            if (!maxp.ok())
+                return code;
+            tables.numGlyphs = maxp.fields.numGlyphs.get();
+            tables.numGlyphsRead = true;
+        }
+        if (code < tables.numGlyphs)
             return code;
     }
-    readTable(fontHandle, T::os2, kCacheUsed, raw);
-    const std::unique_ptr<GDataBuffer> os2Table(raw);
-    readTable(fontHandle, T::cmap, kCacheUsed, raw);
-    const std::unique_ptr<GDataBuffer> cmapTable(raw);
-    const auto os2Bytes = bytesOf(os2Table);
-    const auto cmapBytes = bytesOf(cmapTable);
-    if (os2Bytes.empty() || cmapBytes.empty())
-        return 0;
+    if (!tables.mapRead) {
+        readTable(fontHandle, T::os2, kCacheUsed, raw);
+        const std::unique_ptr<GDataBuffer> os2Table(raw);
+        readTable(fontHandle, T::cmap, kCacheUsed, raw);
+        const std::unique_ptr<GDataBuffer> cmapTable(raw);
+        // A short `OS/2` reads as zeros past its end.
+        const auto os2 = sfnttables::parsePrefix<sfnttables::Os2>(bytesOf(os2Table));
+        const auto cmapBytes = bytesOf(cmapTable);
+        if (!os2.ok() || cmapBytes.empty())
+            return 0;
+        tables.firstChar = os2.fields.usFirstCharIndex.get();
+        tables.lastChar = os2.fields.usLastCharIndex.get();
+        tables.cmap.assign(cmapBytes.begin(), cmapBytes.end());
+        tables.mapRead = true;
+    }
+    const std::span<const std::uint8_t> cmapBytes(tables.cmap);
+    const auto known = std::find_if(tables.choices.begin(), tables.choices.end(),
+                                    [encoding](const auto& c) { return c.first == encoding; });
     GTTCmapChoice choice;
-    if (!selectCmapSubtable(cmapBytes, encoding, choice) || !choice.found)
+    if (known != tables.choices.end()) {
+        choice = known->second;
+    } else {
+        if (!selectCmapSubtable(cmapBytes, encoding, choice))
+            choice.found = 0;
+        // A font is asked in one or two encodings; any number of them is
+        // answered, but only the first few are kept.
+        if (tables.choices.size() < CharacterTables::keptChoices)
+            tables.choices.emplace_back(encoding, choice);
+    }
+    if (!choice.found)
         return 0;
 
-    // A short `OS/2` reads as zeros past its end.
-    const std::uint16_t first = os2Bytes.size() >= 66 ? be16(os2Bytes, 64) : 0;
-    const std::uint16_t last = os2Bytes.size() >= 68 ? be16(os2Bytes, 66) : 0;
+    const std::uint16_t first = tables.firstChar;
+    const std::uint16_t last = tables.lastChar;
     const std::uint16_t high = first & 0xF000;
     GUnicodeConverter* converter = nullptr;
     auto toUnicode = [&converter](std::uint16_t c, std::int32_t enc) -> std::uint16_t {
@@ -627,16 +715,26 @@ std::uint16_t GTrueTypeReader::glyphIndex(std::uint32_t fontHandle, std::int32_t
 
 std::uint16_t GTrueTypeReader::verticalForm(std::uint32_t fontHandle, std::uint16_t glyph)
 {
-    GDataBuffer* raw = nullptr;
-    readTable(fontHandle, T::mort, kCacheUsed, raw);
-    const std::unique_ptr<GDataBuffer> mortTable(raw);
-    if (!bytesOf(mortTable).empty())
-        return mortVerticalForm(bytesOf(mortTable), glyph);
-    readTable(fontHandle, T::gsub, kCacheUsed, raw);
-    const std::unique_ptr<GDataBuffer> gsubTable(raw);
-    if (!bytesOf(gsubTable).empty())
-        return gsubVerticalForm(bytesOf(gsubTable), glyph);
-    return glyph;
+    using Vertical = CharacterTables::Vertical;
+    CharacterTables& tables = characterTables();
+    if (tables.vertical == Vertical::unread) {
+        GDataBuffer* raw = nullptr;
+        readTable(fontHandle, T::mort, kCacheUsed, raw);
+        std::unique_ptr<GDataBuffer> table(raw);
+        Vertical kind = Vertical::mort;
+        if (bytesOf(table).empty()) {
+            readTable(fontHandle, T::gsub, kCacheUsed, raw);
+            table.reset(raw);
+            kind = Vertical::gsub;
+        }
+        const auto bytes = bytesOf(table);
+        if (bytes.empty())
+            return glyph;
+        tables.verticalTable.assign(bytes.begin(), bytes.end());
+        tables.vertical = kind;
+    }
+    return tables.vertical == Vertical::mort ? mortVerticalForm(tables.verticalTable, glyph)
+                                             : gsubVerticalForm(tables.verticalTable, glyph);
 }
 
 // ---- Sessions ------------------------------------------------------------------------
@@ -688,6 +786,7 @@ void GTrueTypeReader::merge(GTrueTypeReader& other)
 {
     if (&other == this)
         return;
+    characterTables_.reset();
     if (other.tableCache_) {
         if (!tableCache_)
             tableCache_ = new GTTTableCache;
@@ -809,6 +908,7 @@ template <typename In> void GTrueTypeReader::restoreParts(In& in)
         return;
     delete std::exchange(tableCache_, nullptr);
     delete std::exchange(glyphCache_, nullptr);
+    characterTables_.reset();
     tableCache_ = GClassRegistration::restoreAs<GTTTableCache>(in);
     if (!gstored::good(in))
         return;

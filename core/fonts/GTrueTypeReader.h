@@ -21,9 +21,11 @@
 #include "GClassIds.h"
 #include "GObject.h"
 #include "RWByteOrder.h"
+#include "SfntTables.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -160,7 +162,9 @@ public:
     {
         return encoding != 16 && encoding != 3;
     }
-    /// The glyph of a character code in an encoding; 0 when none.
+    /// The glyph of a character code in an encoding; 0 when none. `maxp`,
+    /// `OS/2`, `cmap` and the vertical form's table are parsed at the first
+    /// code that needs them; later codes are answered from that.
     std::uint16_t glyphIndex(std::uint32_t fontHandle, std::int32_t vertical, std::uint16_t code,
                              std::int32_t encoding);
     /// Makes the glyph's outline (and, with `render`, its image) available;
@@ -251,11 +255,20 @@ private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);
     void bumpVersion() noexcept { ++version_; }
-    std::int32_t cachedValue(std::uint32_t fontHandle, std::uint32_t index, std::uint32_t offset,
+    /// Reads the fields `range` of a `Record` that starts at `at` in table
+    /// `index` into `record` (its other fields are left as they are); false
+    /// when unreadable.
+    template <typename Record>
+    bool readRecordPart(std::uint32_t fontHandle, std::uint32_t index, std::uint32_t at,
+                        sfnttables::FieldRange range, std::int32_t useCache, Record& record);
+    template <typename Record>
+    bool readRecord(std::uint32_t fontHandle, std::uint32_t index, std::uint32_t at, std::int32_t useCache,
+                    Record& record);
+    template <typename Record, typename Field>
+    std::int32_t cachedValue(std::uint32_t fontHandle, std::uint32_t index, Field Record::*field,
                              std::int32_t& known, std::uint16_t& value);
-    std::int32_t longMetrics(std::uint32_t fontHandle, std::uint32_t header, std::uint32_t metrics,
-                             std::int32_t& known, std::uint16_t& count, std::uint16_t glyph,
-                             std::uint16_t& advance, std::int16_t& sideBearing);
+    std::int32_t longMetrics(std::uint32_t fontHandle, std::uint32_t metrics, std::uint16_t count,
+                             std::uint16_t glyph, std::uint16_t& advance, std::int16_t& sideBearing);
     std::int32_t locaEntry(std::uint32_t fontHandle, std::uint16_t glyph, std::uint32_t& offset,
                            std::uint32_t& next);
     struct CompositeWalk;
@@ -263,6 +276,10 @@ private:
     /// Caches the glyph's outline and those of its components.
     Outline prepareOutline(std::uint32_t fontHandle, std::uint16_t glyph, CompositeWalk& walk);
     std::uint16_t verticalForm(std::uint32_t fontHandle, std::uint16_t glyph);
+    /// What glyphIndex has parsed of `maxp`, `OS/2`, `cmap` and the vertical
+    /// table: read once, then every code is answered from it.
+    struct CharacterTables;
+    CharacterTables& characterTables();
 
     std::atomic<GLock*> lock_{nullptr};
     std::atomic<std::int32_t> lockHeld_{0};
@@ -283,4 +300,5 @@ private:
     std::int32_t preloaded_ = 0;
     GTTTableCache* tableCache_ = nullptr;
     GGlyphCache* glyphCache_ = nullptr;
+    std::unique_ptr<CharacterTables> characterTables_;
 };

@@ -1,6 +1,9 @@
 #include "GlyfComponents.h"
 
 #include "RWByteOrder.h"
+#include "SfntTables.h"
+
+#include <cstring>
 
 namespace glyfcomponents {
 
@@ -28,13 +31,16 @@ template <typename Visit> bool walk(std::span<const std::uint8_t> glyph, Visit&&
         return true;
     std::size_t at = 10;
     for (std::uint32_t n = 0;; ++n) {
-        if (n >= maxComponents || !rwbytes::fits(at, 4, glyph.size()))
+        if (n >= maxComponents)
             return false;
-        const std::uint16_t flags = rwbytes::be16(glyph, at);
+        const auto head = sfnttables::parse<sfnttables::ComponentGlyph>(glyph, at);
+        if (!head.ok())
+            return false;
+        const std::uint16_t flags = head.fields.flags.get();
         const std::size_t size = recordSize(flags);
         if (!rwbytes::fits(at, size, glyph.size()))
             return false;
-        visit(Record{at, size, flags, rwbytes::be16(glyph, at + 2)});
+        visit(Record{at, size, flags, head.fields.glyphIndex.get()});
         at += size;
         if (!(flags & moreComponents))
             return true;
@@ -45,7 +51,8 @@ template <typename Visit> bool walk(std::span<const std::uint8_t> glyph, Visit&&
 
 bool isComposite(std::span<const std::uint8_t> glyph) noexcept
 {
-    return glyph.size() >= 2 && static_cast<std::int16_t>(rwbytes::be16(glyph, 0)) < 0;
+    const auto header = sfnttables::parsePrefix<sfnttables::GlyphHeader>(glyph);
+    return header.holds(header.fields.numberOfContours) && header.fields.numberOfContours.get() < 0;
 }
 
 std::vector<std::uint16_t> Components::glyphs() const
@@ -68,8 +75,11 @@ void clearUseMyMetrics(std::span<std::uint8_t> glyph) noexcept
 {
     constexpr std::uint16_t useMyMetrics = 0x0200;
     (void)walk(glyph, [&](const Record& r) {
-        if (r.flags & useMyMetrics)
-            glyph[r.offset] = static_cast<std::uint8_t>((r.flags & ~useMyMetrics) >> 8);
+        if (r.flags & useMyMetrics) {
+            Be16 flags;
+            flags.set(static_cast<std::uint16_t>(r.flags & ~useMyMetrics));
+            std::memcpy(glyph.data() + r.offset, &flags, sizeof flags);
+        }
     });
 }
 

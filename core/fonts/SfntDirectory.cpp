@@ -1,6 +1,7 @@
 #include "SfntDirectory.h"
 
 #include "RWByteOrder.h"
+#include "SfntTables.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,8 +10,8 @@ namespace sfntdirectory {
 
 namespace {
 
-constexpr std::size_t headerSize = 12;
-constexpr std::size_t recordSize = 16;
+constexpr std::size_t headerSize = sizeof(sfnttables::OffsetTable);
+constexpr std::size_t recordSize = sizeof(sfnttables::TableRecord);
 
 Directory refused(Error error, std::uint32_t tag = 0)
 {
@@ -74,12 +75,13 @@ std::span<const std::uint8_t> Directory::bytes(std::span<const std::uint8_t> fil
 
 Directory parse(std::span<const std::uint8_t> file)
 {
-    if (file.size() < headerSize)
+    const auto header = sfnttables::parse<sfnttables::OffsetTable>(file);
+    if (!header.ok())
         return refused(Error::truncatedHeader);
-    const std::uint32_t version = rwbytes::be32(file, 0);
+    const std::uint32_t version = header.fields.sfntVersion.get();
     if (version != 0x00010000u && version != 0x74727565u)
         return refused(Error::notTrueType);
-    const std::size_t count = rwbytes::be16(file, 4);
+    const std::size_t count = header.fields.numTables.get();
     const std::uint64_t directoryEnd = headerSize + std::uint64_t{recordSize} * count;
     if (directoryEnd > file.size())
         return refused(Error::truncatedDirectory);
@@ -88,8 +90,10 @@ Directory parse(std::span<const std::uint8_t> file)
     d.tables.reserve(count);
     std::size_t pastEnd = count; // the first record reaching past the file
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = headerSize + recordSize * i;
-        const Table t{rwbytes::be32(file, at), rwbytes::be32(file, at + 8), rwbytes::be32(file, at + 12)};
+        // Within the file: the directory's end was checked above.
+        const sfnttables::TableRecord r =
+            sfnttables::parse<sfnttables::TableRecord>(file, headerSize + recordSize * i).fields;
+        const Table t{r.tableTag.get(), r.offset.get(), r.length.get()};
         if (pastEnd == count && !rwbytes::fits(t.offset, t.length, file.size()))
             pastEnd = i;
         d.tables.push_back(t);

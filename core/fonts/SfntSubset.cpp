@@ -4,6 +4,7 @@
 #include "GDataBuffer.h"
 #include "GTTFont.h"
 #include "RWByteOrder.h"
+#include "SfntTables.h"
 
 #include <algorithm>
 #include <memory>
@@ -64,35 +65,39 @@ Subset build(std::span<const Table> tables, const Options& options)
     if (tables.size() > 0xFFFF || size > 0xFFFFFFFFull)
         return out;
     const auto count = static_cast<std::uint16_t>(tables.size());
-    out.directoryEnd = 12u + 16u * count;
+    out.directoryEnd =
+        static_cast<std::uint32_t>(sizeof(sfnttables::OffsetTable) + sizeof(sfnttables::TableRecord) * count);
     out.bytes.assign(static_cast<std::size_t>(size), 0);
     const std::span<std::uint8_t> b(out.bytes);
-    rwbytes::putBe32(b, 0, 0x00010000);
     const DirectoryFields f = directoryFields(count);
-    rwbytes::putBe16(b, 4, count);
-    rwbytes::putBe16(b, 6, f.searchRange);
-    rwbytes::putBe16(b, 8, f.entrySelector);
-    rwbytes::putBe16(b, 10, f.rangeShift);
+    sfnttables::OffsetTable header;
+    header.sfntVersion.set(0x00010000);
+    header.numTables.set(count);
+    header.searchRange.set(f.searchRange);
+    header.entrySelector.set(f.entrySelector);
+    header.rangeShift.set(f.rangeShift);
+    (void)sfnttables::write(b, 0, header);
 
-    std::size_t entry = 12;
+    std::size_t entry = sizeof header;
     std::uint32_t at = out.directoryEnd;
     for (const Table& t : tables) {
         Placement p;
-        rwbytes::putBe32(b, entry, t.tag);
+        sfnttables::TableRecord record{};
+        record.tableTag.set(t.tag);
         if (t.listing != Listing::tagOnly) {
             p = {at, rwbytes::clampTo<std::uint32_t>(t.data.size())};
-            rwbytes::putBe32(b, entry + 4, options.checksums ? tableChecksum(t.data) : 0);
-            rwbytes::putBe32(b, entry + 8, at);
-            rwbytes::putBe32(b, entry + 12,
-                             options.paddedLengths ? rwbytes::clampTo<std::uint32_t>(padded(p.length))
-                                                   : p.length);
+            record.checksum.set(options.checksums ? tableChecksum(t.data) : 0);
+            record.offset.set(at);
+            record.length.set(options.paddedLengths ? rwbytes::clampTo<std::uint32_t>(padded(p.length))
+                                                    : p.length);
         }
+        (void)sfnttables::write(b, entry, record);
         if (t.listing == Listing::withData) {
             std::copy(t.data.begin(), t.data.end(), out.bytes.begin() + at);
             at += static_cast<std::uint32_t>(padded(t.data.size()));
         }
         out.placements.push_back(p);
-        entry += 16;
+        entry += sizeof record;
     }
     return out;
 }

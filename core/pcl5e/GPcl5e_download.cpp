@@ -20,6 +20,7 @@
 #include "GlyfComponents.h"
 #include "RWByteOrder.h"
 #include "SfntSubset.h"
+#include "SfntTables.h"
 
 #include <algorithm>
 #include <array>
@@ -48,11 +49,6 @@ void appendSize(Bytes& b, std::uint32_t v, std::uint32_t width)
         rwbytes::appendBe32(b, v);
     else
         rwbytes::appendBe16(b, v);
-}
-
-std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return rwbytes::be16(b, at);
 }
 
 std::uint8_t strokeWeight(std::uint16_t weight)
@@ -354,14 +350,15 @@ void GPcl5e::downloadBankGlyph(const GScaledFont& font, GPcl5eDownloadedFont& re
 std::int32_t GPcl5e::spaceAdvance(const GTTFont& font)
 {
     const Bytes cmap = sfntsubset::wholeTable(font, T::cmap);
-    const Bytes hhea = sfntsubset::wholeTable(font, T::hhea);
+    const auto hhea = sfnttables::parse<sfnttables::Hhea>(sfntsubset::wholeTable(font, T::hhea));
     const Bytes hmtx = sfntsubset::wholeTable(font, T::hmtx);
     const std::uint16_t glyph = spaceGlyph(cmap);
-    const std::uint16_t longMetrics = get16(hhea, 34);
-    if (longMetrics == 0)
+    const std::uint16_t longMetrics = hhea.fields.numberOfHMetrics.get();
+    if (!hhea.ok() || longMetrics == 0)
         return 0;
     const std::size_t index = glyph < longMetrics ? glyph : longMetrics - 1u;
-    return get16(hmtx, 4 * index);
+    // An `hmtx` too short for the entry gives no advance.
+    return sfnttables::parsePrefix<sfnttables::LongHorMetric>(hmtx, 4 * index).fields.advanceWidth.get();
 }
 
 namespace {
@@ -430,29 +427,26 @@ void appendLeadingSegments(Bytes& b, bool wide, std::span<const std::uint8_t> pa
     }
 }
 
-// The header's first 72 bytes, from `head` (at least 54 bytes) and the
-// font's PCLT or space advance; `wide` for format 16.
-Bytes trueTypeDescriptor(const GTTFont& font, std::span<const std::uint8_t> head, std::int32_t pclFontId,
-                         bool wide)
+// The header's first 72 bytes, from `head` and the font's PCLT or space
+// advance; `wide` for format 16.
+Bytes trueTypeDescriptor(const GTTFont& font, const sfnttables::Head& head, std::int32_t pclFontId, bool wide)
 {
     Bytes b(72, 0);
     put16(b, 0, 72);
     b[2] = wide ? 16 : 15;
     b[3] = wide ? 3 : 2;
     b[4] = 3;
-    const auto xMin = static_cast<std::int16_t>(get16(head, 36));
-    const auto yMin = static_cast<std::int16_t>(get16(head, 38));
-    const auto xMax = static_cast<std::int16_t>(get16(head, 40));
-    const auto yMax = static_cast<std::int16_t>(get16(head, 42));
-    put16(b, 8, static_cast<std::uint16_t>(xMax - xMin));
-    put16(b, 10, static_cast<std::uint16_t>(yMax - yMin));
+    put16(b, 8, static_cast<std::uint16_t>(head.xMax.get() - head.xMin.get()));
+    put16(b, 10, static_cast<std::uint16_t>(head.yMax.get() - head.yMin.get()));
     b[13] = 1;
     put16(b, 14, 513);
-    const Bytes pclt = font.tableSize(T::pclt) ? sfntsubset::wholeTable(font, T::pclt) : Bytes{};
-    if (pclt.size() >= 18) {
-        put16(b, 16, get16(pclt, 8));
-        put16(b, 20, get16(pclt, 10));
-        put16(b, 42, get16(pclt, 16));
+    // A PCLT that reaches its capHeight is used, whatever follows it.
+    const auto pclt = sfnttables::parsePrefix<sfnttables::Pclt>(
+        font.tableSize(T::pclt) ? sfntsubset::wholeTable(font, T::pclt) : Bytes{});
+    if (pclt.ok() && pclt.holds(pclt.fields.capHeight)) {
+        put16(b, 16, pclt.fields.pitch.get());
+        put16(b, 20, pclt.fields.xHeight.get());
+        put16(b, 42, pclt.fields.capHeight.get());
     } else {
         put16(b, 16, static_cast<std::uint16_t>(GPcl5e::spaceAdvance(font)));
     }
@@ -463,7 +457,7 @@ Bytes trueTypeDescriptor(const GTTFont& font, std::span<const std::uint8_t> head
     b[28] = 2;
     put16(b, 38, wide ? 0xFFFF : 255);
     putName(b, font.faceName());
-    put16(b, 64, get16(head, 18));
+    put16(b, 64, head.unitsPerEm.get());
     b[70] = 1;
     return b;
 }
@@ -475,16 +469,21 @@ std::vector<std::uint8_t> GPcl5e::buildTrueTypeHeader(const GTTFont& font, std::
 {
     result = headerNotSent;
     const auto data = readHeaderTables(font);
-    if (!data || (*data)[headIndex].size() < 54)
+    if (!data)
+        return {};
+    const auto head = sfnttables::parse<sfnttables::Head>((*data)[headIndex]);
+    if (!head.ok())
         return {};
     const std::vector<sfntsubset::Table> tables = listedTables(*data);
 
     const bool wide = fontFormatCapability_ != 0;
     const std::uint32_t s = wide ? 4 : 2;
-    const Bytes os2 = font.tableSize(T::os2) ? sfntsubset::wholeTable(font, T::os2) : Bytes{};
-    // PANOSE lies at 32 .. 41: a shorter table gives no PA segment.
-    const auto panose =
-        os2.size() >= 42 ? std::span<const std::uint8_t>(os2).subspan(32, 10) : std::span<const std::uint8_t>();
+    const auto os2 = sfnttables::parsePrefix<sfnttables::Os2>(
+        font.tableSize(T::os2) ? sfntsubset::wholeTable(font, T::os2) : Bytes{});
+    // A table too short for PANOSE gives no PA segment.
+    const auto panose = os2.ok() && os2.holds(os2.fields.panose)
+                            ? std::span<const std::uint8_t>(os2.fields.panose)
+                            : std::span<const std::uint8_t>();
     const std::uint64_t sfntSize = sfntsubset::fileSize(tables);
     const std::uint64_t total = 72 + (10 + s) + (wide ? (10 + s) + 18 : 0) + (panose.empty() ? 0 : 12 + s) +
                                 (2 + s + sfntSize) + (2 + s) + 2;
@@ -494,7 +493,7 @@ std::vector<std::uint8_t> GPcl5e::buildTrueTypeHeader(const GTTFont& font, std::
         return {};
     }
 
-    Bytes b = trueTypeDescriptor(font, (*data)[headIndex], pclFontId, wide);
+    Bytes b = trueTypeDescriptor(font, head.fields, pclFontId, wide);
     appendLeadingSegments(b, wide, panose);
     const sfntsubset::Subset sfnt = sfntsubset::build(tables);
     b.insert(b.end(), {'G', 'T'});
@@ -639,7 +638,7 @@ std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloade
     writeBytes(block.data(), rwbytes::clampTo<std::int32_t>(block.size()));
     std::uint32_t bytes = rwbytes::clampTo<std::uint32_t>(block.size());
 
-    if (data.size() >= 10 && static_cast<std::int16_t>(get16(data, 0)) < 0 &&
+    if (sfnttables::parse<sfnttables::GlyphHeader>(data).ok() && glyfcomponents::isComposite(data) &&
         depth < GTrueTypeReader::maxCompositeDepth)
         for (const std::uint16_t component : glyfcomponents::readComponents(data).glyphs())
             if (!record.hasCode(componentKey + component))

@@ -23,6 +23,7 @@
 #include "PSFontResources.h"
 #include "RWByteOrder.h"
 #include "SfntSubset.h"
+#include "SfntTables.h"
 
 #include <array>
 #include <cstdio>
@@ -54,7 +55,9 @@ std::int16_t unitsPerEmOf(GFont* font)
     if (tag > 0)
         return tag;
     if (auto* tt = dynamic_cast<GTTFont*>(font)) {
-        const auto units = rwbytes::be16(sfntsubset::wholeTable(*tt, GTrueTypeReader::head), 18);
+        const auto head =
+            sfnttables::parsePrefix<sfnttables::Head>(sfntsubset::wholeTable(*tt, GTrueTypeReader::head));
+        const std::uint16_t units = head.fields.unitsPerEm.get();
         if (units >= 16 && units <= 16384)
             return static_cast<std::int16_t>(units);
     }

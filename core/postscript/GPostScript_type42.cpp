@@ -19,6 +19,7 @@
 #include "PSFontResources.h"
 #include "RWByteOrder.h"
 #include "SfntSubset.h"
+#include "SfntTables.h"
 
 #include <algorithm>
 #include <array>
@@ -85,14 +86,14 @@ struct GPostScript::Type42Font {
         if (!tt)
             return false;
         cmap = sfntsubset::wholeTable(*tt, tCmap);
-        const auto head = sfntsubset::wholeTable(*tt, tHead);
-        const auto maxp = sfntsubset::wholeTable(*tt, tMaxp);
+        const auto head = sfnttables::parse<sfnttables::Head>(sfntsubset::wholeTable(*tt, tHead));
+        const auto maxp = sfnttables::parse<sfnttables::Maxp>(sfntsubset::wholeTable(*tt, tMaxp));
         const auto locaBytes = sfntsubset::wholeTable(*tt, tLoca);
-        if (cmap.empty() || locaBytes.empty() || head.size() < 54 || maxp.size() < 6 ||
+        if (cmap.empty() || locaBytes.empty() || !head.ok() || !maxp.ok() ||
             !selectDownloadCmapSubtable(cmap, subtable))
             return false;
-        const auto format = static_cast<std::int16_t>(rwbytes::be16(head, 50));
-        const std::uint16_t glyphs = rwbytes::be16(maxp, 4);
+        const std::int16_t format = head.fields.indexToLocFormat.get();
+        const std::uint16_t glyphs = maxp.fields.numGlyphs.get();
         if (glyphs == 0 || !psfont::readLoca(locaBytes, format, glyphs, tt->tableSize(tGlyf), loca) ||
             !psfont::glyfPieces(loca, psfont::maxSfntsString, maxGlyfPieces, pieces))
             return false;

@@ -3,6 +3,8 @@
 // subtables, and the vertical forms of mort and GSUB.
 
 #include "GTTCharacterMap.h"
+
+#include "GDataBuffer.h"
 #include "SfntBuilder.h"
 #include "SfntMemoryReader.h"
 #include "TestPlatformFactory.h"
@@ -259,6 +261,47 @@ TEST_F(GlyphIndexTest, VerticalFormsPreferMort)
     other[0] = 9;
     tables.back().second = other;
     EXPECT_EQ(open(tables)->glyphIndex(0, 1, 0x41, 16), 1) << "a mort of another layout: GSUB is not asked";
+}
+
+// A platform that fails the first loads of one table.
+class FlakyReader : public renderer::SfntMemoryReader {
+public:
+    using SfntMemoryReader::SfntMemoryReader;
+    std::uint32_t loadTable(std::uint32_t fontHandle, std::uint32_t tag, GDataBuffer*& buffer,
+                            std::uint32_t size) override
+    {
+        if (tag == failing && failures > 0) {
+            --failures;
+            buffer = nullptr;
+            return 0;
+        }
+        return SfntMemoryReader::loadTable(fontHandle, tag, buffer, size);
+    }
+    std::uint32_t failing = 0;
+    int failures = 0;
+};
+
+TEST_F(GlyphIndexTest, TablesAreReadOnceEvenWithoutCachingAndAFailedReadIsRetried)
+{
+    auto tables = withCmap(sfnt::cmap({{3, 1, sfnt::cmapFormat4({{0x41, 1}, {0x42, 2}})}}));
+    tables.emplace_back("GSUB", sfnt::gsub({{1, {sfnt::singleDelta({1, 2}, 40)}}}));
+    FlakyReader reader(1, std::make_shared<const std::vector<std::uint8_t>>(sfnt::build(tables)));
+    reader.setCachingAllowed(false);
+    reader.failing = GTrueTypeReader::tagOf(GTrueTypeReader::cmap);
+    reader.failures = 1;
+    EXPECT_EQ(reader.glyphIndex(0, 0, 0x41, 16), 0) << "cmap could not be read";
+    EXPECT_EQ(reader.glyphIndex(0, 0, 0x41, 16), 1) << "and is asked for again";
+
+    reader.calls().reset();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(reader.glyphIndex(0, 0, 0x42, 16), 2);
+        EXPECT_EQ(reader.glyphIndex(0, 1, 0x41, 16), 41);
+        EXPECT_EQ(reader.glyphIndex(0, 0, 0x42, 1), 2) << "codes from numGlyphs on are looked up";
+        EXPECT_EQ(reader.glyphIndex(0, 0, 0x41, 3), 1) << "a symbol request takes the one subtable there is";
+    }
+    // GSUB and maxp once each; nothing else is asked for again.
+    EXPECT_EQ(reader.calls().loads, 2u);
+    EXPECT_EQ(reader.calls().partLoads, 0u);
 }
 
 } // namespace
