@@ -60,6 +60,7 @@
 #include "GRectangleGraphic.h"
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
+#include "GSettingKeys.h"
 #include "GSpoolerProvider.h"
 #include "GStartScanLine.h"
 #include "GTray.h"
@@ -194,30 +195,12 @@ void applyOverride(GAttributeComposite& settings, const JobEntry& e)
         group->append(new GValueAttribute(static_cast<std::int16_t>(e.numbers.at(0)), key));
 }
 
-// The settings a job text may set besides those the printer's settings
-// hold already: what the sheets write and what the driver core, its page
-// filters, its back-ends and the PJL header read of a job's settings. A key
-// path to any other key names no setting of any printer: it is refused with
-// its line, as an unknown paper is, rather than taken and never read.
+// A key path to a key no printer's settings hold names a setting only when
+// the driver reads it of a job's settings; any other is refused with its
+// line, as an unknown paper is, rather than taken and never read.
 bool isJobSettingKey(std::uint32_t key)
 {
-    static constexpr std::uint16_t keys[] = {
-        // Job control: output bin processing, resolution enhancement,
-        // lighten, hold mode and its names and PIN, economy, smoothing.
-        240, 247, 250, 252, 282, 284, 287, 290, 440, 442, 444, 512, 585,
-        // Paper, sources, layout, copies, colour and quality.
-        248, 249, 251, 253, 255, 257, 258, 260, 261, 262, 263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273,
-        274, 275, 277, 278, 279, 280, 281, 288, 289, 291, 292, 293, 295, 296, 297, 304, 323, 324, 325, 329, 612,
-        // Watermarks: the selection and the definitions.
-        366, 378, 379, 380, 381, 382, 383, 384, 385, 386, 387, 388, 389, 390, 392, 393, 394, 396, 397, 398, 399,
-        400, 403,
-        // PostScript options.
-        570, 571, 572, 573, 574, 575, 576, 577, 578, 579, 580, 581, 582, 583, 584, 590, 596, 600, 601, 605, 607,
-        608, 609,
-        // Page filters and back-end values: reverse order, margins, the
-        // physical medium, the front panel, the back cover, quality codes.
-        710, 711, 713, 800, 801, 900, 901, 902, 910, 911, 920, 921, 932};
-    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+    return SettingKey::findJobSetting(key) != nullptr;
 }
 
 // Whether every key of the path is there in `settings`, group by group.
@@ -793,7 +776,7 @@ private:
                 return static_cast<GAttribute*>(recent.brush.get());
         RecentBrush& slot = recentBrushes_[nextRecentBrush_++ % recentBrushes_.size()];
         slot.rgb = rgb;
-        slot.brush = GCountedPtr(new GBrush(colourPaint(e, 0), GGraphicBundle::brushKey));
+        slot.brush = GCountedPtr(new GBrush(colourPaint(e, 0), SettingKey::brush));
         return static_cast<GAttribute*>(slot.brush.get());
     }
     /// The state with a solid brush of the text colour: the back-ends
@@ -1102,12 +1085,13 @@ void Player::startDrawingState()
 {
     // What a device context starts with: a black pen one unit wide and a
     // white solid brush.
-    bundle_->setPen(new GPen(penDots(1), new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::penKey));
-    bundle_->setBrush(new GBrush(new GColorPaint(new GRGBColor(255, 255, 255, 0)), GGraphicBundle::brushKey));
+    bundle_->setPen(new GPen(penDots(1), new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen));
+    bundle_->setBrush(new GBrush(new GColorPaint(new GRGBColor(255, 255, 255, 0)), SettingKey::brush));
     // The printers' own starting operation, carried by every command so one
     // an image set does not outlive it.
     if (!ropChosen_)
-        bundle_->setRasterOperation(new GRasterOperation(defaultRasterOperation, 0, GGraphicBundle::rasterOperationKey));
+        bundle_->setRasterOperation(
+            new GRasterOperation(defaultRasterOperation, 0, SettingKey::rasterOperation));
 }
 
 void Player::close()
@@ -1169,20 +1153,21 @@ GObject* Player::imageStateCopy(bool transparent)
     // The PCL back-ends paint a 1-bit image's set bits with the brush: a
     // black one keeps the image's own colours whatever brush the job chose.
     auto* state = new GGraphicBundle(*bundle_);
-    state->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::brushKey));
+    state->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::brush));
     // Source copy unless the job chose an operation: an image covers what
     // lies under it, 0 bits white; transparent, source and destination.
     if (!ropChosen_)
         state->setRasterOperation(
-            new GRasterOperation(transparent ? 0x88 : 0xCC, 0, GGraphicBundle::rasterOperationKey));
+            new GRasterOperation(transparent ? 0x88 : 0xCC, 0, SettingKey::rasterOperation));
     return state;
 }
 
 GObject* Player::textStateCopy()
 {
     auto* state = new GGraphicBundle(*bundle_);
-    state->setBrush(new GBrush(new GColorPaint(new GRGBColor(textColour_[0], textColour_[1], textColour_[2], 0)),
-                               GGraphicBundle::brushKey));
+    state->setBrush(
+        new GBrush(new GColorPaint(new GRGBColor(textColour_[0], textColour_[1], textColour_[2], 0)),
+                   SettingKey::brush));
     return state;
 }
 
@@ -1344,13 +1329,13 @@ std::uint16_t Player::onAbort(const JobEntry&, const Numbers&)
 
 std::uint16_t Player::onPen(const JobEntry& e, const Numbers& n)
 {
-    bundle_->setPen(new GPen(penDots(n[0]), colourPaint(e, 1), GGraphicBundle::penKey));
+    bundle_->setPen(new GPen(penDots(n[0]), colourPaint(e, 1), SettingKey::pen));
     return 0;
 }
 
 std::uint16_t Player::onNoPen(const JobEntry&, const Numbers&)
 {
-    bundle_->setPen(new GNoPen(GGraphicBundle::penKey));
+    bundle_->setPen(new GNoPen(SettingKey::pen));
     return 0;
 }
 
@@ -1377,13 +1362,13 @@ std::uint16_t Player::onBrush(const JobEntry& e, const Numbers&)
         refuse(e.line, why);
         return 0;
     }
-    bundle_->setBrush(new GBrush(new GRasterPaint(tile, 0, e.transparent ? 1 : 0), GGraphicBundle::brushKey));
+    bundle_->setBrush(new GBrush(new GRasterPaint(tile, 0, e.transparent ? 1 : 0), SettingKey::brush));
     return 0;
 }
 
 std::uint16_t Player::onNoBrush(const JobEntry&, const Numbers&)
 {
-    bundle_->setBrush(new GNoBrush(GGraphicBundle::brushKey));
+    bundle_->setBrush(new GNoBrush(SettingKey::brush));
     return 0;
 }
 
@@ -1391,34 +1376,34 @@ std::uint16_t Player::onRop(const JobEntry&, const Numbers& n)
 {
     ropChosen_ = true;
     bundle_->setRasterOperation(
-        new GRasterOperation(static_cast<std::uint16_t>(n[0]), 0, GGraphicBundle::rasterOperationKey));
+        new GRasterOperation(static_cast<std::uint16_t>(n[0]), 0, SettingKey::rasterOperation));
     return 0;
 }
 
 std::uint16_t Player::onFill(const JobEntry&, const Numbers& n)
 {
-    bundle_->setFillMode(new GFillMode(n[0], GGraphicBundle::fillModeKey));
+    bundle_->setFillMode(new GFillMode(n[0], SettingKey::fillMode));
     return 0;
 }
 
 std::uint16_t Player::onCap(const JobEntry&, const Numbers& n)
 {
-    bundle_->setCap(new GCap(n[0], GGraphicBundle::capKey));
+    bundle_->setCap(new GCap(n[0], SettingKey::lineCap));
     return 0;
 }
 
 std::uint16_t Player::onJoin(const JobEntry& e, const Numbers& n)
 {
     if (n[0] == 0)
-        bundle_->setJoint(new GMiterJoint(e.real, GGraphicBundle::jointKey));
+        bundle_->setJoint(new GMiterJoint(e.real, SettingKey::lineJoint));
     else
-        bundle_->setJoint(new GJoint(n[0], GGraphicBundle::jointKey));
+        bundle_->setJoint(new GJoint(n[0], SettingKey::lineJoint));
     return 0;
 }
 
 std::uint16_t Player::onClipRect(const JobEntry&, const Numbers& n)
 {
-    auto* clip = new GClipToSingleRectangle(boxOf(n), 0, 0, GGraphicBundle::clipKey);
+    auto* clip = new GClipToSingleRectangle(boxOf(n), 0, 0, SettingKey::clip);
     bundle_->setClip(clip);
     // The session keeps the clip in force too, for a later save and restore.
     session_->setCurrentClip(std::unique_ptr<GClip>(static_cast<GClip*>(clip->copy())));
@@ -1427,7 +1412,7 @@ std::uint16_t Player::onClipRect(const JobEntry&, const Numbers& n)
 
 std::uint16_t Player::onClipPage(const JobEntry&, const Numbers&)
 {
-    bundle_->setClip(new GClipToPage(GGraphicBundle::clipKey));
+    bundle_->setClip(new GClipToPage(SettingKey::clip));
     session_->setCurrentClip(nullptr);
     return 0;
 }
@@ -1565,7 +1550,7 @@ void Player::chooseResidentFont(const JobEntry& e)
     // "NAME Bold" asks for the bold face of NAME.
     static constexpr std::string_view bold = " Bold";
     GObject* lists = session_->configuration()
-                         ? session_->configuration()->findByKey(GPrinterLanguage::deviceFontListKey)
+                         ? session_->configuration()->findByKey(SettingKey::deviceFontList)
                          : nullptr;
     residentFont_ = residentFontNamed(lists, fontFace_, 400, e.installedOnly);
     if (!residentFont_ && fontFace_.size() > bold.size() && fontFace_.ends_with(bold)) {

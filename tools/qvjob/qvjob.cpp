@@ -7,6 +7,8 @@
 //   qvjob --trace [--state DIR] [--printer PROFILE] JOB
 //                                               prints one line per visit
 //   qvjob --help                                the printers and the job-text entries
+//   qvjob keys | papers [--printer PROFILE]     the keys a set line takes; the
+//                                               printers' paper sizes (Listing.h)
 //
 // JOB is a file or "-" (standard input). DIR holds the driver data files
 // and the printer values ($QV_STATE_DIR, else $XDG_STATE_HOME/qv, else
@@ -24,6 +26,7 @@
 #include "DevModeFile.h"
 #include "DevModeFileReader.h"
 #include "JobRunner.h"
+#include "Listing.h"
 #include "PrinterProfiles.h"
 #include "PrinterState.h"
 #include "StandInSession.h"
@@ -51,6 +54,7 @@ namespace {
 constexpr const char* usageText =
     "usage: qvjob run [--state DIR] [--printer PROFILE] [--devmode FILE] [-o OUTPUT] JOB\n"
     "       qvjob --trace [--state DIR] [--printer PROFILE] JOB\n"
+    "       qvjob keys | papers [--printer PROFILE]\n"
     "       qvjob --help | --version\n";
 
 /// Copies `in` to the file `path`; "" or the system's reason.
@@ -123,9 +127,12 @@ int help()
                  "                     its pen (width/RRGGBB) and brush, text's colour and\n"
                  "                     font as the printer gets it (a resident face by name,\n"
                  "                     one sent: truetype or bitmap) with its height in dots\n"
+                 "\nqvjob keys lists the keys a `set` line takes, with their meanings and values;\n"
+                 "qvjob papers lists each printer's paper sizes: the number `set 362/260 N`\n"
+                 "takes (A4 is 23), the size and the printable area (--printer PROFILE: one).\n"
                  "\nPrinters (profiles): "
-              << profileList()
-              << "\n" << qvplatform::PrinterProfiles::summaries(false)
+              << profileList() << "\n"
+              << qvplatform::PrinterProfiles::summaries(false)
               << "\nUnits: positions, sizes and pen widths are in 1/600 inch (a `units N` line\n"
                  "chooses N per inch for the lines after it), with (0, 0) at the top left corner\n"
                  "of the printable area; every printer prints the same page at its own\n"
@@ -374,6 +381,10 @@ int play(const CommandLine& c, const toolrun::RunGuard& guard)
 
 int playCommandLine(int argc, char** argv, const toolrun::RunGuard& guard)
 {
+    if (argc > 1 && qvjob::isListing(argv[1])) {
+        const std::string why = qvjob::printListing(argc, argv, std::cout);
+        return why.empty() ? toolrun::exitDone : badCommandLine(why);
+    }
     CommandLine c;
     if (const std::string why = readCommandLine(argc, argv, c); !why.empty())
         return badCommandLine(why);
