@@ -112,7 +112,7 @@ public:
 
     /// Empty when usable; else why not (a state folder that cannot be made
     /// is named with the system's reason, and each job's result says it as
-    /// a failure, not a refusal).
+    /// a file problem).
     const std::string& error() const noexcept { return error_; }
     StandInPlatformFactory& platform() noexcept { return *platform_; }
     StandInFontFilePool& fontFilePool() noexcept { return *pool_; }

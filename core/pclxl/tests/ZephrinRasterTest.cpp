@@ -372,7 +372,7 @@ TEST(ZephrinRaster, AnImageMadeAsTheLastOneSendsTheSameRows)
     const GRect bounds = b.bounds();
     const GClipToSingleRectangle topHalf(GRect(0, 0, 40, 6), 0, 1, 1);
     const auto send = [&](const GBitmap& image, const GClipToSingleRectangle* clip, const GRect& destination) {
-        EXPECT_EQ(job.lang().writeRaster(image, clip, bounds, destination, 0, 0), GZephrin::RasterSent::written);
+        EXPECT_EQ(job.lang().writeRaster(image, clip, bounds, destination, 0, 0), GRasterSent::written);
     };
     send(b, nullptr, bounds);
     send(b, nullptr, bounds); // sent again
