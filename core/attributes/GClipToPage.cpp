@@ -1,12 +1,13 @@
 #include "GClipToPage.h"
 
 #include "GPeripheral.h"
+#include "GSettingKeys.h"
 
 GOBJECT_DEFINE(GClipToPage)
 GSTORED_FORM_DEFINE(GClipToPage)
 GGRAPHIC_ACCEPT_DEFINE(GClipToPage, visitClipToPage)
 
-GClipToPage::GClipToPage() noexcept : GClipToPage(defaultKey) {}
+GClipToPage::GClipToPage() noexcept : GClipToPage(SettingKey::clip) {}
 
 GClipToPage::GClipToPage(const std::uint32_t& key) noexcept : GClip(0, 1, key) {}
 

@@ -1,6 +1,7 @@
 #include "GColorMap.h"
 
 #include "GPeripheral.h"
+#include "GSettingKeys.h"
 #include "GTintavoAttribute.h"
 
 GOBJECT_DEFINE(GColorMap)
@@ -15,5 +16,5 @@ GColorMap::~GColorMap() = default;
 
 std::int16_t GColorMap::deviceValue(const GCountedPtr& configuration) const
 {
-    return mapSettingValue(colorMapListKey, configuration, value());
+    return mapSettingValue(SettingKey::colourMapList, configuration, value());
 }

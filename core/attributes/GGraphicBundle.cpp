@@ -1,12 +1,13 @@
 #include "GGraphicBundle.h"
 
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 
 GOBJECT_DEFINE(GGraphicBundle)
 
-GGraphicBundle::GGraphicBundle() : GState(bundleKey) {}
+GGraphicBundle::GGraphicBundle() : GState(SettingKey::graphicState) {}
 
-GGraphicBundle::GGraphicBundle(const std::uint32_t&) : GState(bundleKey) {}
+GGraphicBundle::GGraphicBundle(const std::uint32_t&) : GState(SettingKey::graphicState) {}
 
 GGraphicBundle::GGraphicBundle(const GGraphicBundle& other) = default;
 
@@ -50,107 +51,107 @@ GAttribute* GGraphicBundle::member(std::uint32_t memberKey) const
 
 void GGraphicBundle::setBrush(GAttribute* attribute)
 {
-    setMember(attribute, brushKey);
+    setMember(attribute, SettingKey::brush);
 }
 
 void GGraphicBundle::setCap(GAttribute* attribute)
 {
-    setMember(attribute, capKey);
+    setMember(attribute, SettingKey::lineCap);
 }
 
 void GGraphicBundle::setClip(GAttribute* attribute)
 {
-    setMember(attribute, clipKey);
+    setMember(attribute, SettingKey::clip);
 }
 
 void GGraphicBundle::setFillMode(GAttribute* attribute)
 {
-    setMember(attribute, fillModeKey);
+    setMember(attribute, SettingKey::fillMode);
 }
 
 void GGraphicBundle::setJoint(GAttribute* attribute)
 {
-    setMember(attribute, jointKey);
+    setMember(attribute, SettingKey::lineJoint);
 }
 
 void GGraphicBundle::setPen(GAttribute* attribute)
 {
-    setMember(attribute, penKey);
+    setMember(attribute, SettingKey::pen);
 }
 
 void GGraphicBundle::setRasterOperation(GAttribute* attribute)
 {
-    setMember(attribute, rasterOperationKey);
+    setMember(attribute, SettingKey::rasterOperation);
 }
 
 GAttribute* GGraphicBundle::removeBrush()
 {
-    return removeMember(brushKey);
+    return removeMember(SettingKey::brush);
 }
 
 GAttribute* GGraphicBundle::removeCap()
 {
-    return removeMember(capKey);
+    return removeMember(SettingKey::lineCap);
 }
 
 GAttribute* GGraphicBundle::removeClip()
 {
-    return removeMember(clipKey);
+    return removeMember(SettingKey::clip);
 }
 
 GAttribute* GGraphicBundle::removeFillMode()
 {
-    return removeMember(fillModeKey);
+    return removeMember(SettingKey::fillMode);
 }
 
 GAttribute* GGraphicBundle::removeJoint()
 {
-    return removeMember(jointKey);
+    return removeMember(SettingKey::lineJoint);
 }
 
 GAttribute* GGraphicBundle::removePen()
 {
-    return removeMember(penKey);
+    return removeMember(SettingKey::pen);
 }
 
 GAttribute* GGraphicBundle::removeRasterOperation()
 {
-    return removeMember(rasterOperationKey);
+    return removeMember(SettingKey::rasterOperation);
 }
 
 GAttribute* GGraphicBundle::brush() const
 {
-    return member(brushKey);
+    return member(SettingKey::brush);
 }
 
 GAttribute* GGraphicBundle::cap() const
 {
-    return member(capKey);
+    return member(SettingKey::lineCap);
 }
 
 GAttribute* GGraphicBundle::clip() const
 {
-    return member(clipKey);
+    return member(SettingKey::clip);
 }
 
 GAttribute* GGraphicBundle::fillMode() const
 {
-    return member(fillModeKey);
+    return member(SettingKey::fillMode);
 }
 
 GAttribute* GGraphicBundle::joint() const
 {
-    return member(jointKey);
+    return member(SettingKey::lineJoint);
 }
 
 GAttribute* GGraphicBundle::pen() const
 {
-    return member(penKey);
+    return member(SettingKey::pen);
 }
 
 GAttribute* GGraphicBundle::rasterOperation() const
 {
-    return member(rasterOperationKey);
+    return member(SettingKey::rasterOperation);
 }
 
 std::uint32_t GGraphicBundle::binaryStoreSize() const
@@ -167,7 +168,7 @@ template <typename Out> void GGraphicBundle::saveParts(Out& out) const
 template <typename In> void GGraphicBundle::restoreParts(In& in)
 {
     GState::restoreGuts(in);
-    setKey(bundleKey);
+    setKey(SettingKey::graphicState);
     if (restoreRefused())
         return;
     std::uint32_t ignored = 0;

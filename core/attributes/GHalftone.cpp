@@ -1,6 +1,7 @@
 #include "GHalftone.h"
 
 #include "GPeripheral.h"
+#include "GSettingKeys.h"
 #include "GTintavoAttribute.h"
 
 GOBJECT_DEFINE(GHalftone)
@@ -15,5 +16,5 @@ GHalftone::~GHalftone() = default;
 
 std::int16_t GHalftone::deviceValue(const GCountedPtr& configuration) const
 {
-    return mapSettingValue(halftoneListKey, configuration, value());
+    return mapSettingValue(SettingKey::halftoneList, configuration, value());
 }

@@ -2,6 +2,7 @@
 
 #include "GColorMap.h"
 #include "GHalftone.h"
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
@@ -22,8 +23,9 @@ GTintavoAttribute::GTintavoAttribute() noexcept : GTintavoAttribute(0, 15, 40, 2
 }
 
 GTintavoAttribute::GTintavoAttribute(const std::uint32_t& key) noexcept
-    : GTintavoAttribute(key, key == alternateKey ? 16 : 15, 40, key == alternateKey ? 22 : 21, 50,
-                        key == alternateKey ? 32 : 31, 62)
+    : GTintavoAttribute(key, key == SettingKey::alternateTintavo ? 16 : 15, 40,
+                        key == SettingKey::alternateTintavo ? 22 : 21, 50,
+                        key == SettingKey::alternateTintavo ? 32 : 31, 62)
 {
 }
 
@@ -135,7 +137,7 @@ std::uint16_t tintavoSetting(std::int32_t kind, std::int32_t column, const GObje
     if (!settings)
         return none;
     const auto* attribute =
-        dynamic_cast<const GTintavoAttribute*>(settings->findByKey(GTintavoAttribute::settingsKey));
+        dynamic_cast<const GTintavoAttribute*>(settings->findByKey(SettingKey::colourOptimisation));
     std::uint8_t code = 0;
     if (!attribute || !attribute->setting(kind, column, code))
         return none;
@@ -195,12 +197,12 @@ std::int16_t mapSettingValue(const std::uint32_t& key, const GCountedPtr& config
 
 std::int16_t mapColorMapValue(const GCountedPtr& configuration, std::int16_t code)
 {
-    return mapSettingValue(GColorMap::colorMapListKey, configuration, code);
+    return mapSettingValue(SettingKey::colourMapList, configuration, code);
 }
 
 std::int16_t mapHalftoneValue(const GCountedPtr& configuration, std::int16_t code)
 {
-    return mapSettingValue(GHalftone::halftoneListKey, configuration, code);
+    return mapSettingValue(SettingKey::halftoneList, configuration, code);
 }
 
 RWCString mapSettingString(const std::uint32_t& key, const GCountedPtr& configuration, std::int16_t code)

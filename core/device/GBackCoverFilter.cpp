@@ -4,6 +4,7 @@
 #include "GDocumentStart.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 #include "GValueAttribute.h"
 #include "PageFilterSupport.h"
@@ -101,11 +102,11 @@ std::int16_t GBackCoverFilter::visitDocumentStart(GDocumentStart* command)
         deactivate();
         return 0;
     }
-    const GValueAttribute* mode = pagefilter::valueAt(state, modeKey);
+    const GValueAttribute* mode = pagefilter::valueAt(state, SettingKey::backCover);
     mode_ = mode != nullptr ? mode->value() : 0;
     coverSourceKnown_ = false;
     if (mode_ == 2) {
-        if (const GValueAttribute* source = pagefilter::valueAt(state, coverSourceKey)) {
+        if (const GValueAttribute* source = pagefilter::valueAt(state, SettingKey::backCoverSource)) {
             coverSource_ = source->value();
             coverSourceKnown_ = true;
         } else {
@@ -113,7 +114,7 @@ std::int16_t GBackCoverFilter::visitDocumentStart(GDocumentStart* command)
         }
     }
     if (mode_ == 1 || mode_ == 2) {
-        const GValueAttribute* duplex = pagefilter::valueAt(state, duplexKey);
+        const GValueAttribute* duplex = pagefilter::valueAt(state, SettingKey::duplex);
         duplex_ = duplex != nullptr ? duplex->value() : 0;
         recordedSizeCode_ = 0;
         pageCount_ = 0;
@@ -129,7 +130,8 @@ void GBackCoverFilter::pageStarted(GCommand* pageStart)
     ++pageCount_;
     lastPageState_ = GCountedPtr(pageStart->state());
     if (pageCount_ == 1 && mode_ == 1) {
-        if (const GValueAttribute* source = pagefilter::valueAt(pageStart->state(), sourceKey)) {
+        if (const GValueAttribute* source =
+                pagefilter::valueAt(pageStart->state(), SettingKey::paperSource)) {
             coverSource_ = source->value();
             coverSourceKnown_ = true;
         }
@@ -148,7 +150,7 @@ GCommandRef GBackCoverFilter::coverCommands(GCommandRef& documentEnd)
     // The cover's state is a copy: the last page keeps its own paper source.
     GObject* coverState = lastPageState_->deepCopy();
     if (coverSourceKnown_)
-        coverState->append(new GValueAttribute(coverSource_, sourceKey));
+        coverState->append(new GValueAttribute(coverSource_, SettingKey::paperSource));
     composite->append(new GPageStart(coverState, 0));
     composite->append(new GPageEnd(0u));
     composite->append(documentEnd.get());

@@ -12,6 +12,7 @@
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStoredFields.h"
 #include "GValueAttribute.h"
@@ -39,7 +40,7 @@ GMedia* sheetMedium(const GMedia& sheet, const GMedia& job, std::int32_t orienta
                        sheet.orientation(), sheet.sizeCode(), sheet.xResolution(), sheet.yResolution(), 0u);
     }
     result->setMediaTypeName(job.mediaTypeName().data());
-    result->setKey(GBookletFilter::mediumKey);
+    result->setKey(SettingKey::medium);
     return result;
 }
 
@@ -128,7 +129,7 @@ std::int16_t GBookletFilter::visitDocumentStart(GDocumentStart* command)
     GObject* state = command ? command->state() : nullptr;
     if (!state)
         return 0;
-    const GValueAttribute* booklet = valueAt(state, bookletKey);
+    const GValueAttribute* booklet = valueAt(state, SettingKey::booklet);
     if (!booklet || booklet->value() == 0 || (session && session->layoutFiltersDisabled())) {
         deactivate();
         return 0;
@@ -136,7 +137,7 @@ std::int16_t GBookletFilter::visitDocumentStart(GDocumentStart* command)
     binding_ = booklet->value();
     if (binding_ > 0)
         effect_ = 62;
-    const GValueAttribute* variant = valueAt(state, orderVariantKey);
+    const GValueAttribute* variant = valueAt(state, SettingKey::bookletOrder);
     orderVariant_ = variant ? variant->value() : 0;
     activate();
     firstPageState_ = GCountedPtr();
@@ -150,22 +151,22 @@ std::int16_t GBookletFilter::visitDocumentStart(GDocumentStart* command)
 
 void GBookletFilter::bookletSettings(GObject& state)
 {
-    auto* group = new GAttributeComposite(GNupFilter::groupKey);
-    group->append(new GValueAttribute(2, GNupFilter::pagesPerSheetKey));
-    group->append(new GValueAttribute(0, GNupFilter::cellOrderKey));
-    group->append(new GValueAttribute(0, GNupFilter::bordersKey));
-    if (GObject* old = state.removeByKey(GNupFilter::groupKey))
+    auto* group = new GAttributeComposite(SettingKey::pagesPerSheetGroup);
+    group->append(new GValueAttribute(2, SettingKey::pagesPerSheet));
+    group->append(new GValueAttribute(0, SettingKey::pageOrder));
+    group->append(new GValueAttribute(0, SettingKey::pageBorders));
+    if (GObject* old = state.removeByKey(SettingKey::pagesPerSheetGroup))
         GCountedPtr dropped(old);
     state.append(group);
-    if (GObject* old = state.removeByKey(duplexKey))
+    if (GObject* old = state.removeByKey(SettingKey::duplex))
         GCountedPtr dropped(old);
-    state.append(new GValueAttribute(2, duplexKey));
-    const GMedia* job = mediumAt(&state, mediumKey);
-    const GMedia* sheet = mediumAt(&state, sheetMediumKey);
+    state.append(new GValueAttribute(2, SettingKey::duplex));
+    const GMedia* job = mediumAt(&state, SettingKey::medium);
+    const GMedia* sheet = mediumAt(&state, SettingKey::bookletSheetMedium);
     if (job && sheet) {
-        const GValueAttribute* orientation = valueAt(&state, orientationKey);
+        const GValueAttribute* orientation = valueAt(&state, SettingKey::orientation);
         GMedia* medium = sheetMedium(*sheet, *job, orientation ? orientation->value() : 0);
-        if (GObject* old = state.removeByKey(mediumKey))
+        if (GObject* old = state.removeByKey(SettingKey::medium))
             GCountedPtr dropped(old);
         state.append(medium);
     }
@@ -174,7 +175,8 @@ void GBookletFilter::bookletSettings(GObject& state)
 std::optional<std::int16_t> GBookletFilter::sheetDuplex(GAttributeComposite* documentSettings,
                                                         GRenderSession* session, std::optional<std::int16_t> duplex)
 {
-    const GValueAttribute* booklet = documentSettings ? valueAt(documentSettings, bookletKey) : nullptr;
+    const GValueAttribute* booklet =
+        documentSettings ? valueAt(documentSettings, SettingKey::booklet) : nullptr;
     if (!booklet || booklet->value() == 0 || (session && session->layoutFiltersDisabled()))
         return duplex;
     // The sheets are two-sided, turned as the private two-up pass will
@@ -259,7 +261,7 @@ std::int16_t GBookletFilter::emit(GCommand* end)
     }
     if (GObject* start = out->findByClassId(GClassId::GDocumentStart)) {
         if (GObject* state = static_cast<GCommand*>(start)->state())
-            if (GObject* group = state->removeByKey(GNupFilter::groupKey))
+            if (GObject* group = state->removeByKey(SettingKey::pagesPerSheetGroup))
                 GCountedPtr dropped(group);
     }
     spool().forgetSession();

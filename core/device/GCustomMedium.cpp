@@ -2,6 +2,7 @@
 
 #include "GCustomMediaSize.h"
 #include "GMedia.h"
+#include "GSettingKeys.h"
 #include "GValueAttribute.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr std::uint32_t marginGroupKey = 331;
 constexpr std::uint16_t fallbackResolution = 600;
 
 std::int64_t valueIn(const GObject* composite, std::uint32_t key)
@@ -38,7 +38,8 @@ GMedia* makeCustomMedium(const GCustomMediaSize* size, const GObject* configurat
 {
     if (size == nullptr)
         return nullptr;
-    const GObject* margins = configuration != nullptr ? configuration->findByKey(marginGroupKey) : nullptr;
+    const GObject* margins =
+        configuration != nullptr ? configuration->findByKey(SettingKey::customSizeMargins) : nullptr;
     const std::int64_t left = valueIn(margins, 332);
     const std::int64_t top = valueIn(margins, 333);
     const std::int64_t right = valueIn(margins, 334);
@@ -55,7 +56,7 @@ GMedia* makeCustomMedium(const GCustomMediaSize* size, const GObject* configurat
     const GPoint printable(clampDots((static_cast<std::int64_t>(inUnit.width) - left - right) * x / 10000),
                            clampDots((static_cast<std::int64_t>(inUnit.height) - top - bottom) * y / 10000));
     return new GMedia(size->name().data(), GPoint(clampDots(dots.width), clampDots(dots.height)), printable,
-                      origin, orientation, size->id(), x, y, GMedia::defaultKey);
+                      origin, orientation, size->id(), x, y, SettingKey::defaultMedium);
 }
 
 GMedia* makeCustomMediumForSettings(const GCustomMediaSize* size, const GObject* settings,

@@ -3,6 +3,7 @@
 #include "GDocumentStart.h"
 #include "GMediaPool.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 #include "GValueAttribute.h"
 #include "PageFilterSupport.h"
@@ -91,8 +92,8 @@ GScaleFactors GEmulateMarginsFilter::pageScale(GAttributeComposite* documentSett
 {
     if (word != nullptr && *word == pageScaleAnswered)
         return GScaleFactors(0.0f, 0.0f);
-    const GMedia* medium = pagefilter::mediumAt(pageState, pagefilter::mediumKey);
-    if (!pagefilter::hasValue(documentSettings, scaleIntoMarginsKey, 1) || medium == nullptr)
+    const GMedia* medium = pagefilter::mediumAt(pageState, SettingKey::medium);
+    if (!pagefilter::hasValue(documentSettings, SettingKey::alternateMedia, 1) || medium == nullptr)
         return GScaleFactors(1.0f, 1.0f);
     if (!computeTransform(*medium))
         return GScaleFactors(1.0f, 1.0f);
@@ -127,11 +128,11 @@ void GEmulateMarginsFilter::startDocument(GCommand* command)
         session_ = start->session();
     resetJob();
     const GObject* state = command->state();
-    if (pagefilter::hasValue(state, scaleIntoMarginsKey, 1)) {
+    if (pagefilter::hasValue(state, SettingKey::alternateMedia, 1)) {
         mode_ = scaleIntoMargins;
         symmetricMargins_ = 1;
         activate();
-    } else if (pagefilter::hasValue(state, physicalMediumOnlyKey, 1)) {
+    } else if (pagefilter::hasValue(state, SettingKey::centredMedia, 1)) {
         mode_ = physicalMediumOnly;
         activate();
     } else {
@@ -141,7 +142,7 @@ void GEmulateMarginsFilter::startDocument(GCommand* command)
 
 void GEmulateMarginsFilter::emulatePage(GCommand* pageStart)
 {
-    const GMedia* medium = pagefilter::mediumAt(pageStart->state(), pagefilter::mediumKey);
+    const GMedia* medium = pagefilter::mediumAt(pageStart->state(), SettingKey::medium);
     if (medium == nullptr) {
         // Nothing to look up: the page and its drawing stay as they are.
         transform_ = GTransformAttribute();
@@ -150,9 +151,9 @@ void GEmulateMarginsFilter::emulatePage(GCommand* pageStart)
     if (!computeTransform(GMedia(*medium)))
         return;
     GObject* state = pageStart->takeState();
-    delete state->removeByKey(pagefilter::mediumKey);
+    delete state->removeByKey(SettingKey::medium);
     auto* physical = new GMedia(physicalMedium_);
-    physical->setKey(pagefilter::mediumKey);
+    physical->setKey(SettingKey::medium);
     state->append(physical);
     pagefilter::replacePageTransform(*state, sourceMedium_,
                                      mode_ == scaleIntoMargins ? &transform_ : nullptr);

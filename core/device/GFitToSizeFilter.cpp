@@ -2,6 +2,7 @@
 
 #include "GDocumentStart.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 #include "GValueAttribute.h"
 #include "PageFilterSupport.h"
@@ -112,12 +113,13 @@ GScaleFactors GFitToSizeFilter::pageScale(GAttributeComposite* documentSettings,
 {
     if (word != nullptr && *word == pageScaleAnswered)
         return GScaleFactors(0.0f, 0.0f);
-    const GMedia* target = pagefilter::mediumAt(documentSettings, targetMediumKey);
-    const GMedia* page = pagefilter::mediumAt(pageState, pagefilter::mediumKey);
-    if (!pagefilter::hasValue(documentSettings, fitKey, 1) || target == nullptr || page == nullptr)
+    const GMedia* target = pagefilter::mediumAt(documentSettings, SettingKey::fitTargetMedium);
+    const GMedia* page = pagefilter::mediumAt(pageState, SettingKey::medium);
+    if (!pagefilter::hasValue(documentSettings, SettingKey::outputPaperSwitch, 1) || target == nullptr ||
+        page == nullptr)
         return GScaleFactors(1.0f, 1.0f);
     GMedia rekeyed(*target);
-    rekeyed.setKey(pagefilter::mediumKey);
+    rekeyed.setKey(SettingKey::medium);
     if (page->equalTo(&rekeyed))
         return GScaleFactors(1.0f, 1.0f);
     const std::unique_ptr<GMedia> turned = pagefilter::turnedToPage(session_, targetMedium_, pageState);
@@ -135,13 +137,13 @@ void GFitToSizeFilter::startDocument(GCommand* command)
     if (auto* start = dynamic_cast<GDocumentStart*>(command))
         session_ = start->session();
     GObject* state = command->takeState();
-    const GMedia* target = pagefilter::mediumAt(state, targetMediumKey);
-    if (pagefilter::hasValue(state, fitKey, 1) && target != nullptr) {
+    const GMedia* target = pagefilter::mediumAt(state, SettingKey::fitTargetMedium);
+    if (pagefilter::hasValue(state, SettingKey::outputPaperSwitch, 1) && target != nullptr) {
         targetMedium_ = *target;
-        targetMedium_.setKey(pagefilter::mediumKey);
-        delete state->removeByKey(pagefilter::mediumKey);
+        targetMedium_.setKey(SettingKey::medium);
+        delete state->removeByKey(SettingKey::medium);
         state->append(new GMedia(targetMedium_));
-        const GValueAttribute* mode = pagefilter::valueAt(state, fitModeKey);
+        const GValueAttribute* mode = pagefilter::valueAt(state, SettingKey::fitMode);
         scaleToFit_ = mode != nullptr ? mode->value() : 0;
         activate();
     } else {
@@ -153,7 +155,7 @@ void GFitToSizeFilter::startDocument(GCommand* command)
 
 void GFitToSizeFilter::fitPage(GCommand* command)
 {
-    const GMedia* medium = pagefilter::mediumAt(command->state(), pagefilter::mediumKey);
+    const GMedia* medium = pagefilter::mediumAt(command->state(), SettingKey::medium);
     if (medium == nullptr)
         return;
     sourceMedium_ = *medium;

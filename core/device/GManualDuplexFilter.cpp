@@ -13,6 +13,7 @@
 #include "GPaperHandlingDevice.h"
 #include "GPaperUnit.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStoredFields.h"
 #include "GStringAttribute.h"
@@ -33,7 +34,7 @@ using pagefilter::valueToChange;
 // Sets the tray of a page start's state when the state names one.
 void setTray(GPageStart* start, std::int16_t tray)
 {
-    if (GValueAttribute* value = valueToChange(start ? start->state() : nullptr, GManualDuplexFilter::trayKey))
+    if (GValueAttribute* value = valueToChange(start ? start->state() : nullptr, SettingKey::paperSource))
         value->setValue(tray);
 }
 
@@ -151,11 +152,11 @@ std::int16_t GManualDuplexFilter::visitDocumentStart(GDocumentStart* command)
         return 0;
     GRenderSession* session = command->session();
     GConfiguration* configuration = session ? session->configuration() : nullptr;
-    const GValueAttribute* unit = valueAt(configuration, duplexUnitKey);
-    const GValueAttribute* mode = valueAt(configuration, modeKey);
+    const GValueAttribute* unit = valueAt(configuration, SettingKey::duplexUnit);
+    const GValueAttribute* mode = valueAt(configuration, SettingKey::manualDuplex);
     const std::int32_t hasDuplexUnit = unit ? unit->value() : 1;
     mode_ = mode ? mode->value() : 0;
-    GValueAttribute* duplex = valueToChange(state, duplexKey);
+    GValueAttribute* duplex = valueToChange(state, SettingKey::duplex);
     if (hasDuplexUnit != 0 || mode_ == 0 || !duplex || duplex->value() == 0) {
         deactivate();
         return 0;
@@ -168,7 +169,7 @@ std::int16_t GManualDuplexFilter::visitDocumentStart(GDocumentStart* command)
     firstPageState_ = GCountedPtr();
     trayCapacity_ = -1;
     spool().startDocument(command);
-    if (const GValueAttribute* bin = valueAt(state, outputBinKey))
+    if (const GValueAttribute* bin = valueAt(state, SettingKey::outputBin))
         outputBin_ = bin->value();
     return 0;
 }
@@ -212,7 +213,7 @@ void GManualDuplexFilter::preparePage(GPageStart* start)
     GObject* state = start ? start->state() : nullptr;
     if (page == 1) {
         firstPageState_ = GCountedPtr(state ? state->deepCopy() : nullptr);
-        if (const GValueAttribute* tray = valueAt(firstPageState_.get(), trayKey))
+        if (const GValueAttribute* tray = valueAt(firstPageState_.get(), SettingKey::paperSource))
             firstPageTray_ = tray->value();
         secondHalfTray_ = feedTray_ != 0 ? feedTray_ : firstPageTray_;
         chooseOrders();
@@ -220,7 +221,7 @@ void GManualDuplexFilter::preparePage(GPageStart* start)
     if (inSecondHalf(page)) {
         setTray(start, secondHalfTray_);
     } else if (duplexValue_ != 1) {
-        if (GValueAttribute* orientation = valueToChange(state, orientationKey)) {
+        if (GValueAttribute* orientation = valueToChange(state, SettingKey::orientation)) {
             switch (orientation->value()) {
             case 0:
                 orientation->setValue(180);
@@ -300,10 +301,10 @@ std::int16_t GManualDuplexFilter::visitManualDuplexFirstHalf(GManualDuplexFirstH
         // The user turns the stack when the first half is out: the printer
         // shows the message there (the PJL stage reads it off this command).
         if (!command->state())
-            command->setState(new GState(documentStateKey));
+            command->setState(new GState(SettingKey::documentState));
         if (GObject* state = command->state()) {
-            state->append(new GValueAttribute(1, panelWaitKey));
-            state->append(new GStringAttribute(panelText, panelTextKey));
+            state->append(new GValueAttribute(1, SettingKey::panelWait));
+            state->append(new GStringAttribute(panelText, SettingKey::panelText));
         }
     }
     spool().output()->append(command);

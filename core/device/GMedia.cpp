@@ -1,6 +1,7 @@
 #include "GMedia.h"
 
 #include "GPeripheral.h"
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 
 GOBJECT_DEFINE(GMedia)
@@ -14,7 +15,7 @@ std::int16_t wrap16(int value) noexcept
 
 } // namespace
 
-GMedia::GMedia() : GAttribute(defaultKey) {}
+GMedia::GMedia() : GAttribute(SettingKey::defaultMedium) {}
 
 GMedia::GMedia(const char* name, const GPoint& size, const GPoint& printableSize, const GPoint& printableOrigin,
                std::int32_t orientation, std::int16_t sizeCode, std::uint16_t xResolution,

@@ -19,6 +19,7 @@
 #include "GRasterOperation.h"
 #include "GRectangleGraphic.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStoredFields.h"
 #include "GValueAttribute.h"
@@ -95,7 +96,6 @@ std::unique_ptr<GObject> takeMember(GObject* state, std::uint32_t key)
 // The printers' raster operation at a page start (source or pattern); their
 // brush there is solid black.
 constexpr std::uint16_t pageDefaultRasterOperation = 252;
-constexpr std::uint32_t graphicStateKey = 244;
 
 // The graphic bundle a drawing command's state is, or holds under key 244.
 const GGraphicBundle* graphicBundleOf(GObject* state)
@@ -104,7 +104,7 @@ const GGraphicBundle* graphicBundleOf(GObject* state)
         return nullptr;
     if (auto* bundle = dynamic_cast<const GGraphicBundle*>(state))
         return bundle;
-    return dynamic_cast<const GGraphicBundle*>(state->findByKey(graphicStateKey));
+    return dynamic_cast<const GGraphicBundle*>(state->findByKey(SettingKey::graphicState));
 }
 
 void keepCopy(GCountedPtr& kept, const GAttribute* member)
@@ -291,16 +291,16 @@ void GNupFilter::setMargins(std::int16_t left, std::int16_t right, std::int16_t 
 
 void GNupFilter::readSettings(GAttributeComposite* documentState)
 {
-    GObject* group = documentState ? documentState->findByKey(groupKey) : nullptr;
+    GObject* group = documentState ? documentState->findByKey(SettingKey::pagesPerSheetGroup) : nullptr;
     if (!group || (session_ && session_->layoutFiltersDisabled())) {
         pagesPerSheet_ = 1;
         cellOrder_ = 0;
         drawBorders_ = 0;
         return;
     }
-    const GValueAttribute* n = valueAt(group, pagesPerSheetKey);
-    const GValueAttribute* order = valueAt(group, cellOrderKey);
-    const GValueAttribute* borders = valueAt(group, bordersKey);
+    const GValueAttribute* n = valueAt(group, SettingKey::pagesPerSheet);
+    const GValueAttribute* order = valueAt(group, SettingKey::pageOrder);
+    const GValueAttribute* borders = valueAt(group, SettingKey::pageBorders);
     pagesPerSheet_ = n ? n->value() : 1;
     cellOrder_ = order ? order->value() : 0;
     drawBorders_ = borders ? borders->value() : 0;
@@ -317,12 +317,12 @@ void GNupFilter::readMargins() noexcept
 
 void GNupFilter::readMedia(GAttributeComposite* documentState)
 {
-    const GMedia* medium = mediumAt(documentState, mediumKey);
+    const GMedia* medium = mediumAt(documentState, SettingKey::medium);
     if (!medium)
         return;
     jobMedia_ = *medium;
     sheetMedia_ = *medium;
-    const GValueAttribute* orientation = valueAt(documentState, orientationKey);
+    const GValueAttribute* orientation = valueAt(documentState, SettingKey::orientation);
     jobOrientation_ = normalizeDegrees(orientation ? orientation->value() : 0);
     readMargins();
 }
@@ -577,7 +577,7 @@ bool GNupFilter::treatState(GCommand* command)
     // scaled into its cell anyway.
     if (GObject* page = state->findByClassId(GClassId::GClipToPage); page && pageClip) {
         std::unique_ptr<GObject> old(state->remove(page));
-        state->append(new GClipToSingleRectangle(*pageClip, 0, 0, clipKey));
+        state->append(new GClipToSingleRectangle(*pageClip, 0, 0, SettingKey::clip));
     }
     return true;
 }
@@ -635,7 +635,8 @@ void GNupFilter::startDocument(GCommand* start)
     if (isSetUp_ == 0)
         setUp(documentState);
     if (isActive() && jobOrientation_ != sheetOrientation_) {
-        if (GValueAttribute* duplex = valueToChange(documentState, duplexKey); duplex && duplex->value() != 0)
+        if (GValueAttribute* duplex = valueToChange(documentState, SettingKey::duplex);
+            duplex && duplex->value() != 0)
             duplex->setValue(duplex->value() == 1 ? 2 : 1);
     }
 }
@@ -674,7 +675,7 @@ GCommand* GNupFilter::borderCommand(std::int16_t position)
     auto* bundle = new GGraphicBundle();
     bundle->append(new GTransformAttribute(0, GPoint(ox, oy), GScaleFactors(1.0f, 1.0f)));
     bundle->setClip(new GClipToSingleRectangle(
-        GRect(narrow(-ox), narrow(-oy), narrow(w - ox), narrow(h - oy)), 0, 0, clipKey));
+        GRect(narrow(-ox), narrow(-oy), narrow(w - ox), narrow(h - oy)), 0, 0, SettingKey::clip));
     bundle->setFillMode(new GFillMode(0, 0u));
     bundle->setRasterOperation(new GRasterOperation(240, 0, 0u));
     bundle->setBrush(new GNoBrush());
@@ -729,11 +730,11 @@ GCommandRef GNupFilter::dispatch(GCommandRef& command)
         return command;
     case GClassId::GPageStart: {
         GObject* state = ownState(played);
-        if (std::unique_ptr<GObject> orientation = takeMember(state, orientationKey)) {
+        if (std::unique_ptr<GObject> orientation = takeMember(state, SettingKey::orientation)) {
             if (auto* v = dynamic_cast<GValueAttribute*>(orientation.get()))
                 pageOrientation_ = normalizeDegrees(v->value());
         }
-        if (std::unique_ptr<GObject> medium = takeMember(state, mediumKey)) {
+        if (std::unique_ptr<GObject> medium = takeMember(state, SettingKey::medium)) {
             if (auto* m = dynamic_cast<GMedia*>(medium.get()))
                 pageMedia_ = *m;
         }
@@ -753,12 +754,12 @@ GCommandRef GNupFilter::dispatch(GCommandRef& command)
         GCommandRef first = command;
         if (k == 0) {
             if (state) {
-                state->append(
-                    new GValueAttribute(static_cast<std::int16_t>(sheetOrientation_), orientationKey));
+                state->append(new GValueAttribute(static_cast<std::int16_t>(sheetOrientation_),
+                                                  SettingKey::orientation));
                 // The sheet's medium in the sheet's orientation: a back-end
                 // that names a custom size by its turn reads the two together.
                 auto* medium = new GMedia(sheetMedia_);
-                medium->setKey(mediumKey);
+                medium->setKey(SettingKey::medium);
                 state->append(medium);
             }
             played->ownData();
@@ -776,7 +777,7 @@ GCommandRef GNupFilter::dispatch(GCommandRef& command)
         // sent again under the cell's transform.
         auto* bundle = new GGraphicBundle();
         bundle->append(new GTransformAttribute(cellTransform_));
-        bundle->setClip(new GClipToSingleRectangle(pageClipRectangle(), 0, 0, clipKey));
+        bundle->setClip(new GClipToSingleRectangle(pageClipRectangle(), 0, 0, SettingKey::clip));
         out->append(new GNullCommand(bundle, 0u));
         return GCommandRef(out);
     }
@@ -835,9 +836,9 @@ GScaleFactors GNupFilter::pageScale(GAttributeComposite* documentSettings, GAttr
         setUp(documentSettings);
     if (pagesPerSheet_ <= 1 || !isActive())
         return GScaleFactors(1.0f, 1.0f);
-    const GValueAttribute* orientation = valueAt(pageState, orientationKey);
+    const GValueAttribute* orientation = valueAt(pageState, SettingKey::orientation);
     const std::int32_t angle = normalizeDegrees(orientation ? orientation->value() : 0);
-    const GMedia* found = mediumAt(pageState, mediumKey);
+    const GMedia* found = mediumAt(pageState, SettingKey::medium);
     auto* medium = new GMedia(found ? *found : jobMedia_);
     turnMedium(medium, angle);
     const std::int32_t turn = jobOrientation_ == 0 || jobOrientation_ == 180 ? angle : angle - 90;

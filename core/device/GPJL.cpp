@@ -21,6 +21,7 @@
 #include "GRangeAttribute.h"
 #include "GRenderSession.h"
 #include "GSelectionString.h"
+#include "GSettingKeys.h"
 #include "GStateSharing.h"
 #include "GStoredFields.h"
 #include "GStringAttribute.h"
@@ -37,49 +38,6 @@
 GOBJECT_DEFINE(GPJL)
 
 namespace {
-
-// Setting keys of the document state.
-enum : std::uint32_t {
-    kQuantity = 247,
-    kRawText = 240,
-    kPrintOnBackSide = 245,
-    kOutputBin = 248,
-    kResolutionGroup = 249,
-    kRetention = 250,
-    kPageProtect = 251,
-    kEconomy = 252,
-    kDuplex = 253,
-    kPaper = 259,
-    kStaple = 278,
-    kHoldJobName = 282,
-    kHoldKey = 284,
-    kHold = 287,
-    kStapleOption = 289,
-    kPrivateHold = 290,
-    kUserName = 440,
-    kEdgeToEdge = 442,
-    kPjlSwitch = 579,
-    kDateTime = 596,
-    kFinisher = 612,
-    kCleaning = 703,
-    kDisplayText = 800,
-    kOperatorMessage = 801,
-    kTrayTemperature = 907,
-    kTemperaturePrefixSelector = 931,
-};
-
-// Members of a resolution group and of the configuration.
-enum : std::uint32_t {
-    kResolution = 323,
-    kBitsPerPixel = 325,
-    kLanguageName = 373,
-    kPaperHandlingDevices = 90,
-    kPaperNames = 192,
-    kRasterModes = 206,
-    kTemperatureNames = 906,
-    kTemperaturePrefixes = 930,
-    kDuplexUnit = 204,
-};
 
 constexpr const char* uel = "\x1b%-12345X";
 constexpr const char* lineEnd = "\r\n";
@@ -160,12 +118,13 @@ private:
 // false when `settings` has no text.
 bool displayLine(Header& h, const GObject* settings)
 {
-    const RWCString* display = textOf(directMember(settings, kDisplayText));
+    const RWCString* display = textOf(directMember(settings, SettingKey::panelText));
     if (!display)
         return false;
-    const std::optional<std::int16_t> operatorMessage = valueOf(directMember(settings, kOperatorMessage));
+    const std::optional<std::int16_t> operatorMessage =
+        valueOf(directMember(settings, SettingKey::panelWait));
     const bool opmsg =
-        directMember(settings, kOperatorMessage) && (!operatorMessage || *operatorMessage != 0);
+        directMember(settings, SettingKey::panelWait) && (!operatorMessage || *operatorMessage != 0);
     h.command(std::string(opmsg ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ") + quote + carriedName(display) +
               quote);
     return true;
@@ -195,7 +154,7 @@ void paperDimensions(Header& h, const GMedia& medium)
 // Without a language name the printer chooses the language itself.
 void languageLine(Header& h, const GObject* state)
 {
-    if (const RWCString* language = textOf(directMember(state, kLanguageName)))
+    if (const RWCString* language = textOf(directMember(state, SettingKey::languageName)))
         if (const std::string name = accepted(language); !name.empty())
             h.command("ENTER LANGUAGE=" + name);
 }
@@ -215,14 +174,14 @@ struct HeaderSource {
 
 void copiesAndRetention(Header& h, const HeaderSource& src)
 {
-    if (auto copies = src.value(kQuantity); copies && *copies > 1)
+    if (auto copies = src.value(SettingKey::jobCopies); copies && *copies > 1)
         h.setting("QTY=" + decimal(*copies));
 
     // The raw text of setting 240 is the printer configuration's own PJL.
-    if (const RWCString* raw = src.text(kRawText))
+    if (const RWCString* raw = src.text(SettingKey::pjlText))
         h.raw(std::string(raw->data(), raw->length()));
 
-    if (auto retention = src.value(kRetention); retention && *retention >= 0) {
+    if (auto retention = src.value(SettingKey::resolutionEnhancement); retention && *retention >= 0) {
         static constexpr std::array<const char*, 5> names = {"OFF", "LIGHT", "MEDIUM", "DARK", "ON"};
         h.setting(std::string("RET=") + (*retention < 5 ? names[*retention] : ""));
     }
@@ -243,7 +202,7 @@ void duplexSettings(Header& h, std::int16_t duplex, bool unit)
 // Date and time from the platform's local clock.
 void dateAndTime(Header& h, const HeaderSource& src)
 {
-    if (auto dateTime = src.value(kDateTime); dateTime && *dateTime == 1) {
+    if (auto dateTime = src.value(SettingKey::dateTime); dateTime && *dateTime == 1) {
         GOSFactory::DateTimeRecord first;
         GOSFactory::DateTimeRecord second;
         std::int16_t offset = 0;
@@ -260,10 +219,10 @@ void dateAndTime(Header& h, const HeaderSource& src)
 
 void cleaningAndEconomy(Header& h, const HeaderSource& src)
 {
-    if (auto cleaning = src.value(kCleaning))
+    if (auto cleaning = src.value(SettingKey::cleaning))
         h.setting(std::string("CLEANING=") + (*cleaning != 0 ? "ON" : "OFF"));
 
-    if (auto economy = src.value(kEconomy)) {
+    if (auto economy = src.value(SettingKey::economyMode)) {
         if (*economy == 0)
             h.setting("ECONOMODE=OFF");
         else if (*economy == 1)
@@ -274,9 +233,10 @@ void cleaningAndEconomy(Header& h, const HeaderSource& src)
 // An installed optional output device names the upper bins.
 void outputBin(Header& h, const HeaderSource& src)
 {
-    if (auto bin = src.value(kOutputBin)) {
+    if (auto bin = src.value(SettingKey::outputBin)) {
         std::int32_t deviceId = 2;
-        if (GObject* devices = src.configured(kPaperHandlingDevices); devices && devices->isComposite()) {
+        if (GObject* devices = src.configured(SettingKey::paperHandlingDevices);
+            devices && devices->isComposite()) {
             std::unique_ptr<GObjectIterator> it(devices->newIterator());
             while (it && (*it)()) {
                 auto* device = dynamic_cast<GPaperHandlingDevice*>(it->key());
@@ -318,8 +278,8 @@ void outputBin(Header& h, const HeaderSource& src)
 
 void stapling(Header& h, const HeaderSource& src)
 {
-    if (auto staple = src.value(kStaple)) {
-        const std::optional<std::int16_t> option = src.value(kStapleOption);
+    if (auto staple = src.value(SettingKey::stapling)) {
+        const std::optional<std::int16_t> option = src.value(SettingKey::stapleOption);
         if (*staple != 0) {
             h.setting("FINISH=STAPLE");
             if (option) {
@@ -337,7 +297,7 @@ void stapling(Header& h, const HeaderSource& src)
 
 void finisherSettings(Header& h, const HeaderSource& src)
 {
-    if (GObject* finisherMember = directMember(src.settings, kFinisher)) {
+    if (GObject* finisherMember = directMember(src.settings, SettingKey::binding)) {
         const std::optional<std::int16_t> finisher = valueOf(finisherMember);
         if (finisher && *finisher == 1) {
             h.setting("FINISH=ON");
@@ -355,7 +315,7 @@ void finisherSettings(Header& h, const HeaderSource& src)
 
 void pageProtect(Header& h, const HeaderSource& src)
 {
-    if (auto protect = src.value(kPageProtect); protect && *protect >= 0) {
+    if (auto protect = src.value(SettingKey::pageProtect); protect && *protect >= 0) {
         static constexpr std::array<const char*, 6> names = {"ON", "AUTO", "OFF", "LETTER", "LEGAL", "A4"};
         h.setting(std::string("PAGEPROTECT=") + (*protect < 6 ? names[*protect] : "AUTO"));
     }
@@ -363,12 +323,12 @@ void pageProtect(Header& h, const HeaderSource& src)
 
 void paperSettings(Header& h, const HeaderSource& src)
 {
-    if (GObject* paper = directMember(src.settings, kPaper)) {
+    if (GObject* paper = directMember(src.settings, SettingKey::medium)) {
         std::int16_t sizeCode = 1;
         auto* medium = dynamic_cast<GMedia*>(paper);
         if (medium)
             sizeCode = medium->sizeCode();
-        if (GObject* names = src.configured(kPaperNames)) {
+        if (GObject* names = src.configured(SettingKey::pageSizeTable)) {
             const RWCString* name = associatedText(names, sizeCode);
             h.setting("PAPER=" + (name ? accepted(name) : std::string("CUSTOM")));
         }
@@ -381,11 +341,13 @@ void paperSettings(Header& h, const HeaderSource& src)
 
 void trayTemperature(Header& h, const HeaderSource& src)
 {
-    if (auto temperature = src.value(kTrayTemperature)) {
-        if (const RWCString* name = associatedText(src.configured(kTemperatureNames), *temperature)) {
+    if (auto temperature = src.value(SettingKey::trayTemperature)) {
+        if (const RWCString* name =
+                associatedText(src.configured(SettingKey::temperatureNames), *temperature)) {
             std::string prefix = "TRAY1TEMP=";
-            if (auto selector = src.value(kTemperaturePrefixSelector))
-                if (const RWCString* p = associatedText(src.configured(kTemperaturePrefixes), *selector))
+            if (auto selector = src.value(SettingKey::firstSectionSource))
+                if (const RWCString* p =
+                        associatedText(src.configured(SettingKey::temperaturePrefixes), *selector))
                     prefix = accepted(p);
             h.setting(prefix + accepted(name));
         }
@@ -395,12 +357,12 @@ void trayTemperature(Header& h, const HeaderSource& src)
 // Every quoted text passes the acceptability check.
 void heldJob(Header& h, const HeaderSource& src)
 {
-    if (auto hold = src.value(kHold); hold && *hold >= 0) {
-        std::string user = carriedName(src.text(kUserName));
+    if (auto hold = src.value(SettingKey::jobHold); hold && *hold >= 0) {
+        std::string user = carriedName(src.text(SettingKey::userName));
         if (user.empty())
             user = "?";
-        const std::string holdJob = carriedName(src.text(kHoldJobName));
-        const std::string holdKey = accepted(src.text(kHoldKey));
+        const std::string holdJob = carriedName(src.text(SettingKey::holdJobName));
+        const std::string holdKey = accepted(src.text(SettingKey::holdKey));
         const std::string quotedKey = std::string("HOLDKEY=") + quote + holdKey + quote;
         switch (*hold) {
         case 1:
@@ -412,7 +374,7 @@ void heldJob(Header& h, const HeaderSource& src)
             break;
         case 3:
             h.setting("HOLD=STORE");
-            if (auto privateHold = src.value(kPrivateHold); privateHold && *privateHold != 0) {
+            if (auto privateHold = src.value(SettingKey::privateHold); privateHold && *privateHold != 0) {
                 h.setting("HOLDTYPE=PRIVATE");
                 h.setting(quotedKey);
             }
@@ -437,18 +399,18 @@ void resolutionAndDepth(Header& h, const HeaderSource& src)
 {
     std::uint16_t resolution = 600;
     std::int16_t bitsPerPixel = 1;
-    if (GObject* group = directMember(src.settings, kResolutionGroup)) {
-        if (auto r = valueOf(directMember(group, kResolution)))
+    if (GObject* group = directMember(src.settings, SettingKey::resolution)) {
+        if (auto r = valueOf(directMember(group, SettingKey::resolutionX)))
             resolution = static_cast<std::uint16_t>(*r);
-        if (auto b = valueOf(directMember(group, kBitsPerPixel)))
+        if (auto b = valueOf(directMember(group, SettingKey::bitsPerPixel)))
             bitsPerPixel = *b;
     }
     h.setting("RESOLUTION=" + decimal(resolution));
-    if (GObject* modes = src.configured(kRasterModes); modes && modes->isComposite()) {
+    if (GObject* modes = src.configured(SettingKey::resolutionList); modes && modes->isComposite()) {
         bool twoBits = false;
         std::unique_ptr<GObjectIterator> it(modes->newIterator());
         while (!twoBits && it && (*it)())
-            if (auto b = valueOf(directMember(it->key(), kBitsPerPixel)); b && *b == 2)
+            if (auto b = valueOf(directMember(it->key(), SettingKey::bitsPerPixel)); b && *b == 2)
                 twoBits = true;
         if (twoBits)
             h.setting("BITSPERPIXEL=" + decimal(bitsPerPixel));
@@ -502,7 +464,7 @@ void GPJL::addSubStates(bool documentOnlyWhenMissing)
 {
     GState* defaults = defaultState();
     GState* current = state();
-    for (std::uint32_t key : {graphicStateKey, pageStateKey, documentStateKey}) {
+    for (std::uint32_t key : {SettingKey::graphicState, SettingKey::pageState, SettingKey::documentState}) {
         if (defaults)
             defaults->append(new GState(key));
         if (!current)
@@ -570,7 +532,8 @@ GCommand* GPJL::process(GCommand* command)
     if (id != GClassId::GDocumentStart && id != GClassId::GDocumentEnd && id != GClassId::GJobAbort &&
         id != GClassId::GManualDuplexFirstHalf)
         return command;
-    if (std::optional<std::int16_t> pjl = valueOf(directMember(stateFor(documentStateKey), kPjlSwitch));
+    if (std::optional<std::int16_t> pjl =
+            valueOf(directMember(stateFor(SettingKey::documentState), SettingKey::pjlSwitch));
         pjl && *pjl == 0)
         return command;
     GCommandRef current(command);
@@ -609,13 +572,14 @@ bool GPJL::hasDuplexUnit(GRenderSession* session, GConfiguration* configuration)
     GConfiguration* installed = session ? session->configuration() : nullptr;
     if (!installed)
         installed = configuration;
-    const std::optional<std::int16_t> unit = valueOf(installed ? installed->findByKey(kDuplexUnit) : nullptr);
+    const std::optional<std::int16_t> unit =
+        valueOf(installed ? installed->findByKey(SettingKey::duplexUnit) : nullptr);
     return !unit || *unit != 0;
 }
 
 RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* command)
 {
-    const HeaderSource src{stateFor(documentStateKey), GPeripheral::configuration()};
+    const HeaderSource src{stateFor(SettingKey::documentState), GPeripheral::configuration()};
     Header h;
 
     RWCString narrowName;
@@ -628,7 +592,7 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
 
     // The two-sided value the sheets will carry: a booklet prints two-sided
     // and a sheet turned against the pages changes the binding edge.
-    std::optional<std::int16_t> sheetDuplex = src.value(kDuplex);
+    std::optional<std::int16_t> sheetDuplex = src.value(SettingKey::duplex);
     GRenderSession* session = command ? command->session() : nullptr;
     if (sheetRoute_)
         sheetDuplex =
@@ -636,7 +600,7 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
     if (sheetDuplex)
         duplexSettings(h, *sheetDuplex, hasDuplexUnit(session, src.configuration));
 
-    if (auto backSide = src.value(kPrintOnBackSide))
+    if (auto backSide = src.value(SettingKey::manualDuplex))
         h.setting(std::string("PRINTONBACKSIDE=") + (*backSide != 0 ? "ON" : "OFF"));
     dateAndTime(h, src);
     cleaningAndEconomy(h, src);
@@ -649,7 +613,7 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
     heldJob(h, src);
     jobState_.clear();
     resolutionAndDepth(h, src);
-    if (auto edge = src.value(kEdgeToEdge); edge && *edge >= 0)
+    if (auto edge = src.value(SettingKey::extendedPrintArea); edge && *edge >= 0)
         h.setting(std::string("EDGETOEDGE=") + (*edge == 0 ? "NO" : "YES"));
 
     // PJL add-ons see the document start; what they answer does not matter.
@@ -678,8 +642,8 @@ bool GPJL::writesPanelMessage(const GManualDuplexFirstHalf* firstHalf) const
 {
     if (!isActive() || !isInDocument() || !outputChannel())
         return false;
-    if (std::optional<std::int16_t> pjl =
-            valueOf(directMember(const_cast<GPJL*>(this)->stateFor(documentStateKey), kPjlSwitch));
+    if (std::optional<std::int16_t> pjl = valueOf(directMember(
+            const_cast<GPJL*>(this)->stateFor(SettingKey::documentState), SettingKey::pjlSwitch));
         pjl && *pjl == 0)
         return false;
     return !buildPanelMessage(firstHalf).isNull();

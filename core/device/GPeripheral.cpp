@@ -7,6 +7,7 @@
 #include "GErrorCommand.h"
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStoredFields.h"
 #include "GTransformAttribute.h"
@@ -56,8 +57,9 @@ RWStoreTable* storeTableOf(RWFile& f)
 GPeripheral::GPeripheral() : GPeripheral(std::uint32_t{0}) {}
 
 GPeripheral::GPeripheral(const std::uint32_t& key)
-    : GAttribute(key), state_(new GState(stateKey)), defaultState_(new GState(stateKey)),
-      configuration_(new GConfiguration(configurationKey))
+    : GAttribute(key), state_(new GState(SettingKey::peripheralState)),
+      defaultState_(new GState(SettingKey::peripheralState)),
+      configuration_(new GConfiguration(SettingKey::configuration))
 {
 }
 
@@ -66,9 +68,9 @@ GPeripheral::GPeripheral(const RWCString& name, GState* defaultState, GConfigura
                          std::int32_t proxyMode)
     : GAttribute(key), name_(name), addOnListKey_(addOnListKey), proxyKind_(proxyKind), proxyMode_(proxyMode)
 {
-    setConfiguration(configuration ? configuration : new GConfiguration(configurationKey));
-    setDefaultState(defaultState ? defaultState : new GState(stateKey));
-    setState(new GState(stateKey));
+    setConfiguration(configuration ? configuration : new GConfiguration(SettingKey::configuration));
+    setDefaultState(defaultState ? defaultState : new GState(SettingKey::peripheralState));
+    setState(new GState(SettingKey::peripheralState));
     reset();
 }
 
@@ -206,16 +208,16 @@ template <typename In> void GPeripheral::restoreParts(In& in)
     forgetSubStates();
     // The job must be playable whatever the input held.
     if (!defaultState_)
-        defaultState_ = new GState(stateKey);
+        defaultState_ = new GState(SettingKey::peripheralState);
     if (!state_)
-        state_ = new GState(stateKey);
+        state_ = new GState(SettingKey::peripheralState);
     const bool statesSound = dynamic_cast<GState*>(defaultState_.get()) &&
                              dynamic_cast<GState*>(state_.get()) &&
                              (!configuration_ || dynamic_cast<GConfiguration*>(configuration_.get()));
     if (!statesSound) {
-        defaultState_ = new GState(stateKey);
-        state_ = new GState(stateKey);
-        configuration_ = new GConfiguration(configurationKey);
+        defaultState_ = new GState(SettingKey::peripheralState);
+        state_ = new GState(SettingKey::peripheralState);
+        configuration_ = new GConfiguration(SettingKey::configuration);
         gstored::fail(in);
         return;
     }
@@ -419,7 +421,7 @@ void GPeripheral::applyStateChanges(const std::uint32_t& stateKeyRef)
     if (!sub)
         return;
 
-    if (key == graphicStateKey) {
+    if (key == SettingKey::graphicState) {
         auto* transform = kindCast<GTransformAttribute>(sub->findByClassId(GClassId::GTransformAttribute),
                                                         GClassId::GTransformAttribute);
         if (transform && transform->changed()) {
@@ -443,11 +445,11 @@ void GPeripheral::applyStateChanges(const std::uint32_t& stateKeyRef)
 GCountedPtr* GPeripheral::subStateSlot(std::uint32_t key) noexcept
 {
     switch (key) {
-    case graphicStateKey:
+    case SettingKey::graphicState:
         return &graphicState_;
-    case pageStateKey:
+    case SettingKey::pageState:
         return &pageState_;
-    case documentStateKey:
+    case SettingKey::documentState:
         return &documentState_;
     default:
         return nullptr;
@@ -487,7 +489,7 @@ void GPeripheral::setDefaultState(GState* state)
 {
     if (!state)
         state = new GState;
-    state->setKey(stateKey);
+    state->setKey(SettingKey::peripheralState);
     defaultState_ = state;
 }
 
@@ -495,7 +497,7 @@ std::int32_t GPeripheral::setState(GState* state)
 {
     if (!state)
         state = new GState;
-    state->setKey(stateKey);
+    state->setKey(SettingKey::peripheralState);
     state_ = state;
     forgetSubStates();
     return 0;
@@ -510,18 +512,19 @@ void GPeripheral::setConfiguration(GConfiguration* configuration)
 
 GState* GPeripheral::takeDefaultState()
 {
-    return static_cast<GState*>(defaultState_.reset(new GState(stateKey)));
+    return static_cast<GState*>(defaultState_.reset(new GState(SettingKey::peripheralState)));
 }
 
 GState* GPeripheral::takeState()
 {
     forgetSubStates();
-    return static_cast<GState*>(state_.reset(new GState(stateKey)));
+    return static_cast<GState*>(state_.reset(new GState(SettingKey::peripheralState)));
 }
 
 GConfiguration* GPeripheral::takeConfiguration()
 {
-    auto* old = static_cast<GConfiguration*>(configuration_.reset(new GConfiguration(configurationKey)));
+    auto* old =
+        static_cast<GConfiguration*>(configuration_.reset(new GConfiguration(SettingKey::configuration)));
     MPersistentComposite::noteChange();
     configurationChanged(this);
     return old;
@@ -532,7 +535,7 @@ void GPeripheral::reset()
     activate();
     state_ = GCountedPtr();
     GObject* fresh = defaultState_.deepCopyTarget();
-    state_ = fresh ? fresh : new GState(stateKey);
+    state_ = fresh ? fresh : new GState(SettingKey::peripheralState);
     forgetSubStates();
     configurationChanged(this);
     dropOutputChannel();

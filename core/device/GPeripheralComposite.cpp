@@ -5,6 +5,7 @@
 #include "GConfiguration.h"
 #include "GObjectIterator.h"
 #include "GPeripheralProxy.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStoredFields.h"
 #include "GStringAttribute.h"
@@ -18,8 +19,6 @@
 GOBJECT_DEFINE(GPeripheralComposite)
 
 namespace {
-
-constexpr std::uint32_t ownConfigurationKey = GPeripheral::configurationKey;
 
 bool sameOrEqual(const GCountedPtr& a, const GCountedPtr& b)
 {
@@ -114,7 +113,7 @@ GPeripheralComposite::GPeripheralComposite(const RWCString& name, GState* defaul
     ownDefaultState_ = GPeripheral::defaultState();
     ownState_ = GPeripheral::state();
     ownConfiguration_ = GPeripheral::configuration();
-    GPeripheral::setConfiguration(new GConfiguration(configurationKey));
+    GPeripheral::setConfiguration(new GConfiguration(SettingKey::configuration));
 }
 
 GPeripheralComposite::GPeripheralComposite(const GPeripheralComposite& other)
@@ -122,7 +121,7 @@ GPeripheralComposite::GPeripheralComposite(const GPeripheralComposite& other)
       ownDefaultState_(other.ownDefaultState_), ownConfiguration_(other.ownConfiguration_)
 {
     // A view of its own, so that a change to one chain never shows in the other's.
-    GPeripheral::setConfiguration(new GConfiguration(configurationKey));
+    GPeripheral::setConfiguration(new GConfiguration(SettingKey::configuration));
 }
 
 GPeripheralComposite& GPeripheralComposite::operator=(const GPeripheralComposite& other)
@@ -136,7 +135,7 @@ GPeripheralComposite& GPeripheralComposite::operator=(const GPeripheralComposite
     ownState_ = other.ownState_;
     ownDefaultState_ = other.ownDefaultState_;
     ownConfiguration_ = other.ownConfiguration_;
-    GPeripheral::setConfiguration(new GConfiguration(configurationKey));
+    GPeripheral::setConfiguration(new GConfiguration(SettingKey::configuration));
     return *this;
 }
 
@@ -147,9 +146,9 @@ GPeripheralComposite::~GPeripheralComposite()
 
 void GPeripheralComposite::createOwnParts()
 {
-    ownState_ = new GState(stateKey);
+    ownState_ = new GState(SettingKey::peripheralState);
     ownDefaultState_ = new GState(stateKey);
-    ownConfiguration_ = new GState(ownConfigurationKey);
+    ownConfiguration_ = new GState(SettingKey::configuration);
     rebuildConfigurationView();
 }
 
@@ -194,16 +193,16 @@ template <typename In> void GPeripheralComposite::restoreParts(In& in)
         RWCollectable::recursiveRestoreFrom(in, &ownConfiguration_);
         bool sound = true;
         if (!dynamic_cast<GState*>(ownState_.get())) {
-            ownState_ = new GState(stateKey);
+            ownState_ = new GState(SettingKey::peripheralState);
             sound = false;
         }
         if (!dynamic_cast<GState*>(ownDefaultState_.get())) {
-            ownDefaultState_ = new GState(stateKey);
+            ownDefaultState_ = new GState(SettingKey::peripheralState);
             sound = false;
         }
         if (!dynamic_cast<GState*>(ownConfiguration_.get()) &&
             !dynamic_cast<GConfiguration*>(ownConfiguration_.get())) {
-            ownConfiguration_ = new GState(ownConfigurationKey);
+            ownConfiguration_ = new GState(SettingKey::configuration);
             sound = false;
         }
         if (!sound)
@@ -220,7 +219,7 @@ template <typename In> void GPeripheralComposite::restoreParts(In& in)
         const std::vector<GPeripheral*> observers = GPeripheral::observers();
         for (GPeripheral* observer : observers)
             removeObserver(observer);
-        GPeripheral::setConfiguration(new GConfiguration(configurationKey));
+        GPeripheral::setConfiguration(new GConfiguration(SettingKey::configuration));
         for (GPeripheral* observer : observers)
             addObserver(observer);
     }
@@ -710,7 +709,7 @@ GConfiguration* GPeripheralComposite::takeConfiguration()
     // The view lets go first, so that the caller gets the object itself.
     if (GConfiguration* view = GPeripheral::configuration())
         view->clear();
-    std::unique_ptr<GObject> old(ownConfiguration_.reset(new GConfiguration(configurationKey)));
+    std::unique_ptr<GObject> old(ownConfiguration_.reset(new GConfiguration(SettingKey::configuration)));
     configurationChanged(this);
     if (!old)
         return nullptr;
@@ -736,7 +735,7 @@ void GPeripheralComposite::reset()
     if (auto* ownDefault = dynamic_cast<GState*>(ownDefaultState_.get()))
         GPeripheral::setDefaultState(ownDefault);
     GObject* fresh = ownDefaultState_.deepCopyTarget();
-    ownState_ = fresh ? fresh : new GState(stateKey);
+    ownState_ = fresh ? fresh : new GState(SettingKey::peripheralState);
     GPeripheral::reset();
 }
 

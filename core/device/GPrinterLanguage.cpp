@@ -9,6 +9,7 @@
 #include "GErrorCommand.h"
 #include "GJobChannel.h"
 #include "GRangeAttribute.h"
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 
 #include <array>
@@ -151,8 +152,9 @@ std::int16_t GPrinterLanguage::visitDocumentStart(GDocumentStart* command)
     if (const std::int16_t code = GJobChannel::openFor(*this, command); code != 0)
         return code;
     GConfiguration* configuration = GPeripheral::configuration();
-    auto* memory =
-        configuration ? dynamic_cast<GRangeAttribute*>(configuration->findByKey(printerMemoryKey)) : nullptr;
+    auto* memory = configuration
+                       ? dynamic_cast<GRangeAttribute*>(configuration->findByKey(SettingKey::printerMemory))
+                       : nullptr;
     if (memory) {
         // A negative figure would wrap to a huge budget.
         const std::int32_t units = memory->value() > 0 ? memory->value() : 0;
@@ -248,7 +250,8 @@ std::int32_t GPrinterLanguage::acceptsFontSelection(const RWCString&)
 GObject* GPrinterLanguage::deviceFontList()
 {
     GConfiguration* configuration = GPeripheral::configuration();
-    if (GObject* configured = configuration ? configuration->findByKey(deviceFontListKey) : nullptr) {
+    if (GObject* configured =
+            configuration ? configuration->findByKey(SettingKey::deviceFontList) : nullptr) {
         currentDeviceFontList_ = configured;
         return configured;
     }

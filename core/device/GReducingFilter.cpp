@@ -14,6 +14,7 @@
 #include "GRGBColor.h"
 #include "GRasterOperation.h"
 #include "GRectangleGraphic.h"
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 
 #include <algorithm>
@@ -90,9 +91,8 @@ void adjust(GReducingFilter::Entry& e, std::uint32_t flags) noexcept
 // Members of a rectangle's state the pieces take one by one.
 bool isPieceMember(std::uint32_t key) noexcept
 {
-    return key == GGraphicBundle::brushKey || key == GGraphicBundle::penKey ||
-           key == GGraphicBundle::jointKey || key == GGraphicBundle::clipKey ||
-           key == GGraphicBundle::fillModeKey || key == GGraphicBundle::rasterOperationKey;
+    return key == SettingKey::brush || key == SettingKey::pen || key == SettingKey::lineJoint ||
+           key == SettingKey::clip || key == SettingKey::fillMode || key == SettingKey::rasterOperation;
 }
 
 } // namespace
@@ -235,7 +235,7 @@ GCommandRef GReducingFilter::dispatch(GCommandRef& command)
         return command;
     }
     if (visited->isA() == GClassId::GRectangleGraphic && visited->state() != nullptr) {
-        const GObject* pen = visited->state()->findByKey(GGraphicBundle::penKey);
+        const GObject* pen = visited->state()->findByKey(SettingKey::pen);
         const bool suspended = (controlFlags_ & 0xFFFF & ~2u) != 0;
         if (pen != nullptr && pen->isA() == GClassId::GNoPen && !suspended && pendingCount() < maxPending) {
             if (std::optional<Entry> entry = makeEntry(*static_cast<GRectangleGraphic*>(visited))) {
@@ -258,8 +258,7 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
     const GObject* state = rectangle.state();
     if (state == nullptr)
         return std::nullopt;
-    const auto* rop =
-        dynamic_cast<const GRasterOperation*>(state->findByKey(GGraphicBundle::rasterOperationKey));
+    const auto* rop = dynamic_cast<const GRasterOperation*>(state->findByKey(SettingKey::rasterOperation));
     if (rop == nullptr)
         return std::nullopt;
     Entry e;
@@ -268,7 +267,7 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
     e.mix = static_cast<std::int16_t>((((e.ropCode & 0x30) >> 2) | (e.ropCode & 3)) + 1);
     const GRect& box = rectangle.boundingBox();
     e.bounds = {box.left(), box.top(), box.right(), box.bottom()};
-    const GObject* clip = state->findByKey(GGraphicBundle::clipKey);
+    const GObject* clip = state->findByKey(SettingKey::clip);
     // A clip to a path or a region has no rectangle to merge under: taking
     // the rectangle as clipped to the page would print it unclipped.
     if (clip != nullptr && clip->isA() != GClassId::GClipToSingleRectangle && clip->isA() != GClassId::GClipToPage)
@@ -284,13 +283,13 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
         e.clipToPage = 1;
         e.marks |= markClippedToPage;
     }
-    e.brush = GCountedPtr(state->findByKey(GGraphicBundle::brushKey));
+    e.brush = GCountedPtr(state->findByKey(SettingKey::brush));
     if (!e.brush)
         return std::nullopt;
     e.colour = brushColour(e.brush.get());
-    e.pen = GCountedPtr(state->findByKey(GGraphicBundle::penKey));
-    e.fillMode = GCountedPtr(state->findByKey(GGraphicBundle::fillModeKey));
-    e.joint = GCountedPtr(state->findByKey(GGraphicBundle::jointKey));
+    e.pen = GCountedPtr(state->findByKey(SettingKey::pen));
+    e.fillMode = GCountedPtr(state->findByKey(SettingKey::fillMode));
+    e.joint = GCountedPtr(state->findByKey(SettingKey::lineJoint));
     if (!e.pen)
         e.marks |= markNoPen;
     if (!e.fillMode)
@@ -495,10 +494,10 @@ GRectangleGraphic* GReducingFilter::buildRectangle(const Entry& entry)
     auto* rectangle = new GRectangleGraphic(narrowed(entry.bounds), nullptr, 0);
     auto* bundle = new GGraphicBundle;
     if (entry.clipToPage == 1 || (entry.marks & markClippedToPage) != 0)
-        bundle->setClip(new GClipToPage(GGraphicBundle::clipKey));
+        bundle->setClip(new GClipToPage(SettingKey::clip));
     else
         bundle->setClip(new GClipToSingleRectangle(narrowed(entry.clipRectangle), entry.clipRegion,
-                                                   entry.clipFillRule, GGraphicBundle::clipKey));
+                                                   entry.clipFillRule, SettingKey::clip));
     // Shared by every piece of the rectangle.
     for (const GCountedPtr* member : {&entry.pen, &entry.brush, &entry.fillMode, &entry.joint})
         if (*member)

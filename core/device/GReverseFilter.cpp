@@ -7,6 +7,7 @@
 #include "GManualDuplexFirstHalf.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStoredFields.h"
 #include "GValueAttribute.h"
@@ -55,7 +56,7 @@ std::int16_t GReverseFilter::visitDocumentStart(GDocumentStart* command)
     GObject* state = command ? command->state() : nullptr;
     if (!state)
         return 0;
-    const auto* reverse = dynamic_cast<const GValueAttribute*>(state->findByKey(reverseOrderKey));
+    const auto* reverse = dynamic_cast<const GValueAttribute*>(state->findByKey(SettingKey::reverseOrder));
     afterFirstHalf_ = 0;
     if (reverse && reverse->value() == 1) {
         activate();

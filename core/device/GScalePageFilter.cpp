@@ -3,6 +3,7 @@
 #include "GCommandComposite.h"
 #include "GGraphicBundle.h"
 #include "GNullCommand.h"
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 #include "GValueAttribute.h"
 #include "PageFilterSupport.h"
@@ -72,7 +73,7 @@ GScaleFactors GScalePageFilter::pageScale(GAttributeComposite* documentSettings,
 {
     if (word != nullptr && *word == pageScaleAnswered)
         return GScaleFactors(0.0f, 0.0f);
-    if (const GValueAttribute* p = pagefilter::valueAt(documentSettings, percentageKey)) {
+    if (const GValueAttribute* p = pagefilter::valueAt(documentSettings, SettingKey::scalePercent)) {
         const float s = scaleOf(p->value());
         return GScaleFactors(s, s);
     }
@@ -105,7 +106,7 @@ void GScalePageFilter::startDocument(GCommand* command)
 {
     transform_ = GTransformAttribute();
     scale_ = 1.0f;
-    if (const GValueAttribute* p = pagefilter::valueAt(command->state(), percentageKey))
+    if (const GValueAttribute* p = pagefilter::valueAt(command->state(), SettingKey::scalePercent))
         scale_ = scaleOf(p->value());
     if (scale_ != 1.0f) {
         scaling_ = 1;
@@ -129,7 +130,7 @@ GCommand* GScalePageFilter::scalePage(GCommand* pageStart)
         pageStart->setState(state);
     }
     pageStart->ownData();
-    auto* bundle = new GGraphicBundle(GGraphicBundle::bundleKey);
+    auto* bundle = new GGraphicBundle(SettingKey::graphicState);
     bundle->append(new GTransformAttribute(pageTransform));
     auto* composite = new GCommandComposite;
     composite->append(pageStart);

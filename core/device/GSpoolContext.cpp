@@ -11,6 +11,7 @@
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "MOnDiskLock.h"
@@ -176,7 +177,7 @@ GObject* GSpoolContext::handleAttribute()
     const RWCString text(hex(sessionHandle(session_)).c_str());
     const auto* shared = dynamic_cast<const GStringAttribute*>(handleAttribute_.get());
     if (!shared || shared->value() != text)
-        handleAttribute_ = GCountedPtr(new GStringAttribute(text, GCommandCompositeOnDisk::sessionHandleKey));
+        handleAttribute_ = GCountedPtr(new GStringAttribute(text, SettingKey::sessionHandle));
     return handleAttribute_.get();
 }
 
@@ -197,8 +198,7 @@ std::int16_t GSpoolContext::startPage(GPageStart* start, std::uint32_t number)
     current_ = GCommandRef(page);
 
     auto* bundle = new GGraphicBundle();
-    bundle->append(
-        new GStringAttribute(RWCString(fontHostPath_.c_str()), GCommandCompositeOnDisk::fontStateFileKey));
+    bundle->append(new GStringAttribute(RWCString(fontHostPath_.c_str()), SettingKey::fontStateFile));
     bundle->append(handleAttribute());
     if (page->errorState() == 0)
         page->setState(bundle);

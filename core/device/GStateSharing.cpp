@@ -2,6 +2,7 @@
 
 #include "GCountedPtr.h"
 #include "GPeripheralComposite.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 
 #include <vector>
@@ -13,8 +14,8 @@ void GStateSharing::shareMergedStates(GPeripheralComposite& chain)
         children.push_back(child);
 
     // Counted while they are built: merge shares members, never copies them.
-    GCountedPtr state(new GState(GPeripheral::stateKey));
-    GCountedPtr defaultState(new GState(GPeripheral::stateKey));
+    GCountedPtr state(new GState(SettingKey::peripheralState));
+    GCountedPtr defaultState(new GState(SettingKey::peripheralState));
     auto* merged = static_cast<GState*>(state.get());
     auto* mergedDefault = static_cast<GState*>(defaultState.get());
     if (auto* own = dynamic_cast<GAttribute*>(chain.ownState()))

@@ -10,6 +10,7 @@
 #include "GMedia.h"
 #include "GPaletteTable.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
@@ -153,7 +154,8 @@ std::int16_t GWatermarkFilter::visitDocumentStart(GDocumentStart* command)
     session_ = command != nullptr ? command->session() : nullptr;
     GAttributeComposite* definition = nullptr;
     if (command != nullptr && command->state() != nullptr)
-        definition = dynamic_cast<GAttributeComposite*>(command->state()->findByKey(definitionKey));
+        definition =
+            dynamic_cast<GAttributeComposite*>(command->state()->findByKey(SettingKey::watermarkSelection));
     readMode(definition);
     if (mode_ == off)
         deactivate();
@@ -191,7 +193,7 @@ void GWatermarkFilter::pageStarted(GCommand* command)
     ++pageCount_;
     if (!pageGetsWatermark() || command->state() == nullptr)
         return;
-    const auto* medium = dynamic_cast<const GMedia*>(command->state()->findByKey(mediumKey));
+    const auto* medium = dynamic_cast<const GMedia*>(command->state()->findByKey(SettingKey::medium));
     pageMedium_.reset(medium != nullptr ? new GMedia(*medium) : nullptr);
 }
 

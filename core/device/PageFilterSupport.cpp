@@ -5,6 +5,7 @@
 #include "GErrorCommand.h"
 #include "GMedia.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GValueAttribute.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ std::unique_ptr<GMedia> turnedCopy(GRenderSession* session, const GMedia& medium
 
 std::unique_ptr<GMedia> turnedToPage(GRenderSession* session, const GMedia& medium, const GObject* pageState)
 {
-    const GValueAttribute* orientation = valueAt(pageState, orientationKey);
+    const GValueAttribute* orientation = valueAt(pageState, SettingKey::orientation);
     return turnedCopy(session, medium, orientation != nullptr ? orientation->value() : medium.orientation());
 }
 

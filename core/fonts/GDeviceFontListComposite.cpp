@@ -2,6 +2,7 @@
 
 #include "GCountedPtr.h"
 #include "GObjectIterator.h"
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 
 #include <memory>
@@ -24,7 +25,7 @@ std::vector<GCountedPtr> listsOf(const GObject& composite)
 
 } // namespace
 
-GDeviceFontListComposite::GDeviceFontListComposite() : GObject(configurationKey) {}
+GDeviceFontListComposite::GDeviceFontListComposite() : GObject(SettingKey::deviceFontList) {}
 
 // A copy keeps the configuration key: a copied configuration must still
 // find its device fonts under it.

@@ -6,6 +6,7 @@
 #include "GOSFactory.h"
 #include "GPageLock.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
@@ -264,22 +265,22 @@ void GCommandCompositeOnDisk::setState(GObject* state)
 void GCommandCompositeOnDisk::assignState(GCountedPtr& state)
 {
     forgetContents();
-    (void)handle_.extractByKey(storedStateKey);
+    (void)handle_.extractByKey(SettingKey::storedState);
     if (!state)
         return;
-    state->setKey(storedStateKey);
+    state->setKey(SettingKey::storedState);
     handle_.appendRef(state);
 }
 
 GCountedPtr GCommandCompositeOnDisk::getState() const
 {
     forgetContents();
-    return handle_.extractByKey(storedStateKey);
+    return handle_.extractByKey(SettingKey::storedState);
 }
 
 GCountedPtr GCommandCompositeOnDisk::fetchState() const
 {
-    return handle_.fetchByKey(storedStateKey);
+    return handle_.fetchByKey(SettingKey::storedState);
 }
 
 std::int16_t GCommandCompositeOnDisk::accept(GPeripheral*)

@@ -1,6 +1,7 @@
 #include "GDocumentCommand.h"
 
 #include "GOutputChannel.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStoredFields.h"
 
@@ -13,8 +14,8 @@ namespace {
 GObject* documentState(GObject* state)
 {
     if (!state)
-        return new GState(GDocumentCommand::stateKey);
-    state->setKey(GDocumentCommand::stateKey);
+        return new GState(SettingKey::documentState);
+    state->setKey(SettingKey::documentState);
     return state;
 }
 
@@ -105,7 +106,7 @@ int GDocumentCommand::equalTo(const GObject* other) const
 
 void GDocumentCommand::setState(GObject* state)
 {
-    adoptTypedState(state, GClassId::GState, stateKey);
+    adoptTypedState(state, GClassId::GState, SettingKey::documentState);
 }
 
 GOutputChannel* GDocumentCommand::setOutputChannel(GOutputChannel* channel)

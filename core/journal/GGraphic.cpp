@@ -1,5 +1,6 @@
 #include "GGraphic.h"
 
+#include "GSettingKeys.h"
 #include "GStoredFields.h"
 
 GGraphic& GGraphic::operator=(const GGraphic& other) noexcept
@@ -43,5 +44,5 @@ int GGraphic::equalTo(const GObject* other) const
 
 void GGraphic::setState(GObject* state)
 {
-    adoptTypedState(state, GClassId::GGraphicBundle, graphicStateKey);
+    adoptTypedState(state, GClassId::GGraphicBundle, SettingKey::graphicState);
 }

@@ -1,5 +1,6 @@
 #include "GPageCommand.h"
 
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStoredFields.h"
 
@@ -8,8 +9,8 @@ namespace {
 GObject* pageState(GObject* state)
 {
     if (!state)
-        return new GState(GPageCommand::stateKey);
-    state->setKey(GPageCommand::stateKey);
+        return new GState(SettingKey::pageState);
+    state->setKey(SettingKey::pageState);
     return state;
 }
 
@@ -57,5 +58,5 @@ int GPageCommand::isKindOf(RWClassID id) const
 
 void GPageCommand::setState(GObject* state)
 {
-    adoptTypedState(state, GClassId::GState, stateKey);
+    adoptTypedState(state, GClassId::GState, SettingKey::pageState);
 }

@@ -14,6 +14,7 @@
 #include "GPcl5ePatternTable.h"
 #include "GPeripheral.h"
 #include "GSelectionString.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GTransformAttribute.h"
@@ -237,9 +238,9 @@ GObject* GPcl5e::configured(std::uint32_t key) const
 
 std::int32_t GPcl5e::capability(std::uint32_t bit) const
 {
-    auto* caps = dynamic_cast<GCapabilities*>(configured(capabilitiesKey));
+    auto* caps = dynamic_cast<GCapabilities*>(configured(SettingKey::capabilities));
     if (!caps)
-        caps = dynamic_cast<GCapabilities*>(configured(capabilitiesFallbackKey));
+        caps = dynamic_cast<GCapabilities*>(configured(SettingKey::colourModeCapability));
     return caps && caps->test(bit) ? 1 : 0;
 }
 

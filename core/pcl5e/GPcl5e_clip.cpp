@@ -29,6 +29,7 @@
 #include "GPolygonGraphic.h"
 #include "GRectangleGraphic.h"
 #include "GRoundedRectangleGraphic.h"
+#include "GSettingKeys.h"
 #include "RWByteOrder.h"
 
 #include <algorithm>
@@ -222,8 +223,8 @@ void GPcl5e::clipTo(const ClipRegion::Rings& rings, ClipRegion::Rule rule, bool 
 ClipRegion::Pen GPcl5e::strokePen()
 {
     ClipRegion::Pen pen;
-    GAttribute* state = stateFor(graphicStateKey);
-    GObject* member = state ? state->findByKey(GGraphicBundle::penKey) : nullptr;
+    GAttribute* state = stateFor(SettingKey::graphicState);
+    GObject* member = state ? state->findByKey(SettingKey::pen) : nullptr;
     if (const auto* drawn = dynamic_cast<const GPen*>(member)) {
         pen.width = std::max(1, tplTruncate(static_cast<float>(drawn->width()) * scaleX_));
         if (const auto* dashed = dynamic_cast<const GDashedPen*>(drawn); dashed && dashed->dashes())
@@ -242,7 +243,7 @@ ClipRegion::Pen GPcl5e::strokePen()
     default:
         break;
     }
-    GObject* joint = state ? state->findByKey(GGraphicBundle::jointKey) : nullptr;
+    GObject* joint = state ? state->findByKey(SettingKey::lineJoint) : nullptr;
     if (const auto* miter = dynamic_cast<const GMiterJoint*>(joint)) {
         pen.miterLimit = miter->miterLimit();
     } else if (const auto* join = dynamic_cast<const GJoint*>(joint)) {

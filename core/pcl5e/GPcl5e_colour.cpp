@@ -13,6 +13,7 @@
 #include "GRGBColor.h"
 #include "GRasterPaint.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GTintavoAttribute.h"
 #include "GValueAttribute.h"
@@ -21,12 +22,6 @@
 #include <optional>
 
 namespace {
-
-constexpr std::uint32_t colourModeKey = 296;
-constexpr std::uint32_t tintavoSourceKey = 304;
-constexpr std::uint32_t alternateTintavoKey = 208;
-constexpr std::uint32_t colourMapListKey = 537;
-constexpr std::uint32_t halftoneListKey = 533;
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
@@ -62,7 +57,7 @@ std::int32_t GPcl5e::setupColourTreatments()
     if (GRenderSession* s = session())
         colorCapability_ = s->colorCapability();
     const GObject* settings = documentSettings_.get();
-    if (const auto mode = settingValue(settings, colourModeKey)) {
+    if (const auto mode = settingValue(settings, SettingKey::colourMode)) {
         switch (*mode) {
         case 0:
             colorMode_ = 1;
@@ -94,12 +89,13 @@ std::int32_t GPcl5e::setupColourTreatments()
 void GPcl5e::defineRenderModes(const GObject* settings)
 {
     const GTintavoAttribute* tintavo = nullptr;
-    const auto source = settingValue(settings, tintavoSourceKey);
+    const auto source = settingValue(settings, SettingKey::colourChoice);
     if (source && ((pageCounter_ < 1 && *source == 10) || (pageCounter_ >= 1 && *source == 9)))
-        tintavo = dynamic_cast<const GTintavoAttribute*>(directMember(settings, alternateTintavoKey));
+        tintavo = dynamic_cast<const GTintavoAttribute*>(
+            directMember(settings, SettingKey::alternateColourOptimisation));
     if (!tintavo)
         tintavo =
-            dynamic_cast<const GTintavoAttribute*>(directMember(settings, GTintavoAttribute::settingsKey));
+            dynamic_cast<const GTintavoAttribute*>(directMember(settings, SettingKey::colourOptimisation));
     // Colour map and halftone of text, vector graphics and raster images,
     // translated through the configuration (0 without a translation).
     std::int32_t mapped[3][2] = {};
@@ -108,8 +104,8 @@ void GPcl5e::defineRenderModes(const GObject* settings)
             std::uint8_t code = 0;
             if (!tintavo || !tintavo->setting(kind, column, code))
                 continue;
-            auto* list =
-                dynamic_cast<MAssociationList*>(configured(column == 0 ? colourMapListKey : halftoneListKey));
+            auto* list = dynamic_cast<MAssociationList*>(
+                configured(column == 0 ? SettingKey::colourMapList : SettingKey::halftoneList));
             const GValueAttribute probe(code, 0);
             if (auto* v = list ? dynamic_cast<GValueAttribute*>(list->findValue(&probe)) : nullptr)
                 mapped[kind][column] = v->value();

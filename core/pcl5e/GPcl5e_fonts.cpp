@@ -14,6 +14,7 @@
 #include "GPcl5eDownloadedFontList.h"
 #include "GPcl5eDownloadedFontRef.h"
 #include "GScaledFont.h"
+#include "GSettingKeys.h"
 #include "GSymbolSetValue.h"
 #include "GTTFont.h"
 
@@ -162,7 +163,7 @@ void GPcl5e::deleteFont(std::int32_t id)
 
 const GDeviceFontDescription* GPcl5e::findDeviceFont(const GFontInfo& info)
 {
-    GObject* lists = configured(GPrinterLanguage::deviceFontListKey);
+    GObject* lists = configured(SettingKey::deviceFontList);
     if (!lists)
         lists = deviceFontList();
     const GDeviceFontDescription* found = nullptr;
@@ -270,7 +271,7 @@ std::int32_t GPcl5e::matchDeviceFont(GFont* font, std::int32_t mode, std::int32_
         GFontInfo wanted = info;
         wanted.weight = static_cast<std::uint16_t>(weight);
         wanted.italic = italic;
-        GObject* lists = configured(GPrinterLanguage::deviceFontListKey);
+        GObject* lists = configured(SettingKey::deviceFontList);
         if (!lists)
             lists = deviceFontList();
         const GDeviceFontDescription* d = nullptr;

@@ -28,6 +28,7 @@
 #include "GRangeAttribute.h"
 #include "GRenderSession.h"
 #include "GSelectionString.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GTransformAttribute.h"
@@ -42,22 +43,6 @@
 
 namespace {
 
-constexpr std::uint32_t resolutionGroupKey = 249;
-constexpr std::uint32_t xResolutionKey = 323;
-constexpr std::uint32_t yResolutionKey = 324;
-constexpr std::uint32_t duplexKey = 253;
-constexpr std::uint32_t key277 = 277;
-constexpr std::uint32_t logicalPageKey = 442;
-constexpr std::uint32_t jobSetting900Key = 900;
-constexpr std::uint32_t jobSetting901Key = 901;
-constexpr std::uint32_t ditherSelection1Key = 325;
-constexpr std::uint32_t ditherSelection2Key = 910;
-constexpr std::uint32_t ditherSelection3Key = 911;
-constexpr std::uint32_t downloadOverheadKey = 932;
-constexpr std::uint32_t copiesKey = 257;
-constexpr std::uint32_t paperSourceKey = 258;
-constexpr std::uint32_t mediumKey = 259;
-constexpr std::uint32_t orientationKey = 265;
 constexpr std::int32_t defaultPaperSource = 7;
 constexpr std::int32_t mediaTypeNameRoom = 256;
 constexpr std::int16_t customSizeCodeLimit = 0x3FFF;
@@ -80,11 +65,12 @@ std::int32_t halve(std::int32_t difference)
 void GPcl5e::chooseDitherMatrix(const GObject* settings)
 {
     // The first selection is keyed differently per language.
-    const auto s1 = static_cast<std::uint8_t>(memberValueOf(settings, ditherSelection1Key).value_or(0));
-    const auto s2 = static_cast<std::uint8_t>(memberValueOf(settings, ditherSelection2Key).value_or(0));
-    const std::int16_t s3 = memberValueOf(settings, ditherSelection3Key).value_or(0);
+    const auto s1 = static_cast<std::uint8_t>(memberValueOf(settings, SettingKey::bitsPerPixel).value_or(0));
+    const auto s2 =
+        static_cast<std::uint8_t>(memberValueOf(settings, SettingKey::ditherSelection2).value_or(0));
+    const std::int16_t s3 = memberValueOf(settings, SettingKey::ditherSelection3).value_or(0);
     ditherMatrix_ = GCountedPtr(
-        findDitherMatrix(xResolution_, yResolution_, s1, s2, s3, configured(ditherMatrixListKey)));
+        findDitherMatrix(xResolution_, yResolution_, s1, s2, s3, configured(SettingKey::ditherMatrices)));
 }
 
 std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
@@ -110,16 +96,16 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     pendingPolygon_.clear();
     readCapabilities();
 
-    GAttribute* merged = stateFor(documentStateKey);
+    GAttribute* merged = stateFor(SettingKey::documentState);
     GObject* own = command ? command->state() : nullptr;
     // The command's settings first, then those merged here.
     documentSettings_ = std::make_unique<GState>(documentStateKey);
     GState& settingsView = *documentSettings_;
     GState* settings = &settingsView;
     mergeSettingsInto(settingsView, own, merged);
-    GObject* group = directMember(settings, resolutionGroupKey);
-    const auto xr = memberValueOf(group, xResolutionKey);
-    const auto yr = memberValueOf(group, yResolutionKey);
+    GObject* group = directMember(settings, SettingKey::resolution);
+    const auto xr = memberValueOf(group, SettingKey::resolutionX);
+    const auto yr = memberValueOf(group, SettingKey::resolutionY);
     if (xr && yr && *xr > 0 && *yr > 0) {
         xResolution_ = static_cast<std::uint16_t>(*xr);
         yResolution_ = static_cast<std::uint16_t>(*yr);
@@ -128,13 +114,13 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
         yResolution_ = 600;
     }
     // The back side's offsets only where the job header asked for duplex.
-    const std::optional<std::int16_t> duplex = memberValueOf(settings, duplexKey);
+    const std::optional<std::int16_t> duplex = memberValueOf(settings, SettingKey::duplex);
     duplex_ = GPJL::hasDuplexUnit(command ? command->session() : nullptr, configuration()) ? duplex.value_or(0) : 0;
     // Absent, pattern enlarging stays as it was (on at first), as the other
     // languages keep it: an opaque pattern prints the same size in each.
-    if (const auto enlarge = memberValueOf(settings, key277))
+    if (const auto enlarge = memberValueOf(settings, SettingKey::patternScaling))
         key277Flag_ = *enlarge == 1 ? 1 : 0;
-    logicalPage_ = memberValueOf(settings, logicalPageKey).value_or(0) == 1 ? 1 : 0;
+    logicalPage_ = memberValueOf(settings, SettingKey::extendedPrintArea).value_or(0) == 1 ? 1 : 0;
     chooseDitherMatrix(settings);
 
     send(capabilityBit1_ ? Tpl::resetExtendedUnitResolution : Tpl::resetUnitResolution, {yResolution_});
@@ -142,11 +128,11 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     // printer's own): one, or two bound at the long (1) or short (2) edge.
     if (duplex && *duplex >= 0 && *duplex <= 2)
         sendText("#1B&l%fA%A0S", {duplex_ == 1 ? 2 : duplex_ == 2 ? 1 : 0});
-    if (const auto v = memberValueOf(settings, jobSetting901Key))
+    if (const auto v = memberValueOf(settings, SettingKey::qualityLevel))
         send(Tpl::jobSetting901, {*v});
-    if (const auto v = memberValueOf(settings, jobSetting900Key))
+    if (const auto v = memberValueOf(settings, SettingKey::vendorValue))
         send(Tpl::jobSetting900, {*v});
-    if (const auto v = memberValueOf(settings, downloadOverheadKey))
+    if (const auto v = memberValueOf(settings, SettingKey::downloadOverhead))
         memoryBudget().setDownloadOverheadKB(static_cast<std::uint16_t>(*v > 0 ? *v : 0));
 
     paperSource_ = -1;
@@ -249,7 +235,7 @@ void GPcl5e::sendMediaType(const GMedia& medium)
         setupColourTreatments();
     if (text.empty() || text == mediaTypeName_)
         return;
-    if (GObject* table = configured(mediaTypeTableKey)) {
+    if (GObject* table = configured(SettingKey::mediaTypeTable)) {
         if (auto* list = dynamic_cast<MAssociationList*>(table)) {
             const GStringAttribute probe(name, 0);
             if (auto* v = dynamic_cast<GValueAttribute*>(list->findValue(&probe)))
@@ -276,7 +262,7 @@ void GPcl5e::sendCustomSizeOffsets(const GMedia& medium, std::int32_t p)
     const std::int32_t PW = medium.printableSize().x(), PH = medium.printableSize().y();
     const std::int32_t XR = medium.xResolution(), YR = medium.yResolution();
     const GMedia* bounds = &medium;
-    if (auto* pool = dynamic_cast<GMediaPool*>(configured(mediaPoolKey))) {
+    if (auto* pool = dynamic_cast<GMediaPool*>(configured(SettingKey::mediaPool))) {
         std::unique_ptr<GObjectIterator> it(pool->newIterator());
         while (it && (*it)()) {
             auto* m = dynamic_cast<GMedia*>(it->key());
@@ -460,13 +446,13 @@ void GPcl5e::startGraphicState(GPageStart* command)
     if (GState* defaults = defaultState(); current && defaults)
         for (int i = 0, n = defaults->entries(); i < n; ++i) {
             GAttribute* member = defaults->at(static_cast<std::uint32_t>(i));
-            if (!member || member->key() != graphicStateKey)
+            if (!member || member->key() != SettingKey::graphicState)
                 continue;
             GAttribute* copy = nullptr;
             if (dynamic_cast<GGraphicBundle*>(member)) {
                 copy = static_cast<GAttribute*>(member->deepCopy());
             } else {
-                auto* bundle = new GGraphicBundle(graphicStateKey);
+                auto* bundle = new GGraphicBundle(SettingKey::graphicState);
                 if (auto* members = dynamic_cast<GAttributeComposite*>(member))
                     for (int j = 0, m = members->entries(); j < m; ++j)
                         if (GAttribute* a = members->at(static_cast<std::uint32_t>(j)))
@@ -479,7 +465,7 @@ void GPcl5e::startGraphicState(GPageStart* command)
             break;
         }
     current = state();
-    if (current && !dynamic_cast<GGraphicBundle*>(stateFor(graphicStateKey))) {
+    if (current && !dynamic_cast<GGraphicBundle*>(stateFor(SettingKey::graphicState))) {
         // Released when the last holder lets go.
         if (GAttribute* old = stateFor(graphicStateKey)) {
             const GCountedPtr dropped(current->remove(old));
@@ -491,10 +477,10 @@ void GPcl5e::startGraphicState(GPageStart* command)
     // that the first drawing sends it.
     GTransformAttribute* transform = nullptr;
     for (GObject* page : {static_cast<GObject*>(command ? command->state() : nullptr),
-                          static_cast<GObject*>(stateFor(pageStateKey))})
+                          static_cast<GObject*>(stateFor(SettingKey::pageState))})
         if (page && !transform)
             transform = dynamic_cast<GTransformAttribute*>(page->findByClassId(GClassId::GTransformAttribute));
-    auto* graphic = dynamic_cast<GAttributeComposite*>(stateFor(graphicStateKey));
+    auto* graphic = dynamic_cast<GAttributeComposite*>(stateFor(SettingKey::graphicState));
     if (transform && graphic) {
         auto* copy = static_cast<GTransformAttribute*>(transform->deepCopy());
         copy->setChanged(1);
@@ -514,10 +500,10 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     // The configuration change of the graphic state may replace the page
     // state; the lookup's states are held until the page start is done.
     const GCountedPtr commandState(command ? command->state() : nullptr);
-    const GCountedPtr pageState(stateFor(pageStateKey));
+    const GCountedPtr pageState(stateFor(SettingKey::pageState));
     const GPageSettingsLookUp pageSettings(commandState.get(), pageState.get());
     startGraphicState(command);
-    const std::int32_t code = orientationCodeOf(pageSettings.value(orientationKey).value_or(0));
+    const std::int32_t code = orientationCodeOf(pageSettings.value(SettingKey::orientation).value_or(0));
     resetPageCaches();
     text_.startPage();
     pageFirstSequence_ = backEndWord(0) + 1;
@@ -525,14 +511,15 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     setOrientation(code);
     printDirection_ = 0; // the orientation command turns it back
 
-    if (const auto source = pageSettings.value(paperSourceKey); source && *source != paperSource_) {
+    if (const auto source = pageSettings.value(SettingKey::paperSource); source && *source != paperSource_) {
         paperSource_ = *source;
-        auto* entry = dynamic_cast<GValueAttribute*>(associationFor(configured(paperSourceTableKey), *source));
+        auto* entry =
+            dynamic_cast<GValueAttribute*>(associationFor(configured(SettingKey::paperSourceCodes), *source));
         send(Tpl::paperSource, {entry ? entry->value() : defaultPaperSource});
     }
 
-    auto* medium = dynamic_cast<GMedia*>(pageSettings.member(mediumKey));
-    GObject* sizeTable = configured(pageSizeTableKey);
+    auto* medium = dynamic_cast<GMedia*>(pageSettings.member(SettingKey::medium));
+    GObject* sizeTable = configured(SettingKey::pageSizeTable);
     bool customSize = false;
     pageSizeEntryCode_ = 0;
     if (medium && sizeTable) {
@@ -590,7 +577,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
         sendLeftOffset(*pageMedium_, code, customSize);
         logicalPageEdges(*pageMedium_, code, customSize);
     }
-    pageCopies_ = pageSettings.value(copiesKey).value_or(1);
+    pageCopies_ = pageSettings.value(SettingKey::pageCopies).value_or(1);
     setInPage();
     return takeWriteError();
 }
@@ -600,7 +587,7 @@ std::int16_t GPcl5e::visitPageEnd(GPageEnd* command)
     enterPclMode(0, 0);
     setInDocument();
     const std::int16_t copies =
-        memberValueOf(command ? command->state() : nullptr, copiesKey).value_or(pageCopies_);
+        memberValueOf(command ? command->state() : nullptr, SettingKey::pageCopies).value_or(pageCopies_);
     send(Tpl::copiesFormFeed, {copies});
     flush();
     pendingPolygon_.clear();
@@ -773,7 +760,7 @@ std::int16_t GPcl5e::visitEnumAttribute(GEnumAttribute* attribute)
 
 GScaleFactors GPcl5e::currentScale()
 {
-    GAttribute* graphic = stateFor(graphicStateKey);
+    GAttribute* graphic = stateFor(SettingKey::graphicState);
     auto* transform =
         graphic ? dynamic_cast<GTransformAttribute*>(graphic->findByClassId(GClassId::GTransformAttribute))
                 : nullptr;
@@ -789,7 +776,7 @@ GPcl5e::Transform GPcl5e::currentTransform()
         return runTransform_;
     Transform t;
     t.scale = currentScale();
-    GAttribute* graphic = stateFor(graphicStateKey);
+    GAttribute* graphic = stateFor(SettingKey::graphicState);
     auto* transform =
         graphic ? dynamic_cast<GTransformAttribute*>(graphic->findByClassId(GClassId::GTransformAttribute))
                 : nullptr;

@@ -27,6 +27,7 @@
 #include "GRectangleGraphic.h"
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
+#include "GSettingKeys.h"
 #include "GStartScanLine.h"
 #include "GState.h"
 #include "RWByteOrder.h"
@@ -327,7 +328,8 @@ std::int16_t GPcl5e::visitPolyLineGraphic(GPolyLineGraphic* graphic)
         return takeWriteError();
     const GPoint& start = graphic->startPoint();
     // The printer strokes a line of no length as a dot even with flat caps.
-    if (!isInPath() && graphic->hasNoLength() && GCap::styleIn(stateFor(graphicStateKey)) == GCap::flat) {
+    if (!isInPath() && graphic->hasNoLength() &&
+        GCap::styleIn(stateFor(SettingKey::graphicState)) == GCap::flat) {
         setCursorPosition(start.x(), start.y());
         return takeWriteError();
     }
@@ -571,7 +573,7 @@ std::int16_t GPcl5e::visitRasterGraphic(GRasterGraphic* graphic)
         }
         return takeWriteError();
     }
-    return drawRaster(graphic, stateClip(stateFor(graphicStateKey)));
+    return drawRaster(graphic, stateClip(stateFor(SettingKey::graphicState)));
 }
 
 std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)

@@ -24,6 +24,7 @@
 #include "GPaletteTable.h"
 #include "GRGBColor.h"
 #include "GScaledFont.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GTTFont.h"
 #include "GTextEscapements.h"
@@ -450,7 +451,7 @@ GPcl5e::TextBox GPcl5e::textClipBox()
     box.right = std::max(x0, x1);
     box.top = std::min(y0, y1);
     box.bottom = std::max(y0, y1);
-    GClip* clip = clipOf(stateFor(graphicStateKey));
+    GClip* clip = clipOf(stateFor(SettingKey::graphicState));
     GRect bounds;
     if (clip && clip->region() == 0 && clip->bounds(bounds)) {
         const auto into = [](std::int32_t v, std::int32_t lo, std::int32_t hi) {

@@ -32,6 +32,7 @@
 #include "GRasterOperation.h"
 #include "GRasterPaint.h"
 #include "GScaleFactors.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "GTransformAttribute.h"
 #include "GValueAttribute.h"
@@ -150,8 +151,8 @@ void GZephrin::strokeOpenFigure()
     brushKind_ = 3;
     xlSetBrushSourceNull(stream_);
     paintPath();
-    GAttribute* state = stateFor(graphicStateKey);
-    if (auto* brush = kindCast<GAttribute>(state ? state->findByKey(GGraphicBundle::brushKey) : nullptr,
+    GAttribute* state = stateFor(SettingKey::graphicState);
+    if (auto* brush = kindCast<GAttribute>(state ? state->findByKey(SettingKey::brush) : nullptr,
                                            GClassId::GAttribute)) {
         GCountedPtr keep(brush);
         brush->accept(this);

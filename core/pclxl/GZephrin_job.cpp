@@ -18,6 +18,7 @@
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
 #include "GSelectionString.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GTransformAttribute.h"
@@ -32,22 +33,6 @@
 
 namespace {
 
-constexpr std::uint32_t colorModeKey = 296;
-constexpr std::uint32_t resolutionGroupKey = 249;
-constexpr std::uint32_t xResolutionKey = 323;
-constexpr std::uint32_t yResolutionKey = 324;
-constexpr std::uint32_t patternScalingKey = 277;
-constexpr std::uint32_t bitsPerPixelKey = 325;
-constexpr std::uint32_t rasterCompressionKey = 297;
-constexpr std::uint32_t ditherSelection2Key = 910;
-constexpr std::uint32_t ditherSelection3Key = 911;
-constexpr std::uint32_t vendorValueKey = 900;
-constexpr std::uint32_t downloadOverheadKey = 932;
-constexpr std::uint32_t copiesKey = 257;
-constexpr std::uint32_t paperSourceKey = 258;
-constexpr std::uint32_t mediumKey = 259;
-constexpr std::uint32_t orientationKey = 265;
-constexpr std::uint32_t duplexKey = 253;
 constexpr std::uint16_t defaultResolution = 600;
 
 void writeUByteAttribute(XlStream* s, std::uint8_t value, std::uint8_t id)
@@ -70,11 +55,12 @@ void writeTextAttribute(XlStream* s, const RWCString& text, std::uint8_t id)
 void GZephrin::chooseDitherMatrix(const GObject* settings)
 {
     // The first selection is keyed differently per language.
-    const auto s1 = static_cast<std::uint8_t>(memberValueOf(settings, bitsPerPixelKey).value_or(0));
-    const auto s2 = static_cast<std::uint8_t>(memberValueOf(settings, ditherSelection2Key).value_or(0));
-    const std::int16_t s3 = memberValueOf(settings, ditherSelection3Key).value_or(0);
+    const auto s1 = static_cast<std::uint8_t>(memberValueOf(settings, SettingKey::bitsPerPixel).value_or(0));
+    const auto s2 =
+        static_cast<std::uint8_t>(memberValueOf(settings, SettingKey::ditherSelection2).value_or(0));
+    const std::int16_t s3 = memberValueOf(settings, SettingKey::ditherSelection3).value_or(0);
     ditherMatrix_ = GCountedPtr(
-        findDitherMatrix(xResolution_, yResolution_, s1, s2, s3, configured(ditherMatrixListKey)));
+        findDitherMatrix(xResolution_, yResolution_, s1, s2, s3, configured(SettingKey::ditherMatrices)));
 }
 
 void GZephrin::resetFontSelection()
@@ -107,15 +93,15 @@ std::int16_t GZephrin::visitDocumentStart(GDocumentStart* command)
                         n > 0 ? std::min<std::int32_t>(n, sizeof comment - 1) : 0);
 
     // The command's settings first, then those merged here.
-    GAttribute* merged = stateFor(documentStateKey);
+    GAttribute* merged = stateFor(SettingKey::documentState);
     GObject* own = command ? command->state() : nullptr;
     GState settings(documentStateKey);
     mergeSettingsInto(settings, own, merged);
-    if (const auto mode = memberValueOf(&settings, colorModeKey))
+    if (const auto mode = memberValueOf(&settings, SettingKey::colourMode))
         colorOutput_ = *mode == 0 ? 1 : 0;
-    GObject* group = directMember(&settings, resolutionGroupKey);
-    const auto xr = memberValueOf(group, xResolutionKey);
-    const auto yr = memberValueOf(group, yResolutionKey);
+    GObject* group = directMember(&settings, SettingKey::resolution);
+    const auto xr = memberValueOf(group, SettingKey::resolutionX);
+    const auto yr = memberValueOf(group, SettingKey::resolutionY);
     if (xr && yr) {
         xResolution_ = static_cast<std::uint16_t>(*xr);
         yResolution_ = static_cast<std::uint16_t>(*yr);
@@ -123,16 +109,16 @@ std::int16_t GZephrin::visitDocumentStart(GDocumentStart* command)
         xResolution_ = defaultResolution;
         yResolution_ = defaultResolution;
     }
-    if (const auto v = memberValueOf(&settings, patternScalingKey))
+    if (const auto v = memberValueOf(&settings, SettingKey::patternScaling))
         patternScaling_ = *v == 1 ? 1 : 0;
-    if (memberValueOf(&settings, bitsPerPixelKey).value_or(0) == 2)
+    if (memberValueOf(&settings, SettingKey::bitsPerPixel).value_or(0) == 2)
         twoBits_ = 1;
-    if (const auto v = memberValueOf(&settings, rasterCompressionKey))
+    if (const auto v = memberValueOf(&settings, SettingKey::rasterCompression))
         rasterCompression_ = *v;
     chooseDitherMatrix(&settings);
     // A printer without a duplex unit is not asked about sides at all.
     sheetSides_ = -1;
-    if (const auto duplex = memberValueOf(&settings, duplexKey);
+    if (const auto duplex = memberValueOf(&settings, SettingKey::duplex);
         duplex && *duplex >= 0 && *duplex <= 2 &&
         GPJL::hasDuplexUnit(command ? command->session() : nullptr, configuration()))
         sheetSides_ = *duplex;
@@ -143,9 +129,9 @@ std::int16_t GZephrin::visitDocumentStart(GDocumentStart* command)
     xlOpenDataSource(stream_, 0, 1);
     lastMediaSource_ = -1;
     lastMediaType_ = RWCString();
-    if (const auto v = memberValueOf(&settings, vendorValueKey))
+    if (const auto v = memberValueOf(&settings, SettingKey::vendorValue))
         xlVendorUnique(stream_, static_cast<std::uint8_t>(*v));
-    if (const auto v = memberValueOf(&settings, downloadOverheadKey))
+    if (const auto v = memberValueOf(&settings, SettingKey::downloadOverhead))
         memoryBudget().setDownloadOverheadKB(static_cast<std::uint16_t>(*v > 0 ? *v : 0));
 
     if (auto* documentState = dynamic_cast<GAttributeComposite*>(merged))
@@ -241,19 +227,23 @@ void GZephrin::mergeState(GAttribute* state)
 
 void GZephrin::sendBeginPage(GPageStart* command)
 {
-    const GPageSettingsLookUp pageSettings(command ? command->state() : nullptr, stateFor(pageStateKey));
+    const GPageSettingsLookUp pageSettings(command ? command->state() : nullptr,
+                                           stateFor(SettingKey::pageState));
 
-    const std::uint8_t orientation = orientationCodeOf(pageSettings.value(orientationKey).value_or(0));
+    const std::uint8_t orientation =
+        orientationCodeOf(pageSettings.value(SettingKey::orientation).value_or(0));
     writeUByteAttribute(stream_, orientation, xaOrientation);
 
-    if (const auto source = pageSettings.value(paperSourceKey); source && *source != lastMediaSource_) {
+    if (const auto source = pageSettings.value(SettingKey::paperSource);
+        source && *source != lastMediaSource_) {
         lastMediaSource_ = *source;
-        auto* entry = dynamic_cast<GValueAttribute*>(associationFor(configured(paperSourceTableKey), *source));
+        auto* entry =
+            dynamic_cast<GValueAttribute*>(associationFor(configured(SettingKey::paperSourceCodes), *source));
         writeUByteAttribute(stream_, entry ? static_cast<std::uint8_t>(entry->value()) : 0, xaMediaSource);
     }
 
-    auto* medium = dynamic_cast<GMedia*>(pageSettings.member(mediumKey));
-    GObject* sizeTable = configured(pageSizeTableKey);
+    auto* medium = dynamic_cast<GMedia*>(pageSettings.member(SettingKey::medium));
+    GObject* sizeTable = configured(SettingKey::pageSizeTable);
     if (medium && sizeTable) {
         currentMedium_ = GCountedPtr(medium);
         const RWCString& type = medium->mediaTypeName();
@@ -313,13 +303,13 @@ std::int16_t GZephrin::visitPageStart(GPageStart* command)
     if (GState* current = state()) {
         auto* fresh = new GGraphicBundle();
         if (GState* defaults = defaultState())
-            if (GObject* bundle = directMember(defaults, graphicStateKey)) {
+            if (GObject* bundle = directMember(defaults, SettingKey::graphicState)) {
                 std::unique_ptr<GObjectIterator> it(bundle->newIterator());
                 while (it && (*it)())
                     if (GObject* member = it->key())
                         fresh->append(static_cast<GObject*>(member->deepCopy()));
             }
-        if (GAttribute* old = stateFor(graphicStateKey)) {
+        if (GAttribute* old = stateFor(SettingKey::graphicState)) {
             const GCountedPtr dropped(current->remove(old));
         }
         current->append(fresh);
@@ -327,9 +317,9 @@ std::int16_t GZephrin::visitPageStart(GPageStart* command)
     }
     // And from the page's transform, marked changed so that the next
     // drawing sends it.
-    GAttribute* graphic = stateFor(graphicStateKey);
+    GAttribute* graphic = stateFor(SettingKey::graphicState);
     const bool graphicComposite = graphic && graphic->isComposite();
-    if (GAttribute* page = stateFor(pageStateKey); page && graphicComposite) {
+    if (GAttribute* page = stateFor(SettingKey::pageState); page && graphicComposite) {
         GObject* transform = page->findByClassId(GClassId::GTransformAttribute);
         if (!transform && command && command->state())
             transform = command->state()->findByClassId(GClassId::GTransformAttribute);
@@ -365,7 +355,7 @@ std::int16_t GZephrin::visitPageStart(GPageStart* command)
     }
     xlSetClipMode(stream_, 0);
 
-    if (auto* pageState = dynamic_cast<GAttributeComposite*>(stateFor(pageStateKey)))
+    if (auto* pageState = dynamic_cast<GAttributeComposite*>(stateFor(SettingKey::pageState)))
         pageState->clearAllChanged();
     setInPage();
     return takeWriteError();
@@ -375,9 +365,9 @@ std::int16_t GZephrin::visitPageEnd(GPageEnd* command)
 {
     setInDocument();
     GObject* own = command ? command->state() : nullptr;
-    std::optional<std::int16_t> copies = memberValueOf(own, copiesKey);
+    std::optional<std::int16_t> copies = memberValueOf(own, SettingKey::pageCopies);
     if (!copies)
-        copies = memberValueOf(stateFor(pageStateKey), copiesKey);
+        copies = memberValueOf(stateFor(SettingKey::pageState), SettingKey::pageCopies);
     xlEndPage(stream_, static_cast<std::uint16_t>(copies.value_or(1)));
     flushStream();
     while (isInPath())

@@ -22,6 +22,7 @@
 #include "GRoundedRectangleGraphic.h"
 #include "GScaleFactors.h"
 #include "GScanLineGraphic.h"
+#include "GSettingKeys.h"
 #include "GStartScanLine.h"
 #include "GTransformAttribute.h"
 #include "RWByteOrder.h"
@@ -34,8 +35,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::uint32_t rasterClipKey = 177;
 
 // Where the cursor stands after an arc: the point of the box's ellipse in
 // the direction of the end point, seen from the centre.
@@ -166,7 +165,8 @@ std::int16_t GZephrin::visitPolyLineGraphic(GPolyLineGraphic* graphic)
         return takeWriteError();
     const GPoint& start = graphic->startPoint();
     // The printer strokes a line of no length as a dot even with flat caps.
-    if (!isInPath() && graphic->hasNoLength() && GCap::styleIn(stateFor(graphicStateKey)) == GCap::flat) {
+    if (!isInPath() && graphic->hasNoLength() &&
+        GCap::styleIn(stateFor(SettingKey::graphicState)) == GCap::flat) {
         setCurrentPoint(start);
         return takeWriteError();
     }
@@ -244,7 +244,7 @@ void GZephrin::setTransparentSources(std::uint8_t mode)
 
 void GZephrin::applyStateChanges(const std::uint32_t& key)
 {
-    if (isInScanLines() && key == graphicStateKey)
+    if (isInScanLines() && key == SettingKey::graphicState)
         return;
     GPrinterBackEnd::applyStateChanges(key);
 }
@@ -297,7 +297,7 @@ std::int16_t GZephrin::visitRasterGraphic(GRasterGraphic* graphic)
 {
     if (!graphic)
         return takeWriteError();
-    GAttribute* graphicState = stateFor(graphicStateKey);
+    GAttribute* graphicState = stateFor(SettingKey::graphicState);
     float sx = 1.0f, sy = 1.0f;
     if (graphicState)
         if (auto* transform = dynamic_cast<GTransformAttribute*>(
@@ -343,7 +343,7 @@ std::int16_t GZephrin::visitRasterGraphic(GRasterGraphic* graphic)
         if (area.left() == area.right() || area.top() == area.bottom())
             return takeWriteError();
     }
-    const GClipToSingleRectangle visible(area, 0, 1, rasterClipKey);
+    const GClipToSingleRectangle visible(area, 0, 1, SettingKey::clip);
     GRect source = graphic->source();
     GRect destination = graphic->destination();
     (void)graphic->clipRects(&visible, source, destination);

@@ -10,6 +10,7 @@
 #include "GFont.h"
 #include "GObjectIterator.h"
 #include "GScaledFont.h"
+#include "GSettingKeys.h"
 #include "GTTFont.h"
 #include "GTextEscapements.h"
 #include "GTextString.h"
@@ -394,7 +395,7 @@ void GZephrin::bitmapScale(GFont& font, float& x, float& y)
     y = 1.0f;
     if (!(font.request().requestValue2 & bitScaleFlag))
         return;
-    GAttribute* graphic = stateFor(graphicStateKey);
+    GAttribute* graphic = stateFor(SettingKey::graphicState);
     auto* transform =
         graphic ? dynamic_cast<GTransformAttribute*>(graphic->findByClassId(GClassId::GTransformAttribute))
                 : nullptr;

@@ -18,6 +18,7 @@
 #include "GPostScriptFontList.h"
 #include "GPJL.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
@@ -34,49 +35,6 @@
 GOBJECT_DEFINE(GPostScript)
 
 namespace {
-
-// Document and page settings read by the back-end.
-enum : std::uint32_t {
-    kCopies = 247,
-    kResolution = 249,
-    kPostRenderingEnhance = 250,
-    kEconoMode = 252,
-    kDuplex = 253,
-    kPageCopies = 257,
-    kPaperSource = 258,
-    kMedium = 259,
-    kRotation = 265,
-    kPatternScaling = 277,
-    kColorOptimisation = 295,
-    kAlternateColorOptimisation = 208,
-    kGrey = 296,
-    kColorChoice = 304,
-    kResolutionX = 323,
-    kResolutionY = 324,
-    kPreRenderingEnhance = 325,
-    kExtendedPrintArea = 442,
-    kMirror = 575,
-    kNegative = 576,
-    kCtrlDAtStart = 577,
-    kCtrlDAtEnd = 578,
-    kBinary = 574,
-    kAscii85 = 580,
-    kErrorHandler = 581,
-    kHalftoneOff = 582,
-    kScreenFrequency = 583,
-    kScreenAngle = 584,
-    kTrueTypeMode = 570,
-    kDeviceFonts = 571,
-    kApplicationPostScript = 600,
-    kInkSet = 605,
-    kInkSetList = 607,
-    kSpotColor = 608,
-    kSpotColorList = 609,
-    kPaperSourceList = 85,
-    kHalftoneList = 533,
-    kColorMapList = 537,
-    kDitherMatrices = 330,
-};
 
 constexpr std::int16_t manualFeedSource = 253;
 constexpr std::uint16_t passThroughTarget = 768;
@@ -214,35 +172,36 @@ std::int16_t GPostScript::visitDocumentStart(GDocumentStart* command)
     sink_.restart();
     pageCounter_ = 0;
 
-    GObject* doc = stateFor(documentStateKey);
+    GObject* doc = stateFor(SettingKey::documentState);
     GConfiguration* config = configuration();
     PSLIB& w = *writer_;
     std::int16_t v = 0;
 
     GRenderSession* session = command ? command->session() : nullptr;
     isolateRawData_ = session && (session->applicationFlags() & 1u) != 0 ? 1 : 0;
-    appMode_ = settingOf(doc, kApplicationPostScript, v) ? v : 0;
+    appMode_ = settingOf(doc, SettingKey::applicationPostScript, v) ? v : 0;
     if (appMode_ == 0) {
         w.psSetTitle(command ? titleOf(command->documentName()) : RWCString());
         w.psSetDeferredMediaSelection(1);
     }
-    if (settingOf(doc, kErrorHandler, v))
+    if (settingOf(doc, SettingKey::errorHandler, v))
         w.psSetErrorHandler(v == 1);
-    if (settingOf(doc, kGrey, v)) {
+    if (settingOf(doc, SettingKey::colourMode, v)) {
         w.psSetProcessColorCMYK(v == 0);
         colorOutput_ = v == 0 ? 1 : 0;
     }
-    if (settingOf(doc, kInkSet, v)) {
-        const auto* s = dynamic_cast<const GStringAttribute*>(associated(config, kInkSetList, v));
+    if (settingOf(doc, SettingKey::inkSet, v)) {
+        const auto* s = dynamic_cast<const GStringAttribute*>(associated(config, SettingKey::inkSetList, v));
         w.psSetInkSetCode(s ? s->value() : RWCString());
     }
-    if (settingOf(doc, kSpotColor, v)) {
-        const auto* s = dynamic_cast<const GStringAttribute*>(associated(config, kSpotColorList, v));
+    if (settingOf(doc, SettingKey::spotColour, v)) {
+        const auto* s =
+            dynamic_cast<const GStringAttribute*>(associated(config, SettingKey::spotColourList, v));
         w.psSetSpotColorCode(s ? s->value() : RWCString());
     }
-    if (settingOf(doc, kMirror, v))
+    if (settingOf(doc, SettingKey::mirror, v))
         w.psSetMirror(v == 1);
-    if (settingOf(doc, kNegative, v)) {
+    if (settingOf(doc, SettingKey::negative, v)) {
         if (v == 1) {
             w.psSetNegative(true);
             w.psSetInkSetCode("<< /CMYKInkSet 0 >> setpagedevice\r\n");
@@ -253,32 +212,33 @@ std::int16_t GPostScript::visitDocumentStart(GDocumentStart* command)
             w.psSetNegative(false);
         }
     }
-    if (settingOf(doc, kBinary, v))
+    if (settingOf(doc, SettingKey::binaryData, v))
         w.psSetBinaryData(v == 0 && appMode_ == 0);
-    if (settingOf(doc, kAscii85, v))
+    if (settingOf(doc, SettingKey::ascii85, v))
         w.psSetAscii85(v == 1);
-    if (settingOf(doc, kHalftoneOff, v)) {
+    if (settingOf(doc, SettingKey::halftoneMode, v)) {
         if (v == 1) {
             w.psSetHalftoneScreen(false);
         } else {
             w.psSetHalftoneScreen(true);
-            if (settingOf(doc, kScreenAngle, v))
+            if (settingOf(doc, SettingKey::screenAngle, v))
                 w.psSetScreenAngle(static_cast<std::uint16_t>(v));
-            if (settingOf(doc, kScreenFrequency, v))
+            if (settingOf(doc, SettingKey::screenFrequency, v))
                 w.psSetScreenFrequency(static_cast<std::uint16_t>(v));
         }
     }
-    if (settingOf(doc, kTrueTypeMode, v))
+    if (settingOf(doc, SettingKey::trueTypeMode, v))
         trueTypeMode_ = v == 0 ? 8 : v == 2 ? 2 : 1;
-    if (settingOf(doc, kDeviceFonts, v))
+    if (settingOf(doc, SettingKey::deviceFonts, v))
         deviceFontRestriction_ = v;
 
     std::int16_t x = 600;
     std::int16_t y = 600;
-    if (GObject* item = doc ? doc->findByKey(kResolution) : nullptr) {
+    if (GObject* item = doc ? doc->findByKey(SettingKey::resolution) : nullptr) {
         std::int16_t rx = 0;
         std::int16_t ry = 0;
-        if (settingOf(item, kResolutionX, rx) && settingOf(item, kResolutionY, ry) && rx > 0 && ry > 0) {
+        if (settingOf(item, SettingKey::resolutionX, rx) && settingOf(item, SettingKey::resolutionY, ry) &&
+            rx > 0 && ry > 0) {
             x = rx;
             y = ry;
         }
@@ -287,28 +247,29 @@ std::int16_t GPostScript::visitDocumentStart(GDocumentStart* command)
     yResolution_ = static_cast<std::uint16_t>(y);
     w.psSetResolution(x, y);
 
-    if (settingOf(doc, kPreRenderingEnhance, v) && v == 2) {
+    if (settingOf(doc, SettingKey::bitsPerPixel, v) && v == 2) {
         enhancement_ = 1;
         w.psSetPreRenderingEnhance(2);
     } else {
         w.psSetPreRenderingEnhance(1);
     }
-    w.psSetEconoMode(settingOf(doc, kEconoMode, v) ? v : 0);
+    w.psSetEconoMode(settingOf(doc, SettingKey::economyMode, v) ? v : 0);
     if (session && session->layoutFiltersDisabled() != 0)
         w.psSetLayoutFiltersDisabled();
     // As the job header says: no duplex without a duplex unit.
-    w.psSetDuplex(settingOf(doc, kDuplex, v) && GPJL::hasDuplexUnit(session, configuration()) ? v : 0);
-    w.psSetPostRenderingEnhance(settingOf(doc, kPostRenderingEnhance, v) ? v : 4);
-    const std::int16_t copies = settingOf(doc, kCopies, v) ? v : 1;
+    w.psSetDuplex(settingOf(doc, SettingKey::duplex, v) && GPJL::hasDuplexUnit(session, configuration()) ? v
+                                                                                                         : 0);
+    w.psSetPostRenderingEnhance(settingOf(doc, SettingKey::resolutionEnhancement, v) ? v : 4);
+    const std::int16_t copies = settingOf(doc, SettingKey::jobCopies, v) ? v : 1;
     w.psSetNumCopies(copies);
     w.psSetCollate(copies > 1 ? 1 : 0);
-    if (settingOf(doc, kPatternScaling, v))
+    if (settingOf(doc, SettingKey::patternScaling, v))
         patternScaling_ = v == 1 ? 1 : 0;
-    if (settingOf(doc, kAscii85, v))
+    if (settingOf(doc, SettingKey::ascii85, v))
         finalStage_ = v != 0 ? 3 : 0;
 
     if (config) {
-        if (GObject* list = config->findByKey(kDitherMatrices); list && list->isComposite()) {
+        if (GObject* list = config->findByKey(SettingKey::ditherMatrices); list && list->isComposite()) {
             std::unique_ptr<GObjectIterator> it(list->newIterator());
             while (it && (*it)()) {
                 auto* matrix = dynamic_cast<GDitherMatrix*>(it->key());
@@ -333,7 +294,7 @@ std::int16_t GPostScript::visitDocumentStart(GDocumentStart* command)
 
 void GPostScript::readMedium(GObject* pageState, std::int16_t& width, std::int16_t& height)
 {
-    GObject* member = pageState ? pageState->findByKey(kMedium) : nullptr;
+    GObject* member = pageState ? pageState->findByKey(SettingKey::medium) : nullptr;
     auto* medium = member && member->isA() == GClassId::GMedia ? dynamic_cast<GMedia*>(member) : nullptr;
     if (!medium)
         return;
@@ -351,13 +312,13 @@ void GPostScript::readMedium(GObject* pageState, std::int16_t& width, std::int16
 
 void GPostScript::chooseColorSetup(GObject* doc)
 {
-    GObject* attribute = doc ? doc->findByKey(kColorOptimisation) : nullptr;
+    GObject* attribute = doc ? doc->findByKey(SettingKey::colourOptimisation) : nullptr;
     if (!dynamic_cast<GTintavoAttribute*>(attribute))
         return;
     std::int16_t choice = 0;
-    settingOf(doc, kColorChoice, choice);
+    settingOf(doc, SettingKey::colourChoice, choice);
     if ((choice == 9 && pageCounter_ > 0) || (choice == 10 && pageCounter_ == 0))
-        if (GObject* alternate = doc->findByKey(kAlternateColorOptimisation))
+        if (GObject* alternate = doc->findByKey(SettingKey::alternateColourOptimisation))
             attribute = alternate;
     auto* tint = dynamic_cast<GTintavoAttribute*>(attribute);
     if (!tint)
@@ -369,8 +330,9 @@ void GPostScript::chooseColorSetup(GObject* doc)
         std::uint8_t halftone = 0;
         tint->setting(kind, 0, map);
         tint->setting(kind, 1, halftone);
-        codes[static_cast<std::size_t>(2 * kind)] = mapSettingString(kColorMapList, config, map);
-        codes[static_cast<std::size_t>(2 * kind + 1)] = mapSettingString(kHalftoneList, config, halftone);
+        codes[static_cast<std::size_t>(2 * kind)] = mapSettingString(SettingKey::colourMapList, config, map);
+        codes[static_cast<std::size_t>(2 * kind + 1)] =
+            mapSettingString(SettingKey::halftoneList, config, halftone);
     }
     writer_->psSetColorSetup(codes);
 }
@@ -382,13 +344,14 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
     // A printer whose language sits deeper in its chain merges the page
     // state into its own states only; the page's settings are the command's.
     if (auto* commandState = command ? dynamic_cast<GAttribute*>(command->state()) : nullptr;
-        commandState && commandState->key() == pageStateKey && stateFor(pageStateKey) != commandState)
+        commandState && commandState->key() == SettingKey::pageState &&
+        stateFor(SettingKey::pageState) != commandState)
         mergeState(commandState);
-    rebuildGraphicState(stateFor(pageStateKey));
+    rebuildGraphicState(stateFor(SettingKey::pageState));
     lastLayer_.reset();
     PSLIB& w = *writer_;
-    GObject* doc = stateFor(documentStateKey);
-    GObject* page = stateFor(pageStateKey);
+    GObject* doc = stateFor(SettingKey::documentState);
+    GObject* page = stateFor(SettingKey::pageState);
     GConfiguration* config = configuration();
     const bool normal = appMode_ == 0;
     std::int16_t v = 0;
@@ -397,18 +360,19 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
     std::int16_t height = 792;
     std::int16_t mediaPosition = PSLIB::noMediaPosition;
     if (normal) {
-        if (settingOf(page, kPageCopies, v) && v > 1) {
+        if (settingOf(page, SettingKey::pageCopies, v) && v > 1) {
             w.psSetNumCopies(v);
             w.psSetCollate(0);
         }
         std::uint8_t orientation = 0;
-        if (settingOf(page, kRotation, v))
+        if (settingOf(page, SettingKey::orientation, v))
             orientation = v == 90 ? 1 : v == 180 ? 2 : v == 270 ? 3 : 0;
         w.psSetOrientation(orientation);
-        if (settingOf(page, kPaperSource, v) && v != lastPaperSource_) {
+        if (settingOf(page, SettingKey::paperSource, v) && v != lastPaperSource_) {
             lastPaperSource_ = v;
             bool manual = false;
-            if (const auto* found = dynamic_cast<const GValueAttribute*>(associated(config, kPaperSourceList, v))) {
+            if (const auto* found = dynamic_cast<const GValueAttribute*>(
+                    associated(config, SettingKey::paperSourceCodes, v))) {
                 mediaPosition = found->value();
                 if (mediaPosition == manualFeedSource) {
                     mediaPosition = 3;
@@ -437,9 +401,9 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
 
     if (firstPagePending_) {
         if (normal) {
-            if (settingOf(doc, kExtendedPrintArea, v) && v >= 0)
+            if (settingOf(doc, SettingKey::extendedPrintArea, v) && v >= 0)
                 w.psSetExtendedPrintArea(v != 0 ? 1 : 0);
-            w.psWriteJobHeader(settingOf(doc, kCtrlDAtStart, v) && v == 1);
+            w.psWriteJobHeader(settingOf(doc, SettingKey::ctrlDAtStart, v) && v == 1);
             outputMode_ = drawingMode;
         } else {
             outputMode_ = rawMode;
@@ -476,7 +440,7 @@ void GPostScript::rebuildGraphicState(GObject* page)
     if (current && defaults) {
         for (int i = 0; i < defaults->entries(); ++i) {
             GAttribute* member = defaults->at(static_cast<std::uint32_t>(i));
-            if (member && member->key() == graphicStateKey) {
+            if (member && member->key() == SettingKey::graphicState) {
                 current->append(member->deepCopy());
                 setState(current);
                 configurationChanged(this);
@@ -491,7 +455,8 @@ void GPostScript::rebuildGraphicState(GObject* page)
     if (current) {
         GAttribute* member = nullptr;
         for (int i = 0; i < current->entries() && !member; ++i)
-            if (GAttribute* m = current->at(static_cast<std::uint32_t>(i)); m && m->key() == graphicStateKey)
+            if (GAttribute* m = current->at(static_cast<std::uint32_t>(i));
+                m && m->key() == SettingKey::graphicState)
                 member = m;
         if (!dynamic_cast<GGraphicBundle*>(member)) {
             if (member)
@@ -502,7 +467,7 @@ void GPostScript::rebuildGraphicState(GObject* page)
     }
     auto* transform =
         page ? dynamic_cast<GTransformAttribute*>(page->findByClassId(GClassId::GTransformAttribute)) : nullptr;
-    auto* graphic = dynamic_cast<GState*>(stateFor(graphicStateKey));
+    auto* graphic = dynamic_cast<GState*>(stateFor(SettingKey::graphicState));
     if (transform && graphic) {
         auto* copy = static_cast<GTransformAttribute*>(transform->deepCopy());
         copy->setChanged(1);
@@ -535,7 +500,8 @@ std::int16_t GPostScript::visitDocumentEnd(GDocumentEnd*)
     finishFonts(true);
     std::int16_t v = 0;
     if (appMode_ == 0) {
-        writer_->psWriteTrailer(settingOf(stateFor(documentStateKey), kCtrlDAtEnd, v) && v == 1);
+        writer_->psWriteTrailer(settingOf(stateFor(SettingKey::documentState), SettingKey::ctrlDAtEnd, v) &&
+                                v == 1);
     }
     writer_->psFlush();
     setDocumentStarted(0);
@@ -609,7 +575,7 @@ std::int16_t GPostScript::visitPassThroughCommand(GPassThroughCommand* command)
     }
     if (!normal) {
         // Every graphic attribute is sent again before the next drawing.
-        if (auto* graphic = dynamic_cast<GAttributeComposite*>(stateFor(graphicStateKey)))
+        if (auto* graphic = dynamic_cast<GAttributeComposite*>(stateFor(SettingKey::graphicState)))
             markTreeChanged(*graphic);
     }
     return result;

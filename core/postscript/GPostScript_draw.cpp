@@ -38,6 +38,7 @@
 #include "GRectangleGraphic.h"
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "GTransformAttribute.h"
 #include "GValueAttribute.h"
@@ -46,8 +47,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr std::uint32_t coordinateSwitchingKey = 601;
 
 // Every attribute visit ends here: the attribute is sent.
 void sent(GAttribute* attribute)
@@ -233,8 +232,8 @@ std::int16_t GPostScript::visitPolyLineGraphic(GPolyLineGraphic* graphic)
         // A line of no length strokes to nothing here whatever its cap;
         // with a square cap the other printers print the cap's square, so
         // it goes out one dot long.
-        const bool squareDot =
-            !isInPath() && graphic->hasNoLength() && GCap::styleIn(stateFor(graphicStateKey)) == GCap::square;
+        const bool squareDot = !isInPath() && graphic->hasNoLength() &&
+                               GCap::styleIn(stateFor(SettingKey::graphicState)) == GCap::square;
         enterPath();
         if (squareDot) {
             writer_->psPolyLine(1);
@@ -428,7 +427,7 @@ void GPostScript::setPenPattern(GRasterPaint* paint)
 std::optional<RasterOperationResult::Rgb> GPostScript::paintedColour(const GRGBColor& rgb)
 {
     const RasterOperationResult::Rgb colour{rgb.red(), rgb.green(), rgb.blue()};
-    GAttribute* state = stateFor(graphicStateKey);
+    GAttribute* state = stateFor(SettingKey::graphicState);
     const auto* rop =
         state ? dynamic_cast<const GRasterOperation*>(state->findByClassId(GClassId::GRasterOperation))
               : nullptr;
@@ -636,7 +635,7 @@ std::int16_t GPostScript::visitClipToSingleRectangle(GClipToSingleRectangle* cli
 
 std::int16_t GPostScript::visitValueAttribute(GValueAttribute* attribute)
 {
-    if (attribute && attribute->key() == coordinateSwitchingKey)
+    if (attribute && attribute->key() == SettingKey::coordinateSwitching)
         coordinateSwitching_ = attribute->value() != 0 ? 1 : 0;
     sent(attribute);
     return takeWriteError();

@@ -29,6 +29,7 @@
 #include "GRasterPipelineDescription.h"
 #include "GRasterRowReader.h"
 #include "GScaleFactors.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GTextEscapements.h"
 #include "GTextString.h"
@@ -233,7 +234,7 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     if (!graphic)
         return takeWriteError();
     // Without a graphic bundle: no transform and no clip.
-    GObject* bundle = stateFor(graphicStateKey);
+    GObject* bundle = stateFor(SettingKey::graphicState);
     float sx = 1.0f;
     float sy = 1.0f;
     const GClip* clip = nullptr;
@@ -307,7 +308,7 @@ bool GPostScript::drawOperationResult(const GAttributeComposite& bundle, const R
         return false;
     // The brush is the operation's pattern: a solid colour, else black.
     RasterOperationResult::Rgb brush{0, 0, 0};
-    if (const auto* b = dynamic_cast<const GBrush*>(bundle.findByKey(GGraphicBundle::brushKey)))
+    if (const auto* b = dynamic_cast<const GBrush*>(bundle.findByKey(SettingKey::brush)))
         if (const auto* paint = dynamic_cast<const GColorPaint*>(b->paint()); paint && paint->color()) {
             const GRGBColor rgb = paint->color()->rgb();
             brush = {rgb.red(), rgb.green(), rgb.blue()};
@@ -370,12 +371,12 @@ std::int16_t GPostScript::visitRasterOperation(GRasterOperation* rop)
     const bool plain = (code & 0x03) == 0 && (code & 0x30) == 0x30; // paints the pattern over any page
     const bool resend = !(plain && paintsPlain_);
     paintsPlain_ = plain;
-    if (GAttribute* state = resend ? stateFor(graphicStateKey) : nullptr) {
-        GObject* brush = state->findByKey(GGraphicBundle::brushKey);
+    if (GAttribute* state = resend ? stateFor(SettingKey::graphicState) : nullptr) {
+        GObject* brush = state->findByKey(SettingKey::brush);
         if (auto* solid = dynamic_cast<GBrush*>(brush); solid && !dynamic_cast<GNoBrush*>(brush))
             if (auto* paint = dynamic_cast<GColorPaint*>(solid->paint()))
                 setBrushColor(paint);
-        GObject* pen = state->findByKey(GGraphicBundle::penKey);
+        GObject* pen = state->findByKey(SettingKey::pen);
         if (auto* drawn = dynamic_cast<GPen*>(pen); drawn && !dynamic_cast<GNoPen*>(pen))
             if (auto* paint = dynamic_cast<GColorPaint*>(drawn->paint()))
                 setPenColor(paint);
@@ -388,7 +389,7 @@ std::int16_t GPostScript::visitRasterOperation(GRasterOperation* rop)
 GPostScript::TextArea GPostScript::printableAreaForText()
 {
     TextArea area;
-    if (auto* bundle = dynamic_cast<GAttributeComposite*>(stateFor(graphicStateKey)))
+    if (auto* bundle = dynamic_cast<GAttributeComposite*>(stateFor(SettingKey::graphicState)))
         if (auto* transform =
                 dynamic_cast<GTransformAttribute*>(bundle->findByClassId(GClassId::GTransformAttribute))) {
             GScaleFactors scale;
@@ -442,7 +443,7 @@ std::uint16_t GPostScript::countVisibleCharacters(const GTextStringGraphic& text
     if (!codes)
         return 0;
     GRect box = printableAreaForText().box;
-    if (auto* bundle = dynamic_cast<GAttributeComposite*>(stateFor(graphicStateKey))) {
+    if (auto* bundle = dynamic_cast<GAttributeComposite*>(stateFor(SettingKey::graphicState))) {
         GRect bounds;
         const GClip* clip = clipIn(*bundle);
         if (clip && clip->region() != 1 && clip->bounds(bounds)) {

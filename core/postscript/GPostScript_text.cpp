@@ -13,6 +13,7 @@
 #include "GPostScriptCharCodeMap.h"
 #include "GPostScriptFontList.h"
 #include "GPostScriptFontRef.h"
+#include "GSettingKeys.h"
 #include "GTTFont.h"
 #include "GTextEscapements.h"
 #include "GTextString.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr std::uint32_t residentFontListKey = 424;
 constexpr std::int32_t unicodeEncoding = 16;
 
 bool isDoubleByteSet(std::int32_t id) noexcept
@@ -329,7 +329,7 @@ const GDeviceFontDescription* GPostScript::searchDeviceFonts(const GFontInfo& in
     MatchData data{&info};
     auto tryList = [&](GObject* object) -> const GDeviceFontDescription* {
         auto* list = dynamic_cast<GDeviceFontList*>(object);
-        if (!list || (deviceFontRestriction_ == 2 && list->key() != residentFontListKey))
+        if (!list || (deviceFontRestriction_ == 2 && list->key() != SettingKey::residentFontList))
             return nullptr;
         const GDeviceFontDescription* found = nullptr;
         if (list->findDescription(&deviceFontMatches, &data, found) && found) {

@@ -19,6 +19,7 @@
 #include "GRangeAttribute.h"
 #include "GResourceMapping.h"
 #include "GResourceMappingList.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GTray.h"
@@ -32,20 +33,6 @@
 namespace {
 
 // Keys of the device configuration and the installed-option group.
-constexpr std::uint32_t memoryKey = 202;
-constexpr std::uint32_t deviceMemoryKey = 307;
-constexpr std::uint32_t resolutionKey = 249;
-constexpr std::uint32_t resolutionXKey = 323;
-constexpr std::uint32_t resolutionYKey = 324;
-constexpr std::uint32_t orientationKey = 265;
-constexpr std::uint32_t presetNameKey = 370;
-constexpr std::uint32_t presetSettingsKey = 360;
-constexpr std::uint32_t outputDeviceNameKey = 316;
-constexpr std::uint32_t inputDeviceNameKey = 315;
-constexpr std::uint32_t outputEntryKey = 213;
-constexpr std::uint32_t inputEntryKey = 318;
-constexpr std::uint32_t fixedEntryKey = 274;
-constexpr std::uint32_t envelopeFeederKey = 275;
 constexpr std::int16_t envelopeTrayId = 5;
 constexpr std::int32_t sizeLimit = 32767;
 
@@ -152,7 +139,7 @@ void GDriverInstance::setPrinterSettings(GAttributeComposite* settings)
 
 GPeripheral* GDriverInstance::modelPeripheral() const
 {
-    return findAs<GPeripheral>(printer_, modelPeripheralKey);
+    return findAs<GPeripheral>(printer_, SettingKey::modelPeripheral);
 }
 
 GConfiguration* GDriverInstance::configuration() const
@@ -169,13 +156,13 @@ GPeripheral* GDriverInstance::printerLanguage() const
 
 GMediaPool* GDriverInstance::standardMediaList() const
 {
-    return findAs<GMediaPool>(configuration(), standardMediaListKey);
+    return findAs<GMediaPool>(configuration(), SettingKey::mediaPool);
 }
 
 GObject* GDriverInstance::paperHandlingDevices() const
 {
     const GConfiguration* config = configuration();
-    return config ? config->findByKey(paperHandlingDevicesKey) : nullptr;
+    return config ? config->findByKey(SettingKey::paperHandlingDevices) : nullptr;
 }
 
 std::int32_t GDriverInstance::readSetting(std::uint32_t key) const
@@ -186,13 +173,13 @@ std::int32_t GDriverInstance::readSetting(std::uint32_t key) const
 
 GMediaPool* GDriverInstance::mediaList()
 {
-    const std::int32_t alternate = readSetting(alternateMediaSwitchKey);
-    const std::int32_t centred = readSetting(centredMediaSwitchKey);
+    const std::int32_t alternate = readSetting(SettingKey::alternateMedia);
+    const std::int32_t centred = readSetting(SettingKey::centredMedia);
     const GConfiguration* config = configuration();
     if (!config)
         return nullptr;
     if (alternate != 0)
-        return findAs<GMediaPool>(config, alternateMediaListKey);
+        return findAs<GMediaPool>(config, SettingKey::alternateMediaList);
     GMediaPool* standard = standardMediaList();
     if (centred == 0 || !standard)
         return standard;
@@ -314,7 +301,7 @@ GObject* GDriverInstance::addCustomMediaTypeMappings(GResourceMappingList& list)
         printerSettings_ = loadPrinterSettings();
     if (!printerSettings_)
         return nullptr;
-    GObject* names = printerSettings_->findByKey(userMediaTypesKey);
+    GObject* names = printerSettings_->findByKey(SettingKey::userMediaTypes);
     if (!names)
         return nullptr;
     std::int32_t i = 0;
@@ -405,10 +392,10 @@ std::int32_t GDriverInstance::applyDeviceConfiguration(GAttributeComposite* sett
 std::int32_t GDriverInstance::applyDeviceConfigurationOf(const GObject& source)
 {
     const GObject* device =
-        source.key() == deviceConfigurationKey ? &source : source.findByKey(deviceConfigurationKey);
+        source.key() == SettingKey::deviceGroup ? &source : source.findByKey(SettingKey::deviceGroup);
     GConfiguration* config = configuration();
-    GObject* group = config ? config->findByKey(installedOptionsKey) : nullptr;
-    GPeripheral* optionPeripheral = findAs<GPeripheral>(modelPeripheral(), optionPeripheralKey);
+    GObject* group = config ? config->findByKey(SettingKey::installedOptions) : nullptr;
+    GPeripheral* optionPeripheral = findAs<GPeripheral>(modelPeripheral(), SettingKey::printerLanguage);
     GConfiguration* options = optionPeripheral ? optionPeripheral->configuration() : nullptr;
 
     const auto copyValue = [device](std::uint32_t from, GObject* into, std::uint32_t to) {
@@ -419,13 +406,13 @@ std::int32_t GDriverInstance::applyDeviceConfigurationOf(const GObject& source)
     };
 
     // Memory.
-    if (const GValueAttribute* memory = findValue(device, deviceMemoryKey)) {
-        auto* range = findAs<GRangeAttribute>(options, memoryKey);
+    if (const GValueAttribute* memory = findValue(device, SettingKey::deviceMemory)) {
+        auto* range = findAs<GRangeAttribute>(options, SettingKey::printerMemory);
         if (!range && options) {
-            if (const auto* fromGroup = findAs<GRangeAttribute>(group, memoryKey)) {
+            if (const auto* fromGroup = findAs<GRangeAttribute>(group, SettingKey::printerMemory)) {
                 range = new GRangeAttribute(*fromGroup);
                 options->append(range);
-                range = findAs<GRangeAttribute>(options, memoryKey);
+                range = findAs<GRangeAttribute>(options, SettingKey::printerMemory);
             }
         }
         if (range)
@@ -439,14 +426,14 @@ std::int32_t GDriverInstance::applyDeviceConfigurationOf(const GObject& source)
         duplexUnit->setValue(findValue(device, 239)->value() == 1 ? 1 : 0);
     copyValue(317, options, 317);
 
-    const auto* outputName = findAs<GStringAttribute>(device, outputDeviceNameKey);
-    const auto* inputName = findAs<GStringAttribute>(device, inputDeviceNameKey);
-    const GValueAttribute* envelope = findValue(device, envelopeFeederKey);
-    const GValueAttribute* fixedEntry = findValue(device, fixedEntryKey);
-    const GValueAttribute* inputEntry = findValue(device, inputEntryKey);
-    const GValueAttribute* outputEntry = findValue(device, outputEntryKey);
+    const auto* outputName = findAs<GStringAttribute>(device, SettingKey::outputAccessory);
+    const auto* inputName = findAs<GStringAttribute>(device, SettingKey::inputAccessory);
+    const GValueAttribute* envelope = findValue(device, SettingKey::envelopeFeeder);
+    const GValueAttribute* fixedEntry = findValue(device, SettingKey::fixedInputEntry);
+    const GValueAttribute* inputEntry = findValue(device, SettingKey::inputEntry);
+    const GValueAttribute* outputEntry = findValue(device, SettingKey::deviceMode);
 
-    forEachChild(group ? group->findByKey(paperHandlingDevicesKey) : nullptr, [&](GObject* child) {
+    forEachChild(group ? group->findByKey(SettingKey::paperHandlingDevices) : nullptr, [&](GObject* child) {
         auto* d = dynamic_cast<GPaperHandlingDevice*>(child);
         if (!d)
             return true;
@@ -504,9 +491,9 @@ std::uint32_t GDriverInstance::releaseMemory()
 std::int32_t GDriverInstance::colorCapability()
 {
     if (cacheInvalid_) {
-        const GValueAttribute* v = findValue(configuration(), colorCapabilityKey);
+        const GValueAttribute* v = findValue(configuration(), SettingKey::colourCapability);
         if (!v && printer_)
-            v = findValue(printer_->configuration(), colorCapabilityKey);
+            v = findValue(printer_->configuration(), SettingKey::colourCapability);
         colorCapability_ = v ? v->value() : 0;
         cacheInvalid_ = 0;
     }
@@ -532,7 +519,7 @@ std::int32_t GDriverInstance::isPaperAvailable(std::int32_t orientation, std::ui
         return 1;
     if (!printerSettings_)
         return 1;
-    const GObject* sizes = printerSettings_->findByKey(customPaperSizesKey);
+    const GObject* sizes = printerSettings_->findByKey(SettingKey::customPaperSizes);
     if (!sizes)
         return 0;
     std::int32_t minX = 0;
@@ -581,9 +568,9 @@ std::int32_t GDriverInstance::isResolutionSupported(std::int16_t x, std::int16_t
 {
     const GConfiguration* config = configuration();
     std::int32_t found = 0;
-    forEachChild(config ? config->findByKey(resolutionListKey) : nullptr, [&](GObject* entry) {
-        const GValueAttribute* ex = findValue(entry, resolutionXKey);
-        const GValueAttribute* ey = findValue(entry, resolutionYKey);
+    forEachChild(config ? config->findByKey(SettingKey::resolutionList) : nullptr, [&](GObject* entry) {
+        const GValueAttribute* ex = findValue(entry, SettingKey::resolutionX);
+        const GValueAttribute* ey = findValue(entry, SettingKey::resolutionY);
         if (ex && ey && ex->value() == x && ey->value() == y)
             found = 1;
         return found == 0;
@@ -701,10 +688,10 @@ std::int32_t GDriverInstance::enumerateForms(void*, void*, void*)
 std::int32_t GDriverInstance::mediaSupportStatusForSettings(GAttributeComposite* settings,
                                                             std::int16_t paperSizeCode)
 {
-    const GObject* resolution = settings ? settings->findByKey(resolutionKey) : nullptr;
-    const GValueAttribute* x = findValue(resolution, resolutionXKey);
-    const GValueAttribute* y = findValue(resolution, resolutionYKey);
-    const GValueAttribute* orientation = findValue(settings, orientationKey);
+    const GObject* resolution = settings ? settings->findByKey(SettingKey::resolution) : nullptr;
+    const GValueAttribute* x = findValue(resolution, SettingKey::resolutionX);
+    const GValueAttribute* y = findValue(resolution, SettingKey::resolutionY);
+    const GValueAttribute* orientation = findValue(settings, SettingKey::orientation);
     return mediaSupportStatus(settings, paperSizeCode, orientation ? orientation->value() : 0,
                               x ? x->value() : 0, y ? y->value() : 0);
 }
@@ -714,7 +701,7 @@ std::int32_t GDriverInstance::mediaSupportStatus(GAttributeComposite*, std::int1
 {
     if (static_cast<std::uint16_t>(paperSizeCode) >= static_cast<std::uint16_t>(GPaperSizeCode::firstCustom))
         return 2;
-    const auto* table = findAs<MAssociationList>(configuration(), pageSizeTableKey);
+    const auto* table = findAs<MAssociationList>(configuration(), SettingKey::pageSizeTable);
     if (!table)
         return 1;
     const GValueAttribute wanted(paperSizeCode, 0);
@@ -724,7 +711,7 @@ std::int32_t GDriverInstance::mediaSupportStatus(GAttributeComposite*, std::int1
 RWWString GDriverInstance::resourceLibraryName()
 {
     RWWString name;
-    if (const auto* text = findAs<GStringAttribute>(configuration(), resourceLibraryKey))
+    if (const auto* text = findAs<GStringAttribute>(configuration(), SettingKey::resourceLibrary))
         toWideString(text->value(), name);
     return name;
 }
@@ -733,15 +720,15 @@ std::int32_t GDriverInstance::applyPreset(const RWWString& name, GAttributeCompo
 {
     const GConfiguration* config = configuration();
     GAttribute* chosen = nullptr;
-    forEachChild(config ? config->findByKey(presetListKey) : nullptr, [&](GObject* entry) {
-        const auto* text = findAs<GStringAttribute>(entry, presetNameKey);
+    forEachChild(config ? config->findByKey(SettingKey::presetList) : nullptr, [&](GObject* entry) {
+        const auto* text = findAs<GStringAttribute>(entry, SettingKey::presetName);
         RWWString wide;
         if (!text)
             return true;
         toWideString(text->value(), wide);
         if (wide != name)
             return true;
-        chosen = findAs<GAttribute>(entry, presetSettingsKey);
+        chosen = findAs<GAttribute>(entry, SettingKey::presetSettings);
         return false;
     });
     if (!chosen || !settings)
@@ -823,9 +810,9 @@ GDeviceFontListComposite* GDriverInstance::refreshAddedFonts()
 std::int32_t GDriverInstance::mergeAddedFonts(const GDeviceFontListComposite* addedFonts)
 {
     GConfiguration* config = configuration();
-    auto* held = config ? dynamic_cast<GDeviceFontListComposite*>(
-                              config->findByKey(GDeviceFontListComposite::configurationKey))
-                        : nullptr;
+    auto* held = config
+                     ? dynamic_cast<GDeviceFontListComposite*>(config->findByKey(SettingKey::deviceFontList))
+                     : nullptr;
     if (!held)
         return 0;
     const bool anyAdded = addedFonts && addedFonts->entries() > 0;

@@ -14,6 +14,7 @@
 #include "GPrinterKey.h"
 #include "GRenderSession.h"
 #include "GResourceMappingList.h"
+#include "GSettingKeys.h"
 
 #include <memory>
 
@@ -468,7 +469,7 @@ int GDriverServer::loadConfiguration(GDriverInstance* instance, GInputStreamHold
     // have nothing to work on: the load fails and the instance is untouched.
     if (!root || !root->isComposite())
         return 0;
-    auto* printer = dynamic_cast<GPeripheral*>(root->findByKey(printerKey));
+    auto* printer = dynamic_cast<GPeripheral*>(root->findByKey(SettingKey::printer));
     if (!printer)
         return 0;
     const auto take = [&root](std::uint32_t key) -> GResourceMappingList* {
@@ -479,9 +480,9 @@ int GDriverServer::loadConfiguration(GDriverInstance* instance, GInputStreamHold
     if (!taken)
         return 0;
     instance->setPrinter(taken);
-    instance->setPaperSizeMappings(take(paperSizeMappingsKey));
-    instance->setInputBinMappings(take(inputBinMappingsKey));
-    GResourceMappingList* types = take(mediaTypeMappingsKey);
-    instance->setMediaTypeMappings(types ? types : new GResourceMappingList(mediaTypeMappingsKey));
+    instance->setPaperSizeMappings(take(SettingKey::paperSizeMappings));
+    instance->setInputBinMappings(take(SettingKey::inputBinMappings));
+    GResourceMappingList* types = take(SettingKey::mediaTypeMappings);
+    instance->setMediaTypeMappings(types ? types : new GResourceMappingList(SettingKey::mediaTypeMappings));
     return 1;
 }

@@ -13,6 +13,7 @@
 #include "GPcl5e.h"
 #include "GPostScript.h"
 #include "GPrinterLanguage.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStateSharing.h"
 #include "GStoredFields.h"
@@ -107,15 +108,15 @@ GPrinter::~GPrinter()
 
 void GPrinter::bindChildren()
 {
-    pjl_ = dynamic_cast<GPeripheral*>(findByKey(pjlKey));
-    language_ = dynamic_cast<GPeripheral*>(findByKey(languageKey));
+    pjl_ = dynamic_cast<GPeripheral*>(findByKey(SettingKey::pjl));
+    language_ = dynamic_cast<GPeripheral*>(findByKey(SettingKey::printerLanguage));
     route_ = nullptr;
     if (!language_)
         return;
     for (std::uint32_t i = 0; GPeripheral* child = childAt(i); ++i) {
         if (child == language_)
             return;
-        if (child->findByKey(languageKey) == language_)
+        if (child->findByKey(SettingKey::printerLanguage) == language_)
             route_ = child;
     }
 }
@@ -168,7 +169,7 @@ void GPrinter::append(GObject* object)
     if (auto* language = dynamic_cast<GPeripheral*>(object);
         language && language->isKindOf(GClassId::GPrinterLanguage))
         if (GState* state = language->state())
-            state->append(new GStringAttribute(language->name(), GPrinterLanguage::languageNameKey));
+            state->append(new GStringAttribute(language->name(), SettingKey::languageName));
     GPeripheralComposite::append(object);
 }
 
@@ -178,7 +179,7 @@ void GPrinter::forgetLanguageName(GObject* child)
     if (!language || !language->isKindOf(GClassId::GPrinterLanguage))
         return;
     if (GState* state = language->state())
-        GCountedPtr gone(state->removeByKey(GPrinterLanguage::languageNameKey));
+        GCountedPtr gone(state->removeByKey(SettingKey::languageName));
 }
 
 GObject* GPrinter::remove(const GObject* object)
@@ -215,7 +216,7 @@ GCommand* GPrinter::process(GCommand* command)
 
 void GPrinter::mergeState(GAttribute* state)
 {
-    if (state && state->key() == graphicStateKey)
+    if (state && state->key() == SettingKey::graphicState)
         return;
     GPeripheralComposite::mergeState(state);
 }
@@ -405,20 +406,20 @@ std::int16_t GPrinter::install(GPeripheral* copy, std::uint32_t key)
 
 std::int16_t GPrinter::visitZephrin(GZephrin* language)
 {
-    return language ? install(new GZephrin(*language), languageKey) : 0;
+    return language ? install(new GZephrin(*language), SettingKey::printerLanguage) : 0;
 }
 
 std::int16_t GPrinter::visitPcl5e(GPcl5e* language)
 {
-    return language ? install(new GPcl5e(*language), languageKey) : 0;
+    return language ? install(new GPcl5e(*language), SettingKey::printerLanguage) : 0;
 }
 
 std::int16_t GPrinter::visitPostScript(GPostScript* language)
 {
-    return language ? install(new GPostScript(*language), languageKey) : 0;
+    return language ? install(new GPostScript(*language), SettingKey::printerLanguage) : 0;
 }
 
 std::int16_t GPrinter::visitPJL(GPJL* pjl)
 {
-    return pjl ? install(new GPJL(*pjl), pjlKey) : 0;
+    return pjl ? install(new GPJL(*pjl), SettingKey::pjl) : 0;
 }

@@ -28,6 +28,7 @@
 #include "GPathGraphic.h"
 #include "GPeripheral.h"
 #include "GRangeAttribute.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GTransformAttribute.h"
@@ -37,39 +38,9 @@
 
 namespace {
 
-constexpr std::uint32_t clipKey = 177;
-constexpr std::uint32_t pageMediumKey = 259;
-constexpr std::uint32_t jobWideValueKey = 601;
 constexpr RWClassID errorCommandClass = 714;
 constexpr RWClassID pclXlClass = GClassId::GZephrin;
 constexpr RWClassID postScriptClass = GClassId::GPostScript;
-
-// Settings of the job group the job start reads.
-enum : std::uint32_t {
-    kFlagASetting = 293,          // 1 sets flag A
-    kJobOptionSetting = 600,      // 1 sets the job option flag
-    kPostScriptModeSetting = 570, // PostScript only: the PostScript mode
-    kPostScriptOptionSetting = 571,
-    kColorModeSetting = 255, // 1, 2 or 3: the colour mode itself
-    kOptionValueSetting = 296,
-};
-
-// Printer settings that switch on a layout (booklet or N-up).
-enum : std::uint32_t {
-    kBookletSetting = 279,
-    kNupGroup = 329,
-    kPagesPerSheet = 266, // in kNupGroup
-};
-
-// Capability sets, under kCapabilities of the configuration.
-enum : std::uint32_t {
-    kCapabilities = 112,
-    kDeviceOptionCapability = 113,     // bit 1: the device option
-    kDeviceOptionRuleCapability = 120, // bit 9: the device option's rule
-    kPageScaleCapability = 135,        // bit 1 (colour mode 1) or 4: no page scaling
-    kColorModeCapability = 136,        // bits 1 and 2: colour modes the flags may ask
-    kFlagCCapability = 565,            // bit 0 clear: flag C
-};
 
 // Application flags the job start reads.
 enum : std::uint32_t {
@@ -84,7 +55,7 @@ enum : std::uint32_t {
 
 // The colour modes (colorModeTest: 3 is always true, 2 negates its flag).
 constexpr std::int16_t kColorMode1 = 1, kColorMode2 = 2, kColorMode3 = 3;
-// The PostScript modes of kPostScriptModeSetting; -1 when it is absent.
+// The PostScript modes of SettingKey::trueTypeMode; -1 when it is absent.
 constexpr std::int16_t kNoPostScriptMode = -1;
 // The page word at job start and after each page end.
 constexpr std::uint32_t kPageWordReset = 0x8000;
@@ -198,7 +169,7 @@ GAttributeComposite* GRenderSession::group(std::uint32_t key) const
 
 std::int16_t GRenderSession::jobValue(std::uint32_t key, std::int16_t fallback) const
 {
-    const GValueAttribute* v = valueAt(group(jobGroupKey), key);
+    const GValueAttribute* v = valueAt(group(SettingKey::jobGroup), key);
     return v != nullptr ? v->value() : fallback;
 }
 
@@ -227,8 +198,8 @@ std::int32_t GRenderSession::startJob()
     joinStyle_ = 1;
     miterLimit_ = 10.0f;
 
-    flagA_ = jobValue(kFlagASetting, 0) == 1 ? 1 : 0;
-    flagB_ = jobValue(kJobOptionSetting, 0) == 1 ? 1 : 0;
+    flagA_ = jobValue(SettingKey::layoutOption, 0) == 1 ? 1 : 0;
+    flagB_ = jobValue(SettingKey::applicationPostScript, 0) == 1 ? 1 : 0;
 
     GPeripheral* language = printerLanguage();
     languageClassId_ = language != nullptr ? language->isA() : GClassId::GPrinterLanguage;
@@ -237,7 +208,7 @@ std::int32_t GRenderSession::startJob()
     postScriptMode_ = kNoPostScriptMode;
     postScriptOption_ = 0;
     if (postScript_ != 0) {
-        if (const GValueAttribute* mode = valueAt(group(jobGroupKey), kPostScriptModeSetting)) {
+        if (const GValueAttribute* mode = valueAt(group(SettingKey::jobGroup), SettingKey::trueTypeMode)) {
             flagA_ = 0;
             if (mode->value() == 0) {
                 postScriptMode_ = 0;
@@ -248,13 +219,13 @@ std::int32_t GRenderSession::startJob()
                 postScriptMode_ = 2;
             }
         }
-        if (const GValueAttribute* option = valueAt(group(jobGroupKey), kPostScriptOptionSetting))
+        if (const GValueAttribute* option = valueAt(group(SettingKey::jobGroup), SettingKey::deviceFonts))
             if (option->value() >= 0 && option->value() <= 2)
                 postScriptOption_ = option->value();
     }
 
     const std::uint32_t flags = applicationFlags();
-    const std::int16_t mode = jobValue(kColorModeSetting, 0);
+    const std::int16_t mode = jobValue(SettingKey::colourModeOption, 0);
     if (mode >= kColorMode1 && mode <= kColorMode3)
         colorMode_ = mode;
     else if ((flags & kAppColorMode3) != 0)
@@ -265,24 +236,27 @@ std::int32_t GRenderSession::startJob()
         colorMode_ = kColorMode1;
 
     pageWord_ = kPageWordReset;
-    capabilityFlagC_ = capabilityBit(kFlagCCapability, 0) == 0 ? 1 : 0;
+    capabilityFlagC_ = capabilityBit(SettingKey::flagCCapability, 0) == 0 ? 1 : 0;
     if (colorMode_ != kColorMode3) {
-        if ((flags & kAppColorMode3UnlessBit1) != 0 && capabilityBit(kColorModeCapability, 1) != 1)
+        if ((flags & kAppColorMode3UnlessBit1) != 0 &&
+            capabilityBit(SettingKey::colourModeCapability, 1) != 1)
             colorMode_ = kColorMode3;
-        else if ((flags & kAppColorMode3UnlessBit2) != 0 && capabilityBit(kColorModeCapability, 2) != 1)
+        else if ((flags & kAppColorMode3UnlessBit2) != 0 &&
+                 capabilityBit(SettingKey::colourModeCapability, 2) != 1)
             colorMode_ = kColorMode3;
     }
 
-    if (capabilityBit(kPageScaleCapability, colorMode_ == kColorMode1 ? 1 : 4) == 1)
+    if (capabilityBit(SettingKey::layoutCapability, colorMode_ == kColorMode1 ? 1 : 4) == 1)
         pageScaling_ = 0;
     else
         pageScaling_ = printer() != nullptr ? printer()->canReportPageScale() : 0;
 
-    const GValueAttribute* option = valueAt(group(jobGroupKey), kOptionValueSetting);
+    const GValueAttribute* option = valueAt(group(SettingKey::jobGroup), SettingKey::colourMode);
     optionValue_ = option == nullptr ? 0 : option->value() == 0 ? 1 : option->value() == 3 ? 2 : 0;
 
-    deviceOption_ = capabilityBit(kDeviceOptionCapability, 1) == 1 ? 1 : 0;
-    deviceOptionRule_ = capabilityBit(kDeviceOptionRuleCapability, 9) == 1 && colorModeTest(0) == 0 &&
+    deviceOption_ = capabilityBit(SettingKey::deviceOptionCapability, 1) == 1 ? 1 : 0;
+    deviceOptionRule_ = capabilityBit(SettingKey::deviceOptionRuleCapability, 9) == 1 &&
+                                colorModeTest(0) == 0 &&
                                 ((flags & kAppDeviceOptionOnly) == 0 || deviceOption_ != 0)
                             ? 1
                             : 0;
@@ -293,12 +267,13 @@ std::int32_t GRenderSession::startJob()
         deviceOptionRule_ = 0;
     }
 
-    const GValueAttribute* layout = valueAt(printerSettings(), kBookletSetting);
+    const GValueAttribute* layout = valueAt(printerSettings(), SettingKey::booklet);
     bool layoutOn = layout != nullptr && layout->value() != 0;
     if (!layoutOn) {
-        const GObject* layoutGroup =
-            printerSettings() != nullptr ? printerSettings()->findByKey(kNupGroup) : nullptr;
-        const GValueAttribute* inner = valueAt(layoutGroup, kPagesPerSheet);
+        const GObject* layoutGroup = printerSettings() != nullptr
+                                         ? printerSettings()->findByKey(SettingKey::pagesPerSheetGroup)
+                                         : nullptr;
+        const GValueAttribute* inner = valueAt(layoutGroup, SettingKey::pagesPerSheet);
         layoutOn = inner != nullptr && inner->value() != 0;
     }
     layoutFiltersDisabled_ = (flags & kAppNoLayoutFilters) != 0 && postScript_ != 0 && layoutOn ? 1 : 0;
@@ -312,7 +287,7 @@ std::int32_t GRenderSession::startJob()
 int GRenderSession::capabilityBit(std::uint32_t key, std::uint32_t bit) const
 {
     const GConfiguration* config = configuration();
-    const GObject* capabilities = config != nullptr ? config->findByKey(kCapabilities) : nullptr;
+    const GObject* capabilities = config != nullptr ? config->findByKey(SettingKey::capabilities) : nullptr;
     const auto* set =
         capabilities != nullptr ? dynamic_cast<const GCapabilities*>(capabilities->findByKey(key)) : nullptr;
     if (set == nullptr)
@@ -472,7 +447,7 @@ std::uint16_t GRenderSession::sendPassThrough(const std::uint8_t* data, std::uin
     auto* command = new GPassThroughCommand(data, length, classId, 0);
     if (withState != 0) {
         auto* bundle = new GGraphicBundle();
-        bundle->append(new GValueAttribute(1, jobWideValueKey));
+        bundle->append(new GValueAttribute(1, SettingKey::coordinateSwitching));
         command->setState(bundle);
     }
     if (hold != 0)
@@ -486,9 +461,9 @@ std::uint16_t GRenderSession::sendPassThrough(const std::uint8_t* data, std::uin
 
 GState* GRenderSession::buildDocumentState()
 {
-    GAttributeComposite* job = group(jobGroupKey);
-    GAttributeComposite* pageSetup = group(pageSetupGroupKey);
-    distributeCopies(job, pageSetup, group(pageStateGroupKey), group(deviceGroupKey));
+    GAttributeComposite* job = group(SettingKey::jobGroup);
+    GAttributeComposite* pageSetup = group(SettingKey::pageSetupGroup);
+    distributeCopies(job, pageSetup, group(SettingKey::pageStateGroup), group(SettingKey::deviceGroup));
     auto* state = new GState(0);
     if (pageSetup != nullptr) {
         for (int i = 0; i < pageSetup->entries(); ++i)
@@ -517,7 +492,8 @@ GState* GRenderSession::buildDocumentState()
         for (std::uint32_t key : {600u, 572u, 573u, 574u, 575u, 576u, 577u, 578u, 579u, 580u, 581u})
             appendMissing(state, job, key);
     state->append(namedEntryState());
-    state->append(new GValueAttribute(static_cast<std::int16_t>(jobWideValue_), jobWideValueKey));
+    state->append(
+        new GValueAttribute(static_cast<std::int16_t>(jobWideValue_), SettingKey::coordinateSwitching));
     return state;
 }
 
@@ -541,7 +517,7 @@ void GRenderSession::addExtraMedium(GAttributeComposite* state, std::uint32_t sw
 
 GAttributeComposite* GRenderSession::namedEntrySettings()
 {
-    const GObject* job = group(jobGroupKey);
+    const GObject* job = group(SettingKey::jobGroup);
     const GObject* selection = job != nullptr ? job->findByKey(379) : nullptr;
     const GValueAttribute* mode = valueAt(selection, 382);
     const GValueAttribute* index = valueAt(selection, 381);
@@ -597,10 +573,10 @@ GCommand* GRenderSession::createDocumentEnd()
 GCommand* GRenderSession::createPageStart()
 {
     ++pageCount_;
-    GAttributeComposite* pageSetup = group(pageSetupGroupKey);
-    GAttributeComposite* job = group(jobGroupKey);
+    GAttributeComposite* pageSetup = group(SettingKey::pageSetupGroup);
+    GAttributeComposite* job = group(SettingKey::jobGroup);
     auto* state = new GState(0);
-    if (GAttributeComposite* tmpl = group(pageStateGroupKey))
+    if (GAttributeComposite* tmpl = group(SettingKey::pageStateGroup))
         for (int i = 0; i < tmpl->entries(); ++i)
             if (GAttribute* member = tmpl->at(static_cast<std::uint32_t>(i)))
                 state->append(member->deepCopy());
@@ -630,7 +606,7 @@ GCommand* GRenderSession::createPageStart()
 GCommand* GRenderSession::createPageEnd()
 {
     auto* state = new GState(0);
-    appendCopy(state, group(pageStateGroupKey), 257);
+    appendCopy(state, group(SettingKey::pageStateGroup), 257);
     if (pageScaling_ != 0)
         scalePage_ = 0;
     pageWord_ = kPageWordReset;
@@ -657,7 +633,7 @@ void GRenderSession::addMedium(GAttributeComposite* state, GAttributeComposite* 
         return;
     }
     delete removed;
-    medium->setKey(pageMediumKey);
+    medium->setKey(SettingKey::medium);
     const bool firstPage = pageCount_ <= 1 || firstPageSwitch_ != 0;
     if (auto* name = jobGroup != nullptr
                          ? dynamic_cast<GStringAttribute*>(jobGroup->findByKey(firstPage ? 261 : 262))
@@ -674,7 +650,7 @@ GMedia* GRenderSession::customMedium(std::int16_t code, const std::uint16_t* x, 
                                      const std::int32_t* orientation)
 {
     const GObject* sizes =
-        printerSettings() != nullptr ? printerSettings()->findByKey(customPaperSizesKey) : nullptr;
+        printerSettings() != nullptr ? printerSettings()->findByKey(SettingKey::customPaperSizes) : nullptr;
     const GObject* composite = sizes != nullptr ? sizes->isComposite() : nullptr;
     if (composite == nullptr)
         return nullptr;
@@ -718,7 +694,7 @@ GMedia* GRenderSession::mediumFor(std::int16_t code, std::uint16_t x, std::uint1
 
 GMedia* GRenderSession::mediumForPaperSize(std::int16_t code)
 {
-    GAttributeComposite* pageSetup = group(pageSetupGroupKey);
+    GAttributeComposite* pageSetup = group(SettingKey::pageSetupGroup);
     if (code >= customSizeCode && code <= lastCustomSizeCode) {
         GMedia* medium = customMedium(code, nullptr, nullptr, nullptr);
         const GValueAttribute* margins = valueAt(printerSettings(), 442);
@@ -780,8 +756,8 @@ void GRenderSession::distributeCopies(GAttributeComposite* jobGroup, GAttributeC
 
 void GRenderSession::redistributeCopies()
 {
-    distributeCopies(group(jobGroupKey), group(pageSetupGroupKey), group(pageStateGroupKey),
-                     group(deviceGroupKey));
+    distributeCopies(group(SettingKey::jobGroup), group(SettingKey::pageSetupGroup),
+                     group(SettingKey::pageStateGroup), group(SettingKey::deviceGroup));
 }
 
 void GRenderSession::refreshDocumentSettings()
@@ -789,7 +765,8 @@ void GRenderSession::refreshDocumentSettings()
     GAttributeComposite* settings = printerSettings();
     if (settings == nullptr)
         return;
-    for (const std::uint32_t key : {pageSetupGroupKey, pageStateGroupKey, jobGroupKey})
+    for (const std::uint32_t key :
+         {SettingKey::pageSetupGroup, SettingKey::pageStateGroup, SettingKey::jobGroup})
         delete settings->removeByKey(key);
     if (GAttributeComposite* current = currentDocumentSettings()) {
         if (current != settings) {
@@ -830,7 +807,7 @@ void GRenderSession::setMediumOrientation(GMedia*& medium, std::int32_t angle)
 
 std::int16_t GRenderSession::setCopyCount(std::int16_t requested, std::int16_t& granted)
 {
-    GAttributeComposite* job = group(jobGroupKey);
+    GAttributeComposite* job = group(SettingKey::jobGroup);
     const GValueAttribute* old = valueAt(job, 291);
     const std::int16_t previous = old != nullptr ? old->value() : 0;
     std::int16_t count = requested < 0 ? 1 : requested;
@@ -840,7 +817,8 @@ std::int16_t GRenderSession::setCopyCount(std::int16_t requested, std::int16_t& 
             count = range->maximum();
     granted = count;
     putValue(job, 291, count);
-    distributeCopies(job, group(pageSetupGroupKey), group(pageStateGroupKey), group(deviceGroupKey));
+    distributeCopies(job, group(SettingKey::pageSetupGroup), group(SettingKey::pageStateGroup),
+                     group(SettingKey::deviceGroup));
     return previous;
 }
 
@@ -917,12 +895,12 @@ std::int32_t GRenderSession::clipToPath(std::int32_t fillMode, std::int32_t oper
     pathLevel_ = 0;
     savedPaths_.clear();
     if (path_) {
-        clip_ = std::make_unique<GClipToPath>(new GPathGraphic(*path_), region, rule, clipKey);
+        clip_ = std::make_unique<GClipToPath>(new GPathGraphic(*path_), region, rule, SettingKey::clip);
         bundle->setClip(static_cast<GAttribute*>(clip_->copy()));
         path_.reset();
     } else {
         clip_.reset();
-        bundle->setClip(new GClipToPage(clipKey));
+        bundle->setClip(new GClipToPage(SettingKey::clip));
     }
     clipChanged_ = 0;
     return 1;
@@ -947,7 +925,7 @@ void GRenderSession::restoreClipState()
     clipChanged_ = 0;
     if (savedClips_.empty()) {
         clip_.reset();
-        bundle->setClip(new GClipToPage(clipKey));
+        bundle->setClip(new GClipToPage(SettingKey::clip));
         return;
     }
     ClipRecord record = std::move(savedClips_.back());
@@ -964,7 +942,7 @@ void GRenderSession::restoreClipState()
     if (clip_)
         bundle->setClip(static_cast<GAttribute*>(clip_->copy()));
     else
-        bundle->setClip(new GClipToPage(clipKey));
+        bundle->setClip(new GClipToPage(SettingKey::clip));
 }
 
 GAttribute* GRenderSession::capFor(std::int32_t cap)

@@ -3,6 +3,7 @@
 // raster implementations, and damaged or foreign-version input.
 
 #include "GGrayColor.h"
+#include "GSettingKeys.h"
 #include "GraphicTestSupport.h"
 #include "RWFile.h"
 #include "StoredForms.h"
@@ -356,8 +357,8 @@ TEST(GraphicStoredForm, SolidPaintsOfAHeldFileAsOfAStream)
         std::function<GObject*()> make;
     };
     const std::vector<Case> cases = {
-        {"brush", [&] { return new GBrush(rgbPaint(40, 5), GGraphicBundle::brushKey); }},
-        {"pen", [&] { return new GPen(3, rgbPaint(90, 0), GGraphicBundle::penKey); }},
+        {"brush", [&] { return new GBrush(rgbPaint(40, 5), SettingKey::brush); }},
+        {"pen", [&] { return new GPen(3, rgbPaint(90, 0), SettingKey::pen); }},
         {"grey colour", [] { return new GBrush(new GColorPaint(new GGrayColor(9, 1)), 0); }},
         {"no colour", [] { return new GBrush(new GColorPaint(nullptr), 0); }},
         {"serials cleared",
@@ -366,28 +367,30 @@ TEST(GraphicStoredForm, SolidPaintsOfAHeldFileAsOfAStream)
              brush->clearSerials();
              return brush;
          }},
-        {"pen and brush share a paint", [&] {
+        {"pen and brush share a paint",
+         [&] {
              auto* bundle = new GGraphicBundle;
              GPaint* paint = rgbPaint(200, 3);
-             bundle->setPen(new GPen(1, paint, GGraphicBundle::penKey));
-             bundle->setBrush(new GBrush(paint, GGraphicBundle::brushKey));
+             bundle->setPen(new GPen(1, paint, SettingKey::pen));
+             bundle->setBrush(new GBrush(paint, SettingKey::brush));
              return bundle;
          }},
         // A state's brush of a solid colour of its own is read in one go.
-        {"state with a brush of its own", [&] {
+        {"state with a brush of its own",
+         [&] {
              auto* bundle = new GGraphicBundle;
-             bundle->setPen(new GPen(1, rgbPaint(10, 4), GGraphicBundle::penKey));
-             auto* brush = new GBrush(rgbPaint(70, 6), GGraphicBundle::brushKey);
+             bundle->setPen(new GPen(1, rgbPaint(10, 4), SettingKey::pen));
+             auto* brush = new GBrush(rgbPaint(70, 6), SettingKey::brush);
              brush->setChanged(0);
              bundle->setBrush(brush);
              return bundle;
          }},
         {"state whose brush has no serials", [&] {
              auto* bundle = new GGraphicBundle;
-             auto* brush = new GBrush(rgbPaint(30, 8), GGraphicBundle::brushKey);
+             auto* brush = new GBrush(rgbPaint(30, 8), SettingKey::brush);
              brush->clearSerials();
              bundle->setBrush(brush);
-             bundle->setPen(new GPen(2, rgbPaint(50, 9), GGraphicBundle::penKey));
+             bundle->setPen(new GPen(2, rgbPaint(50, 9), SettingKey::pen));
              return bundle;
          }}};
 

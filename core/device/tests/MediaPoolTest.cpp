@@ -6,6 +6,7 @@
 #include "GMediaPool.h"
 #include "GMediaPoolIterator.h"
 #include "GPaperSizeCode.h"
+#include "GSettingKeys.h"
 #include "GValueAttribute.h"
 #include "RWBoundsErr.h"
 #include "RecordingPeripheral.h"
@@ -22,7 +23,7 @@ GMedia* medium(const char* name, int w, int h, std::int32_t orientation, std::in
                std::uint16_t xres = 600, std::uint16_t yres = 600)
 {
     return new GMedia(name, GPoint(w, h), GPoint(w - 200, h - 200), GPoint(100, 100), orientation, code, xres,
-                      yres, GMedia::defaultKey);
+                      yres, SettingKey::defaultMedium);
 }
 
 // A pool in which the searches have something to skip at every turn.
@@ -263,8 +264,9 @@ TEST(PaperSizeCode, OneRuleForEveryHolder)
     GCustomMediaSize custom(GPaperSizeCode::firstUserCustom, "Card", GCustomMediaSize::millimetre, 100, 150, 0);
     const GCustomMediaSize::Size dots = custom.sizeInDots(600, 600);
     GMediaPool pool;
-    pool.append(new GMedia(custom.name().data(), GPoint(static_cast<int>(dots.width), static_cast<int>(dots.height)),
-                           GPoint(0, 0), GPoint(0, 0), 0, custom.id(), 600, 600, GMedia::defaultKey));
+    pool.append(new GMedia(custom.name().data(),
+                           GPoint(static_cast<int>(dots.width), static_cast<int>(dots.height)), GPoint(0, 0),
+                           GPoint(0, 0), 0, custom.id(), 600, 600, SettingKey::defaultMedium));
     GMedia* found = pool.findBySizeCode(custom.id(), 0, 600);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->size(), GPoint(2362, 3543));

@@ -6,6 +6,7 @@
 #include "GMedia.h"
 #include "GObjectIterator.h"
 #include "GPaperHandlingDevice.h"
+#include "GSettingKeys.h"
 #include "GTray.h"
 #include "RecordingPeripheral.h"
 
@@ -20,7 +21,7 @@ namespace {
 GMedia* letter()
 {
     return new GMedia("Letter", GPoint(5100, 6600), GPoint(4900, 6400), GPoint(100, 100), 0, 1, 600, 600,
-                      GMedia::defaultKey);
+                      SettingKey::defaultMedium);
 }
 
 // A variant of an input device holding `count` trays with ids from `firstId`.

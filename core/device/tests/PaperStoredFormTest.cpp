@@ -12,6 +12,7 @@
 #include "GMedia.h"
 #include "GMediaPool.h"
 #include "GPaperHandlingDevice.h"
+#include "GSettingKeys.h"
 #include "GTray.h"
 #include "GValueAttribute.h"
 #include "StoredForms.h"
@@ -33,7 +34,7 @@ namespace {
 GMedia* letter(std::int16_t code = 1)
 {
     return new GMedia("Letter", GPoint(5100, 6600), GPoint(4900, 6400), GPoint(100, 100), 0, code, 600, 600,
-                      GMedia::defaultKey, 3, "aux", "Plain");
+                      SettingKey::defaultMedium, 3, "aux", "Plain");
 }
 
 GTray* sampleTray()

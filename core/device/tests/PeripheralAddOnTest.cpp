@@ -15,6 +15,7 @@
 #include "GPageStart.h"
 #include "GPeripheralComposite.h"
 #include "GPeripheralProxy.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "JobCommands.h"
 #include "RWFile.h"
@@ -37,7 +38,6 @@ using Log = std::vector<std::string>;
 namespace {
 
 constexpr const char* addOnFile = "libchainaddon.so";
-constexpr std::uint32_t addOnListKey = 64;
 
 class AddOns : public ::testing::Test {
 protected:
@@ -71,10 +71,10 @@ protected:
     // The printer's configuration naming `libraries` as add-ons.
     static GConfiguration* addOnConfiguration(const std::vector<std::string>& libraries)
     {
-        auto* list = new GAttributeComposite(addOnListKey);
+        auto* list = new GAttributeComposite(SettingKey::addOnList);
         for (const std::string& name : libraries)
             list->append(new GStringAttribute(name.c_str(), 0));
-        auto* configuration = new GConfiguration(GPeripheral::configurationKey);
+        auto* configuration = new GConfiguration(SettingKey::configuration);
         configuration->append(list);
         return configuration;
     }

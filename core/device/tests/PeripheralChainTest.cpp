@@ -16,6 +16,7 @@
 #include "GPageStart.h"
 #include "GPeripheralComposite.h"
 #include "GPeripheralCompositeIterator.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GTreeDumper.h"
@@ -348,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(Chain, ChainReports, ::testing::ValuesIn(reportCases),
 
 GConfiguration* configurationWith(std::uint32_t itemKey)
 {
-    auto* configuration = new GConfiguration(GPeripheral::configurationKey);
+    auto* configuration = new GConfiguration(SettingKey::configuration);
     configuration->append(new GValueAttribute(1, itemKey));
     return configuration;
 }
@@ -516,10 +517,10 @@ TEST_F(ChainStoredForm, GoldenBytes)
 TEST_F(ChainStoredForm, ObjectHeldOnlyByTheStoredViewSurvivesTheRestore)
 {
     GPeripheralComposite chain;
-    auto* ownState = new GState(GPeripheral::stateKey);
+    auto* ownState = new GState(SettingKey::peripheralState);
     ownState->append(new GValueAttribute(3, 300));
     chain.setState(ownState);                                       // GPeripheral state and own state
-    chain.GPeripheral::setState(new GState(GPeripheral::stateKey)); // the GPeripheral state alone
+    chain.GPeripheral::setState(new GState(SettingKey::peripheralState)); // the GPeripheral state alone
     chain.configuration()->append(ownState); // the view holds it before the own state does
     std::string bytes = drvtest::storeRecord(&chain);
 

@@ -19,6 +19,7 @@
 #include "GPrinter.h"
 #include "GProviderRegistry.h"
 #include "GSelectionString.h"
+#include "GSettingKeys.h"
 #include "GSpoolerProvider.h"
 #include "GState.h"
 #include "GStringAttribute.h"
@@ -84,8 +85,8 @@ std::string captured(const drvtest::CaptureChannel& channel)
 std::unique_ptr<GPrinter> makePrinter()
 {
     auto printer = std::make_unique<GPrinter>();
-    printer->append(new GPJL(GPrinter::pjlKey));
-    printer->append(new TestLanguage("TESTLANG", GPrinter::languageKey));
+    printer->append(new GPJL(SettingKey::pjl));
+    printer->append(new TestLanguage("TESTLANG", SettingKey::printerLanguage));
     return printer;
 }
 
@@ -576,9 +577,9 @@ TEST_F(PrinterJob, MissingChildrenAreSkipped)
         SCOPED_TRACE(withPjl ? "language missing" : "PJL stage missing");
         GPrinter printer;
         if (withPjl)
-            printer.append(new GPJL(GPrinter::pjlKey));
+            printer.append(new GPJL(SettingKey::pjl));
         else
-            printer.append(new TestLanguage("TESTLANG", GPrinter::languageKey));
+            printer.append(new TestLanguage("TESTLANG", SettingKey::printerLanguage));
         const std::string path = directory_ + "/part.prn";
         for (GCommand* command : std::vector<GCommand*>{new GDocumentStart(u"d", wide(path), nullptr, 0),
                                                         new GPageStart(), new GPageEnd(), new GJobAbort()})
@@ -665,15 +666,15 @@ TEST_F(PrinterJob, PjlStageConstructionAndCopies)
 {
     const std::vector<std::uint32_t> subStates = {244, 256, 246};
     GPJL plain;
-    GPJL keyed(GPrinter::pjlKey);
-    GPJL full(RWCString("PJL"), new GState(243), nullptr, GPrinter::pjlKey, 0, 0, 0);
+    GPJL keyed(SettingKey::pjl);
+    GPJL full(RWCString("PJL"), new GState(243), nullptr, SettingKey::pjl, 0, 0, 0);
     for (GPJL* pjl : {&plain, &keyed, &full}) {
         EXPECT_EQ(memberKeys(pjl->state()), subStates);
         EXPECT_EQ(memberKeys(pjl->defaultState()), subStates);
         EXPECT_TRUE(pjl->jobName().isNull());
         EXPECT_EQ(pjl->jobState().entries(), 0);
     }
-    EXPECT_EQ(keyed.key(), GPrinter::pjlKey);
+    EXPECT_EQ(keyed.key(), SettingKey::pjl);
     EXPECT_EQ(plain.isA(), 769);
     for (RWClassID id : {769, 770, 760, 753, 751})
         EXPECT_EQ(plain.isKindOf(id), 1) << id;
@@ -695,7 +696,7 @@ TEST_F(PrinterJob, PjlStageConstructionAndCopies)
 // the chain part and an empty job name and job state.
 TEST_F(PrinterJob, PjlStageOfAnotherVersionIsNotRead)
 {
-    GPJL pjl(GPrinter::pjlKey);
+    GPJL pjl(SettingKey::pjl);
     (void)pjl.buildHeader(u"older", nullptr);
     GMedia medium;
     EXPECT_EQ(pjl.visitMedia(&medium), 0);
@@ -710,7 +711,7 @@ TEST_F(PrinterJob, PjlStageOfAnotherVersionIsNotRead)
     std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));
     auto* restored = dynamic_cast<GPJL*>(back.get());
     ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(restored->key(), GPrinter::pjlKey);
+    EXPECT_EQ(restored->key(), SettingKey::pjl);
     EXPECT_TRUE(restored->jobName().isNull());
     EXPECT_EQ(restored->jobState().entries(), 0);
 }

@@ -16,6 +16,7 @@
 #include "GPostScript.h"
 #include "GPrinter.h"
 #include "GRangeAttribute.h"
+#include "GSettingKeys.h"
 #include "GZephrin.h"
 #include "PrinterTestSupport.h"
 #include "RecordingPeripheral.h"
@@ -57,7 +58,7 @@ TEST(PrinterInstall, BackEndReplacesTheLanguageChildByACopy)
 {
     drvtest::TestPlatformFactory platform;
     GPrinter printer;
-    printer.append(new GPJL(GPrinter::pjlKey));
+    printer.append(new GPJL(SettingKey::pjl));
 
     GZephrin xl("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
     GPcl5e pcl("PCL", nullptr, nullptr, 0, 64, 6, 2);
@@ -71,7 +72,7 @@ TEST(PrinterInstall, BackEndReplacesTheLanguageChildByACopy)
                              Step{&ps, GClassId::GPostScript, "POSTSCRIPT"}}) {
         SCOPED_TRACE(step.name);
         EXPECT_EQ(step.given->accept(&printer), 0);
-        std::vector<GPeripheral*> languages = childrenWithKey(printer, GPrinter::languageKey);
+        std::vector<GPeripheral*> languages = childrenWithKey(printer, SettingKey::printerLanguage);
         ASSERT_EQ(languages.size(), 1u);
         EXPECT_EQ(languages[0], printer.language());
         EXPECT_NE(languages[0], step.given);
@@ -84,7 +85,7 @@ TEST(PrinterInstall, BackEndReplacesTheLanguageChildByACopy)
     // A PJL stage is installed the same way under its own key.
     GPJL pjl;
     EXPECT_EQ(printer.visitPJL(&pjl), 0);
-    ASSERT_EQ(childrenWithKey(printer, GPrinter::pjlKey).size(), 1u);
+    ASSERT_EQ(childrenWithKey(printer, SettingKey::pjl).size(), 1u);
     EXPECT_NE(printer.pjl(), &pjl);
     EXPECT_EQ(printer.entries(), 2);
 }
@@ -110,8 +111,8 @@ TEST(PrinterRouting, PageStartReachesOnlyTheLanguage)
 {
     drvtest::TestPlatformFactory platform;
     GPrinter printer;
-    auto* pjl = new RecordingPeripheral(GPrinter::pjlKey);
-    auto* language = new RecordingPeripheral(GPrinter::languageKey);
+    auto* pjl = new RecordingPeripheral(SettingKey::pjl);
+    auto* language = new RecordingPeripheral(SettingKey::printerLanguage);
     printer.append(pjl);
     printer.append(language);
     drvtest::CaptureChannel channel;
@@ -148,7 +149,7 @@ TEST(PrinterLanguageBase, MemoryBudgetFromConfiguration)
     drvtest::TestPlatformFactory platform;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestLanguage language("L", GPrinter::languageKey);
+        TestLanguage language("L", SettingKey::printerLanguage);
         auto* configuration = new GConfiguration(198);
         if (c.units)
             configuration->append(new GRangeAttribute(-100, 1000, 1, *c.units, 202));
@@ -195,7 +196,7 @@ TEST(PrinterLanguageBase, RasterOperationTables)
 // and keeps it (the leak check sees that it is freed); with one, that one.
 TEST(PrinterLanguageBase, DeviceFontList)
 {
-    TestLanguage language("L", GPrinter::languageKey);
+    TestLanguage language("L", SettingKey::printerLanguage);
     GObject* own = language.deviceFontList();
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->isA(), GClassId::GDeviceFontListComposite);
@@ -216,8 +217,8 @@ TEST(PrinterStoredForm, RoundTripBindsChildren)
     drvtest::TestPlatformFactory platform;
     GPrinter printer;
     printer.setModeWord(1);
-    printer.append(new GPJL(GPrinter::pjlKey));
-    printer.append(new GPcl5e("PCL", nullptr, nullptr, GPrinter::languageKey, 64, 6, 2));
+    printer.append(new GPJL(SettingKey::pjl));
+    printer.append(new GPcl5e("PCL", nullptr, nullptr, SettingKey::printerLanguage, 64, 6, 2));
     for (const drvtest::StreamFormat& format : drvtest::allStreamFormats) {
         SCOPED_TRACE(format.name);
         const std::string bytes = drvtest::storeRecord(&printer, format.format);

@@ -16,6 +16,7 @@
 #include "GPageStart.h"
 #include "GPrinterKey.h"
 #include "GRenderSession.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "PrinterFixture.h"
 #include "TestPlatformFactory.h"
@@ -111,10 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto* state = new GGraphicBundle();
     if (!(flags & 4))
-        state->append(new GStringAttribute(fontPath.c_str(), GCommandCompositeOnDisk::fontStateFileKey));
+        state->append(new GStringAttribute(fontPath.c_str(), SettingKey::fontStateFile));
     if (!(flags & 8))
-        state->append(new GStringAttribute((flags & 2) ? realHandle : handleText.c_str(),
-                                           GCommandCompositeOnDisk::sessionHandleKey));
+        state->append(
+            new GStringAttribute((flags & 2) ? realHandle : handleText.c_str(), SettingKey::sessionHandle));
     {
         auto* page = new GCommandCompositeOnDisk(wide(folder + "/replay.rpg"), state, 1, 0u);
         GCommandRef held(page);

@@ -9,6 +9,7 @@
 #include "GNupFilter.h"
 #include "GPageLock.h"
 #include "GReverseFilter.h"
+#include "GSettingKeys.h"
 #include "SpoolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ GState* bookletState(std::int16_t binding, std::int16_t variant, bool reverse = 
     state->append(new GMedia("Letter", GPoint(2550, 3300), GPoint(2310, 3060), GPoint(120, 120), 0, 1, 300,
                              300, 259, 0, nullptr, "Plain"));
     if (reverse)
-        state->append(new GValueAttribute(1, GReverseFilter::reverseOrderKey));
+        state->append(new GValueAttribute(1, SettingKey::reverseOrder));
     return state;
 }
 
@@ -83,7 +84,7 @@ TEST(BookletFilter, PrintsTwoPagesPerSideInSheetOrder)
     // Each side starts with its left page and ends with its right one.
     EXPECT_EQ(spooltest::pageOrder(bench.recorder()), (Pages{6, 4, 8, 2}));
     // The N-up group is gone; the duplex value is as the N-up pass left it.
-    EXPECT_EQ(state->findByKey(GNupFilter::groupKey), nullptr);
+    EXPECT_EQ(state->findByKey(SettingKey::pagesPerSheetGroup), nullptr);
     EXPECT_EQ(static_cast<GValueAttribute*>(state->findByKey(253))->value(), 1);
     EXPECT_EQ(bench.filter()->effectFlags(), 62u);
     EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});

@@ -15,6 +15,7 @@
 #include "GRGBColor.h"
 #include "GRecord.h"
 #include "GRectangleGraphic.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "JournalGraphics.h"
 #include "RWBTreeOnDisk.h"
@@ -146,9 +147,9 @@ TEST(DiskCommandComposite, StatesChangingSomeMembersReadBackEqual)
     drvtest::TempDir dir("journal-disk");
     GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
     auto colour = [](std::uint8_t grey) { return new GColorPaint(new GRGBColor(grey, grey, grey, 0)); };
-    GCountedPtr thin(new GPen(1, colour(0), GGraphicBundle::penKey));
-    GCountedPtr wide2(new GPen(2, colour(9), GGraphicBundle::penKey));
-    GCountedPtr cap(new GCap(2, GGraphicBundle::capKey));
+    GCountedPtr thin(new GPen(1, colour(0), SettingKey::pen));
+    GCountedPtr wide2(new GPen(2, colour(9), SettingKey::pen));
+    GCountedPtr cap(new GCap(2, SettingKey::lineCap));
     std::vector<GCountedPtr> states;
     for (std::uint8_t i = 0; i < 12; ++i) {
         auto* bundle = new GGraphicBundle;
@@ -159,9 +160,9 @@ TEST(DiskCommandComposite, StatesChangingSomeMembersReadBackEqual)
         if (i == 8 || i == 9) {
             // The brush shares the pen's paint: its record names an object of the pen's.
             auto* pen = static_cast<GPen*>(thin.get());
-            bundle->setBrush(new GBrush(pen->paint(), GGraphicBundle::brushKey));
+            bundle->setBrush(new GBrush(pen->paint(), SettingKey::brush));
         } else {
-            bundle->setBrush(new GBrush(colour(static_cast<std::uint8_t>(20 + i % 5)), GGraphicBundle::brushKey));
+            bundle->setBrush(new GBrush(colour(static_cast<std::uint8_t>(20 + i % 5)), SettingKey::brush));
         }
         page.appendRef(GCountedPtr(new GRectangleGraphic(GRect(0, 0, 10 + i, 10), new GGraphicBundle(*bundle), i)));
     }
@@ -194,9 +195,9 @@ TEST(DiskCommandComposite, SharedMembersAreStoredAsTheyAreAtEachRecord)
 {
     drvtest::TempDir dir("journal-disk");
     GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
-    auto* sharedPen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::penKey);
+    auto* sharedPen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
     GCountedPtr pen(sharedPen);
-    GCountedPtr cap(new GCap(2, GGraphicBundle::capKey));
+    GCountedPtr cap(new GCap(2, SettingKey::lineCap));
     std::vector<std::string> stored;
     for (std::uint8_t i = 0; i < 14; ++i) {
         if (i == 5)
@@ -207,7 +208,7 @@ TEST(DiskCommandComposite, SharedMembersAreStoredAsTheyAreAtEachRecord)
         bundle->setPen(sharedPen);
         bundle->setCap(static_cast<GAttribute*>(cap.get()));
         GPaint* paint = i == 11 ? sharedPen->paint() : new GColorPaint(new GRGBColor(i, i, i, 0));
-        bundle->setBrush(new GBrush(paint, GGraphicBundle::brushKey));
+        bundle->setBrush(new GBrush(paint, SettingKey::brush));
         GCountedPtr command(new GRectangleGraphic(GRect(0, 0, 10 + i, 10), bundle, i));
         stored.push_back(drvtest::storeRecord(command.get()));
         page.appendRef(command);
@@ -225,16 +226,16 @@ TEST(DiskCommandComposite, ASharedMemberStoredWithAReferenceStaysSharedAfterIt)
 {
     drvtest::TempDir dir("journal-disk");
     GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
-    auto* sharedBrush = new GBrush(new GColorPaint(new GRGBColor(40, 40, 40, 0)), GGraphicBundle::brushKey);
+    auto* sharedBrush = new GBrush(new GColorPaint(new GRGBColor(40, 40, 40, 0)), SettingKey::brush);
     GCountedPtr brush(sharedBrush);
-    GCountedPtr pen(new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::penKey));
+    GCountedPtr pen(new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen));
     std::vector<std::string> stored;
     std::vector<GCountedPtr> states;
     for (std::uint8_t i = 0; i < 10; ++i) {
         auto* bundle = new GGraphicBundle;
         states.emplace_back(bundle);
         if (i == 4 || i == 7)
-            bundle->setPen(new GPen(2, sharedBrush->paint(), GGraphicBundle::penKey));
+            bundle->setPen(new GPen(2, sharedBrush->paint(), SettingKey::pen));
         else
             bundle->setPen(static_cast<GAttribute*>(pen.get()));
         bundle->setBrush(sharedBrush);
@@ -257,10 +258,10 @@ TEST(DiskCommandComposite, RecordsHoldTheirCommandsBytesWhateverTheBrush)
     drvtest::TempDir dir("journal-disk");
     const std::string path = dir / "p.rpg";
     GCommandCompositeOnDisk page(wide(path), 1, 0u);
-    auto* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::penKey);
+    auto* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
     GCountedPtr keptPen(pen);
     auto solid = [](std::uint8_t v) {
-        return new GBrush(new GColorPaint(new GRGBColor(v, 20, 30, 40)), GGraphicBundle::brushKey);
+        return new GBrush(new GColorPaint(new GRGBColor(v, 20, 30, 40)), SettingKey::brush);
     };
     GCountedPtr again(solid(9));
     const std::vector<std::pair<const char*, std::function<GAttribute*()>>> brushes = {
@@ -271,10 +272,10 @@ TEST(DiskCommandComposite, RecordsHoldTheirCommandsBytesWhateverTheBrush)
              brush->setChanged(0);
              return brush;
          }},
-        {"grey colour", [] { return new GBrush(new GColorPaint(new GGrayColor(9, 1)), GGraphicBundle::brushKey); }},
-        {"no colour", [] { return new GBrush(new GColorPaint(nullptr), GGraphicBundle::brushKey); }},
-        {"no paint", [] { return new GBrush(nullptr, GGraphicBundle::brushKey); }},
-        {"the pen's paint", [&] { return new GBrush(pen->paint(), GGraphicBundle::brushKey); }},
+        {"grey colour", [] { return new GBrush(new GColorPaint(new GGrayColor(9, 1)), SettingKey::brush); }},
+        {"no colour", [] { return new GBrush(new GColorPaint(nullptr), SettingKey::brush); }},
+        {"no paint", [] { return new GBrush(nullptr, SettingKey::brush); }},
+        {"the pen's paint", [&] { return new GBrush(pen->paint(), SettingKey::brush); }},
         {"a brush met before", [&] { return static_cast<GAttribute*>(again.get()); }},
         {"the same brush again", [&] { return static_cast<GAttribute*>(again.get()); }},
         {"solid colour after", [&] { return solid(3); }}};

@@ -9,6 +9,7 @@
 #include "GNoCommand.h"
 #include "GPageLock.h"
 #include "GReverseFilter.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "RWFile.h"
 #include "SpoolTestSupport.h"
@@ -27,7 +28,7 @@ using Log = std::vector<std::string>;
 
 GState* reverseOn()
 {
-    return spooltest::documentState({{GReverseFilter::reverseOrderKey, 1}});
+    return spooltest::documentState({{SettingKey::reverseOrder, 1}});
 }
 
 Log pageLog(std::initializer_list<int> pages)
@@ -163,7 +164,7 @@ TEST(ReverseFilter, PassesTheJobUnchangedWhenNotAskedFor)
 {
     for (std::int16_t value : {0, 2}) {
         Bench bench({new GReverseFilter()});
-        GState* state = value ? spooltest::documentState({{GReverseFilter::reverseOrderKey, value}})
+        GState* state = value ? spooltest::documentState({{SettingKey::reverseOrder, value}})
                               : spooltest::documentState({});
         GCommandRef end = bench.document(2, state);
         EXPECT_EQ(spooltest::commandLog(bench.recorder()), documentLog({1, 2}));

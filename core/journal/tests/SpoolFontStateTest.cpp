@@ -15,6 +15,7 @@
 #include "GPageStart.h"
 #include "GPrinterKey.h"
 #include "GReverseFilter.h"
+#include "GSettingKeys.h"
 #include "GSpoolContext.h"
 #include "GStringAttribute.h"
 #include "GTTFont.h"
@@ -267,7 +268,7 @@ TEST_F(SpoolFontState, ReversedTextInTwoTrueTypeFontsFindsItsFonts)
     auto play = [&reversed](GCommand* c) { return reversed.play(c); };
 
     play(new GDocumentStart(u"doc", u"out", session_,
-                            spooltest::documentState({{GReverseFilter::reverseOrderKey, 1}}), 0u));
+                            spooltest::documentState({{SettingKey::reverseOrder, 1}}), 0u));
     static const char text[] = "AB";
     std::vector<std::string> expected;
     for (std::uint32_t n = 1; n <= 2; ++n) {
@@ -309,7 +310,7 @@ TEST_F(SpoolFontState, PagesWithTheSameFontStateShareOneFile)
     };
 
     play(new GDocumentStart(u"doc", u"out", session_,
-                            spooltest::documentState({{GReverseFilter::reverseOrderKey, 1}}), 0u));
+                            spooltest::documentState({{SettingKey::reverseOrder, 1}}), 0u));
     static const char text[] = "AB";
     const std::uint32_t fonts[] = {1, 1, 1, 2, 2};
     // One implementation per face, made where the face is first used, as a

@@ -19,6 +19,7 @@
 #include "GRangeAttribute.h"
 #include "GResourceMapping.h"
 #include "GResourceMappingList.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GTray.h"
@@ -110,7 +111,7 @@ TEST_F(DriverInstance, MediaListFollowsTheSwitchesAndKeepsTheCentredCopyUntilReb
     // The centred list is built once: a mark left on it stays until rebind.
     GMediaPool* centred = instance_->mediaList();
     centred->append(new GMedia("Mark", GPoint(10, 10), GPoint(10, 10), GPoint(0, 0), 0, 99, 600, 600,
-                               GMedia::defaultKey));
+                               SettingKey::defaultMedium));
     EXPECT_EQ(mediumNames(instance_->mediaList(), 0, 600).back(), "Mark");
     instance_->rebind(nullptr);
     EXPECT_NE(mediumNames(instance_->mediaList(), 0, 600).back(), "Mark");

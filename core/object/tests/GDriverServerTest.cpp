@@ -12,6 +12,7 @@
 #include "GPersistableLong.h"
 #include "GPrinterKey.h"
 #include "GResourceMappingList.h"
+#include "GSettingKeys.h"
 #include "GoldenBytes.h"
 #include "MPersistentComposite.h"
 #include "PrinterFixture.h"
@@ -436,7 +437,7 @@ TEST_F(DriverServer, AFileWithoutMediaTypeMappingsGivesAnEmptyList)
 {
     const std::unique_ptr<MPersistentComposite> root(
         PrinterFixture::buildDriverData(PrinterFixture::monochromePclXl()));
-    delete root->removeByKey(GDriverServer::mediaTypeMappingsKey);
+    delete root->removeByKey(SettingKey::mediaTypeMappings);
     writeDataFile(root.get());
     std::int32_t h = 0;
     InterfaceObject* a = acquireInterface("mono", h);
@@ -452,9 +453,9 @@ TEST_F(DriverServer, AnUnusableDriverDataFileFailsTheAcquireAndRegistersNothing)
     const auto composite = [](bool withPrinter, bool printerIsPeripheral) {
         auto* root = PrinterFixture::buildDriverData(PrinterFixture::monochromePclXl());
         if (!withPrinter || !printerIsPeripheral)
-            delete root->removeByKey(GDriverServer::printerKey);
+            delete root->removeByKey(SettingKey::printer);
         if (!printerIsPeripheral)
-            root->append(new GResourceMappingList(GDriverServer::printerKey));
+            root->append(new GResourceMappingList(SettingKey::printer));
         return std::unique_ptr<GObject>(root);
     };
     struct Case {

@@ -25,6 +25,7 @@
 #include "GProviderRegistry.h"
 #include "GResourceMappingList.h"
 #include "GSelectionString.h"
+#include "GSettingKeys.h"
 #include "GSpoolerProvider.h"
 #include "GState.h"
 #include "GStringAttribute.h"
@@ -199,7 +200,7 @@ TEST(PrinterFixtureLanguages, TablesHoldWhatTheBackEndsSend)
         TestDriverInstance instance;
         ASSERT_TRUE(PrinterFixture::install(profile(c.profile), instance));
         const auto* table = dynamic_cast<const MAssociationList*>(
-            instance.configuration()->findByKey(GDriverInstance::pageSizeTableKey));
+            instance.configuration()->findByKey(SettingKey::pageSizeTable));
         ASSERT_NE(table, nullptr);
         const GValueAttribute probe(c.code, 0);
         const GObject* entry = table->findValue(&probe);

@@ -23,6 +23,7 @@
 #include "GProviderRegistry.h"
 #include "GRGBColor.h"
 #include "GScaleFactors.h"
+#include "GSettingKeys.h"
 #include "GSpoolerProvider.h"
 #include "GState.h"
 #include "GStringAttribute.h"
@@ -473,7 +474,7 @@ TEST(CustomMedium, MarginsAndTurnedSizesInDots)
     d.customMarginRight = 1500;
     d.customMarginBottom = 500;
     std::unique_ptr<GPrinter> printer(PrinterFixture::buildPrinter(d));
-    const GObject* model = printer->findByKey(GDriverInstance::modelPeripheralKey);
+    const GObject* model = printer->findByKey(SettingKey::modelPeripheral);
     ASSERT_NE(model, nullptr);
     const GObject* config = dynamic_cast<const GPeripheral*>(model)->configuration();
     for (const CustomCase& c : {CustomCase{0, 850, 1100, {5100, 6600}, {150, 60}, {4860, 6510}},
@@ -677,7 +678,7 @@ TEST_F(RenderSessionJob, RefreshedDocumentSettingsReplaceTheJobGroups)
     j.orientation = 1;
     j.copies = 4;
     PrinterFixture::addJobSettings(*fresh, j);
-    delete fresh->removeByKey(GDriverInstance::deviceConfigurationKey);
+    delete fresh->removeByKey(SettingKey::deviceGroup);
     session_->setDocumentSettings(fresh);
     session_->refreshDocumentSettings();
     const GObject* settings = session_->printerSettings();
@@ -690,7 +691,7 @@ TEST_F(RenderSessionJob, RefreshedDocumentSettingsReplaceTheJobGroups)
     EXPECT_EQ(valueOf(settings->findByKey(362), 265), 1);
     EXPECT_EQ(valueOf(settings->findByKey(364), 291), 4);
     EXPECT_EQ(valueOf(settings->findByKey(363), 257), 4);
-    EXPECT_NE(settings->findByKey(GDriverInstance::customPaperSizesKey), nullptr);
+    EXPECT_NE(settings->findByKey(SettingKey::customPaperSizes), nullptr);
 }
 
 class CountingCompanion : public GSessionCompanion {

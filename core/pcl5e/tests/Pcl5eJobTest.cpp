@@ -18,6 +18,7 @@
 #include "GPassThroughCommand.h"
 #include "GPcl5e.h"
 #include "GSelectionString.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GTransformAttribute.h"
@@ -549,7 +550,7 @@ TEST(Pcl5eJob, CurrentTransformAdjustsTheOriginByAngle)
         Job job;
         ASSERT_EQ(job.start(), 0);
         job.page();
-        auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(GPeripheral::graphicStateKey));
+        auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(SettingKey::graphicState));
         ASSERT_NE(graphic, nullptr);
         graphic->append(new GTransformAttribute(c.angle, GPoint(10, 20), GScaleFactors(0.0f, 2.0f)));
         const GPcl5e::Transform t = job.lang().currentTransform();

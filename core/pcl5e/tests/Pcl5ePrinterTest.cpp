@@ -12,6 +12,7 @@
 #include "GPcl5e.h"
 #include "GPrinter.h"
 #include "GProviderRegistry.h"
+#include "GSettingKeys.h"
 #include "GSpoolerProvider.h"
 #include "GState.h"
 #include "GValueAttribute.h"
@@ -37,7 +38,7 @@ namespace {
 // Letter or Legal at 600 dpi as the fixture describes them (margins 0.25").
 GState* page(std::int16_t code, std::int16_t degrees, const char* mediaType = "Plain")
 {
-    auto* state = new GState(GPeripheral::pageStateKey);
+    auto* state = new GState(SettingKey::pageState);
     const std::int32_t height = code == 5 ? 8400 : 6600;
     state->append(new GMedia(code == 5 ? "Legal" : "Letter", GPoint(5100, height), GPoint(4800, height - 300),
                              GPoint(150, 150), 0, code, 600, 600, 259, 0, nullptr, mediaType));

@@ -31,6 +31,7 @@
 #include "GRectangleGraphic.h"
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
+#include "GSettingKeys.h"
 #include "GStartScanLine.h"
 #include "GTransformAttribute.h"
 #include "GoldenBytes.h"
@@ -430,7 +431,7 @@ TEST(Pcl5eShape, RectangleUnderSeveralClipRectanglesFillsItsPartOfEach)
 {
     ShapePage page;
     page.brushOnly();
-    auto* state = dynamic_cast<GAttributeComposite*>(page.lang().stateFor(GPeripheral::graphicStateKey));
+    auto* state = dynamic_cast<GAttributeComposite*>(page.lang().stateFor(SettingKey::graphicState));
     ASSERT_NE(state, nullptr);
     auto* clip =
         new GClipToRectangle(std::vector<GRect>{GRect(0, 0, 100, 100), GRect(200, 0, 300, 100)}, 0, 1, 0);
@@ -559,7 +560,7 @@ TEST(Pcl5eShape, RasterUnderEachRectangleOfTheClip)
     const GBitmap bitmap(d);
     GRasterGraphic image(bitmap, nullptr, GRect(0, 0, 32, 20), GRect(300, 300, 332, 320), GBitmap());
     EXPECT_EQ(page.lang().visitRasterGraphic(&image), 0);
-    auto* state = dynamic_cast<GAttributeComposite*>(page.lang().stateFor(GPeripheral::graphicStateKey));
+    auto* state = dynamic_cast<GAttributeComposite*>(page.lang().stateFor(SettingKey::graphicState));
     ASSERT_NE(state, nullptr);
     auto* clip = new GClipToRectangle(
         std::vector<GRect>{GRect(300, 300, 310, 320), GRect(320, 300, 340, 310)}, 0, 1, 0);

@@ -13,6 +13,7 @@
 #include "GPcl5eDownloadedFont.h"
 #include "GRGBColor.h"
 #include "GRectangleGraphic.h"
+#include "GSettingKeys.h"
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
 #include "GoldenBytes.h"
@@ -166,7 +167,7 @@ TEST_F(Pcl5eTextTest, AZeroScaleCountsAsOne)
     Job job(setup);
     job.start({{932, 1}, {202, 100}});
     job.page();
-    auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(GPeripheral::graphicStateKey));
+    auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(SettingKey::graphicState));
     ASSERT_NE(graphic, nullptr);
     graphic->append(new GTransformAttribute(0, GPoint(0, 0), GScaleFactors(0.0f, 0.0f)));
     GFont font(new KindsFontImp(0, fontInfo("Courier", 50), GFontRequest{}), nullptr);
@@ -510,7 +511,7 @@ TEST_F(Pcl5eTextTest, TextUnderATurnedTransformPlacesGlyphsTurnedOnce)
     Job job;
     job.start({{932, 1}, {202, 100}});
     job.page();
-    auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(GPeripheral::graphicStateKey));
+    auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(SettingKey::graphicState));
     ASSERT_NE(graphic, nullptr);
     graphic->append(new GTransformAttribute(45, GPoint(2550, 3300), GScaleFactors(1.0f, 1.0f)));
     GBitmapFont font(1, fontInfo("Sans", 40), GFontRequest{}, nullptr);
@@ -556,7 +557,7 @@ TEST_F(Pcl5eTextTest, TheTextClipBoxKeepsThePageAroundAMovedOrTurnedOrigin)
     Job job;
     job.start({{932, 1}, {202, 100}});
     job.page();
-    auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(GPeripheral::graphicStateKey));
+    auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(SettingKey::graphicState));
     ASSERT_NE(graphic, nullptr);
     auto* transform = new GTransformAttribute(0, GPoint(2550, 3300), GScaleFactors(1.0f, 1.0f));
     graphic->append(transform);
@@ -586,7 +587,7 @@ TEST_F(Pcl5eTextTest, TextOnAPageWithoutAMediumIsWritten)
     setup.more = deviceFonts({printerFont("Courier", "#1B(s1p#HEIGHTv0s0b4148T")});
     Job job(setup);
     job.start({{932, 1}, {202, 100}});
-    auto* state = new GState(GPeripheral::pageStateKey);
+    auto* state = new GState(SettingKey::pageState);
     state->append(new GValueAttribute(270, 265));
     ASSERT_EQ(job.play(new GPageStart(state, 0)), 0);
     const GPcl5e::TextBox clip = job.lang().textClipBox();
@@ -617,7 +618,7 @@ TEST_F(Pcl5eTextTest, APageStartsFromTheDefaultGraphicStateAndItsOwnTransform)
         job.start({{932, 1}, {202, 100}});
         const auto corner = [] { return new GTransformAttribute(0, GPoint(75, 75), GScaleFactors(1.0f, 1.0f)); };
         if (c.inDefaults) {
-            auto* bundle = new GGraphicBundle(GPeripheral::graphicStateKey);
+            auto* bundle = new GGraphicBundle(SettingKey::graphicState);
             bundle->append(corner());
             job.lang().defaultState()->append(bundle);
         }
@@ -626,8 +627,8 @@ TEST_F(Pcl5eTextTest, APageStartsFromTheDefaultGraphicStateAndItsOwnTransform)
             page->append(corner());
         const std::size_t at = job.flushed().size();
         ASSERT_EQ(job.play(new GPageStart(page, 0)), 0);
-        auto* drawing = new GGraphicBundle(GPeripheral::graphicStateKey);
-        drawing->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 255)), GGraphicBundle::brushKey));
+        auto* drawing = new GGraphicBundle(SettingKey::graphicState);
+        drawing->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 255)), SettingKey::brush));
         ASSERT_EQ(job.play(new GRectangleGraphic(GRect(100, 100, 200, 200), drawing, 0)), 0);
         GBitmapFont font(1, fontInfo("Sans", 40), GFontRequest{}, nullptr);
         ASSERT_EQ(job.play(run8(new GBitmapFont(font), "ab", 300, 400)), 0);
@@ -642,8 +643,8 @@ TEST_F(Pcl5eTextTest, APageStartsFromTheDefaultGraphicStateAndItsOwnTransform)
         next->append(corner());
         const std::size_t second = job.flushed().size();
         ASSERT_EQ(job.play(new GPageStart(next, 0)), 0);
-        auto* again = new GGraphicBundle(GPeripheral::graphicStateKey);
-        again->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 255)), GGraphicBundle::brushKey));
+        auto* again = new GGraphicBundle(SettingKey::graphicState);
+        again->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 255)), SettingKey::brush));
         ASSERT_EQ(job.play(new GRectangleGraphic(GRect(100, 100, 200, 200), again, 0)), 0);
         EXPECT_NE(after(job.flushed(), second).find(ESC + "&a0P"), std::string::npos);
     }

@@ -24,6 +24,7 @@
 #include "GPen.h"
 #include "GRGBColor.h"
 #include "GRasterOperation.h"
+#include "GSettingKeys.h"
 #include "GTransformAttribute.h"
 #include "GValueAttribute.h"
 #include "RecordingPeripheral.h"
@@ -306,7 +307,7 @@ TEST_F(Drawing, SettingTablesFollowTheConfigurations)
     delete lang().configuration()->removeByKey(533);
     EXPECT_EQ(values(), (std::pair<int, int>(5, 15))) << "removed again";
 
-    observer.setConfiguration(new GConfiguration(GPeripheral::configurationKey));
+    observer.setConfiguration(new GConfiguration(SettingKey::configuration));
     EXPECT_EQ(values(), (std::pair<int, int>(0, 0))) << "the observer's configuration replaced";
     observer.configuration()->append(table(537, 16));
     EXPECT_EQ(values(), (std::pair<int, int>(0, 16)));

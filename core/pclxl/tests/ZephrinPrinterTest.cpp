@@ -30,6 +30,7 @@
 #include "GRasterPaint.h"
 #include "GRectangleGraphic.h"
 #include "GScanLineGraphic.h"
+#include "GSettingKeys.h"
 #include "GSpoolerProvider.h"
 #include "GStartScanLine.h"
 #include "GState.h"
@@ -88,7 +89,7 @@ protected:
 
 GState* page(std::int16_t degrees, bool letter = false)
 {
-    auto* state = new GState(GPeripheral::pageStateKey);
+    auto* state = new GState(SettingKey::pageState);
     state->append(new GValueAttribute(degrees, 265));
     if (letter) {
         // Letter at 600 dpi as the fixture describes it (margins 0.25").
@@ -151,11 +152,11 @@ TEST_F(ZephrinPrinter, DrawingJob)
 {
     const auto drawing = [&] {
         EXPECT_EQ(play(new GPageStart(page(0, true), 0)), 0);
-        auto* framed = new GGraphicBundle(GPeripheral::graphicStateKey);
+        auto* framed = new GGraphicBundle(SettingKey::graphicState);
         framed->setPen(new GPen(4, grey(0), 0));
         framed->setBrush(new GBrush(grey(128), 0));
         EXPECT_EQ(play(new GRectangleGraphic(GRect(300, 300, 1200, 900), framed, 0)), 0);
-        auto* dashed = new GGraphicBundle(GPeripheral::graphicStateKey);
+        auto* dashed = new GGraphicBundle(SettingKey::graphicState);
         dashed->setPen(new GDashedPen(new std::int16_t[2]{30, 10}, 2, 2, grey(0), 0, 0));
         EXPECT_EQ(play(new GPolyLineGraphic(
                       *owning({GPoint(300, 1000), GPoint(340, 1010), GPoint(700, 1020), GPoint(720, 1300)}),
@@ -175,13 +176,13 @@ TEST_F(ZephrinPrinter, DrawingJob)
         EXPECT_EQ(play(new GRasterGraphic(greyBitmap(16, 6, 8, 3), nullptr, GRect(0, 0, 16, 6),
                                           GRect(2400, 300, 2464, 324), GBitmap())),
                   0);
-        auto* patterned = new GGraphicBundle(GPeripheral::graphicStateKey);
+        auto* patterned = new GGraphicBundle(SettingKey::graphicState);
         patterned->setBrush(new GBrush(new GRasterPaint(greyBitmap(8, 8, 1, 0x55), 1, 0), 0));
         EXPECT_EQ(play(new GRectangleGraphic(GRect(300, 1600, 900, 2000), patterned, 0)), 0);
         EXPECT_EQ(play(new GPageEnd()), 0);
 
         EXPECT_EQ(play(new GPageStart(page(90, true), 0)), 0);
-        auto* transparent = new GGraphicBundle(GPeripheral::graphicStateKey);
+        auto* transparent = new GGraphicBundle(SettingKey::graphicState);
         transparent->setRasterOperation(new GRasterOperation(0xA0CA, 1, 0));
         transparent->setBrush(new GBrush(grey(0), 0));
         EXPECT_EQ(play(new GRectangleGraphic(GRect(100, 100, 200, 200), transparent, 0)), 0);

@@ -26,6 +26,7 @@
 #include "GRectangleGraphic.h"
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
+#include "GSettingKeys.h"
 #include "GStartScanLine.h"
 #include "GTransformAttribute.h"
 #include "ZephrinJob.h"
@@ -240,7 +241,7 @@ TEST_F(Shapes, PathsPaintOnceAndNestedClosedPathsCloseSubpaths)
 // its own graphic state: the paint comes between TxMode 0 and 1.
 TEST_F(Shapes, StateOfTheCommandComesFirst)
 {
-    auto* bundle = new GGraphicBundle(GPeripheral::graphicStateKey);
+    auto* bundle = new GGraphicBundle(SettingKey::graphicState);
     bundle->setRasterOperation(new GRasterOperation(0xA0CA, 1, 0));
     bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 0)), 0));
     const auto report = played(new GRectangleGraphic(GRect(0, 0, 10, 10), bundle, 0));
@@ -284,7 +285,7 @@ TEST_F(Shapes, ScanLines)
 TEST_F(Shapes, StateChangesWaitForTheEndOfScanLines)
 {
     const auto bundle = [](std::uint8_t grey, std::int16_t width) {
-        auto* b = new GGraphicBundle(GPeripheral::graphicStateKey);
+        auto* b = new GGraphicBundle(SettingKey::graphicState);
         b->setBrush(new GBrush(new GColorPaint(new GRGBColor(grey, grey, grey, 0)), 0));
         b->setPen(new GPen(width, new GColorPaint(new GRGBColor(0, 0, 0, 0)), 0));
         return b;
@@ -334,7 +335,7 @@ TEST_F(Shapes, RasterCommandsAreClipped)
     // The clip is the graphic state's (sent when the state changed); the
     // raster visit itself is looked at here.
     const auto rasterUnder = [&](const GRect& clip, const GRect& destination) {
-        auto* graphic = dynamic_cast<GAttributeComposite*>(lang().stateFor(GPeripheral::graphicStateKey));
+        auto* graphic = dynamic_cast<GAttributeComposite*>(lang().stateFor(SettingKey::graphicState));
         EXPECT_NE(graphic, nullptr);
         graphic->append(new GClipToSingleRectangle(clip, 0, 1, 0));
         GRasterGraphic raster(image, nullptr, GRect(0, 0, 16, 8), destination, GBitmap());
@@ -453,7 +454,7 @@ TEST(ZephrinShapes, PageTransformGoesOutWithTheFirstDrawing)
     page->append(new GTransformAttribute(0, GPoint(30, 40), GScaleFactors(0.5f, 0.5f)));
     ASSERT_EQ(job.play(new GPageStart(page, 0)), 0);
     const std::size_t mark = job.flushed().size();
-    auto* bundle = new GGraphicBundle(GPeripheral::graphicStateKey);
+    auto* bundle = new GGraphicBundle(SettingKey::graphicState);
     bundle->setPen(new GPen(1, nullptr, 0));
     ASSERT_EQ(job.play(new GRectangleGraphic(GRect(0, 0, 10, 10), bundle, 0)), 0);
     const Bytes& all = job.flushed();

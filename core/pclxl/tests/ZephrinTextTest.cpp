@@ -5,6 +5,7 @@
 
 #include "GDataBuffer.h"
 #include "GDownloadedFontRef.h"
+#include "GSettingKeys.h"
 #include "GTransformAttribute.h"
 #include "GZephrinCodeMap.h"
 #include "GZephrinDownloadedFontRef.h"
@@ -500,7 +501,7 @@ TEST_F(ZephrinText, BitmapsFollowTheTransformWhenTheRequestAsks)
 {
     start();
     auto* transform = new GTransformAttribute(0, GPoint(0, 0), GScaleFactors(2.0f, 3.0f));
-    job_.lang().stateFor(GPeripheral::graphicStateKey)->append(transform);
+    job_.lang().stateFor(SettingKey::graphicState)->append(transform);
     struct Case {
         const char* what;
         std::uint32_t value2;
