@@ -39,6 +39,7 @@
 #include "GScalePageFilter.h"
 #include "GDisplayStringAttribute.h"
 #include "GSelectionString.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GTintavoFilter.h"
@@ -81,24 +82,11 @@ void addMapping(GResourceMappingList& list, std::uint32_t resource, std::uint16_
 }
 
 // Keys of the driver data file and the trees under it.
-constexpr std::uint32_t printerKey = 353;
-constexpr std::uint32_t paperMappingsKey = 191;
-constexpr std::uint32_t binMappingsKey = 84;
-constexpr std::uint32_t mediaTypeMappingsKey = 194;
-constexpr std::uint32_t documentDefaultsKey = 246;
-constexpr std::uint32_t pageDefaultsKey = 256;
-constexpr std::uint32_t defaultStateKey = 243;
-constexpr std::uint32_t addOnListKey = 64;
 constexpr std::int32_t proxyKind = 6;
 constexpr std::int32_t proxyMode = 2;
-constexpr std::uint32_t ditherMatrixListKey = 330;
 // The list of fonts resident in the printer itself.
-constexpr std::uint32_t residentFontListKey = 424;
 // The colour mode of the settings.
-constexpr std::uint32_t colourModeKey = 296;
-constexpr std::uint32_t paperSizeKey = 260;
 // The trays' codes in the language's terms.
-constexpr std::uint32_t trayCodeListKey = 85;
 // A custom size's key in a settings list (a local copy: the constructors
 // take keys by reference).
 constexpr std::uint32_t customSizeEntryKey = GCustomMediaSize::listEntryKey;
@@ -116,9 +104,9 @@ GState* valueState(std::uint32_t key, const std::vector<std::pair<std::uint32_t,
 // mode and the groups (e.g. N-up 329), as a settings tree holds them.
 GState* documentDefaultsState(const PrinterDescription& d)
 {
-    GState* document = valueState(documentDefaultsKey, d.documentDefaults);
+    GState* document = valueState(SettingKey::documentState, d.documentDefaults);
     if (d.colourModeDefault >= 0)
-        document->append(new GValueAttribute(d.colourModeDefault, colourModeKey));
+        document->append(new GValueAttribute(d.colourModeDefault, SettingKey::colourMode));
     for (const auto& [key, text] : d.documentTextDefaults)
         document->append(new GStringAttribute(text.c_str(), key));
     for (const auto& [key, values] : d.documentDefaultGroups) {
@@ -191,7 +179,7 @@ GAttributeComposite* optionSetTemplate(const PrinterDescription& d)
         for (int i = 0; i < group->entries(); ++i)
             if (const GAttribute* a = group->at(static_cast<std::uint32_t>(i)))
                 optionSet->append(static_cast<GObject*>(a->deepCopy()));
-    optionSet->append(new GValueAttribute(1, paperSizeKey));
+    optionSet->append(new GValueAttribute(1, SettingKey::paperSize));
     if (GAttributeComposite* resolution = resolutionDefaultsGroup(d))
         optionSet->append(resolution);
     return optionSet;
@@ -210,8 +198,8 @@ GMedia* medium(const std::string& name, std::int32_t width, std::int32_t height,
     const auto d = [dpi](std::int32_t h) { return PrinterBuilder::dots(h, dpi); };
     return new GMedia(name.c_str(), GPoint(d(width), d(height)),
                       GPoint(d(width) - d(left) - d(right), d(height) - d(top) - d(bottom)),
-                      GPoint(d(left), d(top)), orientation, code, dpi, dpi, GMedia::defaultKey, 0, nullptr,
-                      mediaType.empty() ? nullptr : mediaType.c_str());
+                      GPoint(d(left), d(top)), orientation, code, dpi, dpi, SettingKey::defaultMedium, 0,
+                      nullptr, mediaType.empty() ? nullptr : mediaType.c_str());
 }
 
 GMediaPool* mediaPool(const PrinterDescription& d, const std::vector<PaperDescription>& papers,
@@ -320,7 +308,7 @@ void addUiLibraryItems(GConfiguration& config, GAttributeComposite& options, con
         config.append(holder);
     }
     options.append(new GValueAttribute(d.reportedOptionsStatus, 313));
-    auto* names = new GAttributeComposite(GDriverInstance::userMediaTypesKey);
+    auto* names = new GAttributeComposite(SettingKey::userMediaTypes);
     for (const std::string& name : d.reportedMediaNames)
         names->append(new GStringAttribute(name.c_str(), 702));
     options.append(names);
@@ -361,7 +349,7 @@ void addUiLibraryList(GAttributeComposite& defaults, const PrinterDescription& d
 void addPresets(GConfiguration& config, const PrinterDescription& d)
 {
     if (!d.presets.empty()) {
-        auto* presets = new MPersistentComposite(GDriverInstance::presetListKey);
+        auto* presets = new MPersistentComposite(SettingKey::presetList);
         for (const PresetDescription& p : d.presets) {
             auto* entry = new GAttributeComposite(368);
             entry->append(new GStringAttribute(p.name.c_str(), 370));
@@ -393,7 +381,7 @@ void addPresets(GConfiguration& config, const PrinterDescription& d)
 // The resolutions the printer offers, each with its place and quality code.
 MPersistentComposite* resolutionList(const PrinterDescription& d)
 {
-    auto* resolutions = new MPersistentComposite(GDriverInstance::resolutionListKey);
+    auto* resolutions = new MPersistentComposite(SettingKey::resolutionList);
     for (std::size_t i = 0; i < d.resolutions.size(); ++i) {
         const std::uint16_t dpi = d.resolutions[i];
         auto* entry = new GAttributeComposite(207);
@@ -410,14 +398,14 @@ MPersistentComposite* resolutionList(const PrinterDescription& d)
 // The installed options as the device sheet keeps them, paper devices too.
 GAttributeComposite* installedOptions(const PrinterDescription& d)
 {
-    auto* options = new GAttributeComposite(GDriverInstance::installedOptionsKey);
+    auto* options = new GAttributeComposite(SettingKey::installedOptions);
     options->append(new GValueAttribute(d.optionValue201, 201));
     options->append(new GRangeAttribute(d.memoryMinimum, d.memoryMaximum, 1, d.memory, 202));
     options->append(new GValueAttribute(d.optionValue204, 204));
     options->append(new GValueAttribute(d.duplexUnit, 226));
     options->append(new GValueAttribute(d.collate, 231));
     options->append(new GValueAttribute(d.optionValue441, 441));
-    auto* devices = new GAttributeComposite(GDriverInstance::paperHandlingDevicesKey);
+    auto* devices = new GAttributeComposite(SettingKey::paperHandlingDevices);
     for (const PaperDeviceDescription& device : d.devices)
         devices->append(paperDevice(device));
     options->append(devices);
@@ -428,7 +416,7 @@ GAttributeComposite* installedOptions(const PrinterDescription& d)
 void addLibraryAndAbout(GConfiguration& config, const PrinterDescription& d)
 {
     if (!d.resourceLibrary.empty())
-        config.append(new GStringAttribute(d.resourceLibrary.c_str(), GDriverInstance::resourceLibraryKey));
+        config.append(new GStringAttribute(d.resourceLibrary.c_str(), SettingKey::resourceLibrary));
     if (!d.helpFile.empty())
         config.append(new GStringAttribute(d.helpFile.c_str(), 374));
     const std::pair<std::uint32_t, const std::string*> about[] = {
@@ -446,8 +434,8 @@ void addLibraryAndAbout(GConfiguration& config, const PrinterDescription& d)
 
 GConfiguration* modelConfiguration(const PrinterDescription& d)
 {
-    auto* config = new GConfiguration(GPeripheral::configurationKey);
-    config->append(new GValueAttribute(d.colorCapability, GDriverInstance::colorCapabilityKey));
+    auto* config = new GConfiguration(SettingKey::configuration);
+    config->append(new GValueAttribute(d.colorCapability, SettingKey::colourCapability));
     if (d.maxCopies > 0)
         config->append(new GRangeAttribute(1, d.maxCopies, 1, 1, 199));
     if (d.scaleRange[1] > 0)
@@ -468,9 +456,9 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
         margins->append(new GValueAttribute(d.customMarginBottom, 335));
         config->append(margins);
     }
-    config->append(mediaPool(d, d.papers, GDriverInstance::standardMediaListKey));
+    config->append(mediaPool(d, d.papers, SettingKey::mediaPool));
     if (!d.alternatePapers.empty())
-        config->append(mediaPool(d, d.alternatePapers, GDriverInstance::alternateMediaListKey));
+        config->append(mediaPool(d, d.alternatePapers, SettingKey::alternateMediaList));
 
     config->append(resolutionList(d));
 
@@ -498,7 +486,7 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     config->append(sources);
     config->append(formToTrayDatabase(d));
 
-    auto* commands = new MAssociationList(GDriverInstance::pageSizeTableKey);
+    auto* commands = new MAssociationList(SettingKey::pageSizeTable);
     for (const PaperDescription& p : d.papers)
         if (GObject* entry = p.pageSizeCommand ? pageSizeEntry(d.language, p) : nullptr)
             commands->replace(new MPersistentAssociation(new GValueAttribute(p.driverCode, 0), entry, 0));
@@ -518,7 +506,7 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
         config->append(new GValueAttribute(d.manualDuplex, 245));
     if (d.ditherMatrices) {
         const std::array<std::uint8_t, 256> thresholds = orderedDither();
-        auto* matrices = new MPersistentComposite(ditherMatrixListKey);
+        auto* matrices = new MPersistentComposite(SettingKey::ditherMatrices);
         for (const std::uint16_t dpi : d.resolutions)
             matrices->append(new GDitherMatrix(16, 16, thresholds.data(), dpi, 0));
         config->append(matrices);
@@ -531,7 +519,7 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
 GDeviceFontListComposite* residentFontLists(const PrinterDescription& d)
 {
     auto* lists = new GDeviceFontListComposite();
-    auto* list = new GDeviceFontList(residentFontListKey);
+    auto* list = new GDeviceFontList(SettingKey::residentFontList);
     for (const DeviceFontDescription& f : d.deviceFonts) {
         GSymbolSetVector sets;
         for (const std::int32_t set : f.symbolSets)
@@ -547,18 +535,20 @@ GDeviceFontListComposite* residentFontLists(const PrinterDescription& d)
 GPeripheral* languageBackEnd(const PrinterDescription& d)
 {
     const RWCString name(d.languageName.c_str());
-    const std::uint32_t key = GPrinter::languageKey;
     switch (d.language) {
     case PrinterDescription::Language::pclXl:
-        return new GZephrin(name, nullptr, nullptr, key, addOnListKey, proxyKind, proxyMode);
+        return new GZephrin(name, nullptr, nullptr, SettingKey::printerLanguage, SettingKey::addOnList,
+                            proxyKind, proxyMode);
     case PrinterDescription::Language::pcl5e:
-        return new GPcl5e(name, nullptr, nullptr, key, addOnListKey, proxyKind, proxyMode);
+        return new GPcl5e(name, nullptr, nullptr, SettingKey::printerLanguage, SettingKey::addOnList,
+                          proxyKind, proxyMode);
     case PrinterDescription::Language::postScript:
-        return new GPostScript(name, nullptr, nullptr, key, addOnListKey, proxyKind, proxyMode);
+        return new GPostScript(name, nullptr, nullptr, SettingKey::printerLanguage, SettingKey::addOnList,
+                               proxyKind, proxyMode);
     case PrinterDescription::Language::supplied:
         return d.suppliedLanguage ? static_cast<GPeripheral*>(d.suppliedLanguage->deepCopy()) : nullptr;
     case PrinterDescription::Language::traceLog:
-        return new TraceLanguage(name, key);
+        return new TraceLanguage(name, SettingKey::printerLanguage);
     }
     return nullptr;
 }
@@ -571,7 +561,7 @@ GPeripheral* languagePeripheral(const PrinterDescription& d)
     if (language && (!d.deviceFonts.empty() || d.memory > 0 || !d.trayCodes.empty())) {
         GConfiguration* own = language->configuration();
         if (!own) {
-            own = new GConfiguration(GPeripheral::configurationKey);
+            own = new GConfiguration(SettingKey::configuration);
             language->setConfiguration(own);
         }
         if (!d.deviceFonts.empty())
@@ -581,7 +571,7 @@ GPeripheral* languagePeripheral(const PrinterDescription& d)
         if (d.memory > 0)
             own->append(new GRangeAttribute(d.memoryMinimum, d.memoryMaximum, 1, d.memory, 202));
         if (!d.trayCodes.empty()) {
-            auto* trays = new MAssociationList(trayCodeListKey);
+            auto* trays = new MAssociationList(SettingKey::paperSourceCodes);
             for (const auto& [tray, code] : d.trayCodes)
                 trays->replace(new MPersistentAssociation(new GValueAttribute(tray, 0), new GValueAttribute(code, 0), 0));
             own->append(trays);
@@ -606,15 +596,15 @@ std::vector<std::shared_ptr<GPeripheral>> PrinterBuilder::pageFilters()
 
 GPrinter* PrinterBuilder::buildPrinter(const PrinterDescription& d)
 {
-    auto* printer = new GPrinter(RWCString(d.name.c_str()), nullptr, nullptr, printerKey);
-    printer->append(new GPJL(GPrinter::pjlKey));
+    auto* printer = new GPrinter(RWCString(d.name.c_str()), nullptr, nullptr, SettingKey::printer);
+    printer->append(new GPJL(SettingKey::pjl));
 
-    auto* defaults = new GState(defaultStateKey);
+    auto* defaults = new GState(SettingKey::peripheralState);
     defaults->append(documentDefaultsState(d));
-    defaults->append(valueState(pageDefaultsKey, d.pageDefaults));
+    defaults->append(valueState(SettingKey::pageState, d.pageDefaults));
     auto* model =
         new GPeripheralComposite(RWCString((d.name + " model").c_str()), defaults, modelConfiguration(d),
-                                 GDriverInstance::modelPeripheralKey, addOnListKey, proxyKind, proxyMode);
+                                 SettingKey::modelPeripheral, SettingKey::addOnList, proxyKind, proxyMode);
     for (const std::shared_ptr<GPeripheral>& filter : d.filters)
         if (filter)
             model->append(static_cast<GObject*>(filter->deepCopy()));
@@ -625,7 +615,7 @@ GPrinter* PrinterBuilder::buildPrinter(const PrinterDescription& d)
     GPeripheral* language = languagePeripheral(d);
     model->append(language);
     if (GState* state = model->state())
-        state->append(new GStringAttribute(language->name(), GPrinterLanguage::languageNameKey));
+        state->append(new GStringAttribute(language->name(), SettingKey::languageName));
     printer->append(model);
     return printer;
 }
@@ -635,7 +625,7 @@ MPersistentComposite* PrinterBuilder::buildDriverData(const PrinterDescription& 
     auto root = std::make_unique<MPersistentComposite>(0);
     root->append(buildPrinter(d));
 
-    auto* papers = new GResourceMappingList(paperMappingsKey);
+    auto* papers = new GResourceMappingList(SettingKey::paperSizeMappings);
     std::uint32_t resource = 100;
     for (const PaperDescription& p : d.papers)
         if (p.systemCode != 0)
@@ -645,7 +635,7 @@ MPersistentComposite* PrinterBuilder::buildDriverData(const PrinterDescription& 
             addMapping(*papers, resource++, c.systemCode, c.id);
     root->append(papers);
 
-    auto* bins = new GResourceMappingList(binMappingsKey);
+    auto* bins = new GResourceMappingList(SettingKey::inputBinMappings);
     for (const PaperDeviceDescription& device : d.devices)
         if (!device.output)
             for (const PaperSlotDescription& s : device.slots)
@@ -654,7 +644,7 @@ MPersistentComposite* PrinterBuilder::buildDriverData(const PrinterDescription& 
     root->append(bins);
 
     if (!d.mediaTypes.empty()) {
-        auto* types = new GResourceMappingList(mediaTypeMappingsKey);
+        auto* types = new GResourceMappingList(SettingKey::mediaTypeMappings);
         for (const MediaTypeDescription& t : d.mediaTypes)
             addMapping(*types, resource++, t.systemCode, t.driverId);
         root->append(types);
@@ -676,20 +666,20 @@ void addInstalledOptionsStatus(GAttributeComposite& device, const PrinterDescrip
 GAttributeComposite* PrinterBuilder::buildPrinterSettings(const PrinterDescription& d)
 {
     auto* settings = new GAttributeComposite(0);
-    settings->append(new GValueAttribute(d.alternateMedia, GDriverInstance::alternateMediaSwitchKey));
-    settings->append(new GValueAttribute(d.centredMedia, GDriverInstance::centredMediaSwitchKey));
-    auto* sizes = new GAttributeComposite(GDriverInstance::customPaperSizesKey);
+    settings->append(new GValueAttribute(d.alternateMedia, SettingKey::alternateMedia));
+    settings->append(new GValueAttribute(d.centredMedia, SettingKey::centredMedia));
+    auto* sizes = new GAttributeComposite(SettingKey::customPaperSizes);
     for (const CustomSizeDescription& c : d.customSizes)
         sizes->append(new GCustomMediaSize(c.id, RWCString(c.name.c_str()), GCustomMediaSize::hundredthInch,
                                            c.width, c.height, customSizeEntryKey));
     settings->append(sizes);
     if (!d.userMediaTypes.empty()) {
-        auto* names = new GAttributeComposite(GDriverInstance::userMediaTypesKey);
+        auto* names = new GAttributeComposite(SettingKey::userMediaTypes);
         for (const std::string& name : d.userMediaTypes)
             names->append(new GStringAttribute(name.c_str(), 702));
         settings->append(names);
     }
-    auto* device = new GState(GDriverInstance::deviceConfigurationKey);
+    auto* device = new GState(SettingKey::deviceGroup);
     device->append(formToTrayDatabase(d));
     addInstalledOptionsStatus(*device, d);
     settings->append(device);
@@ -727,7 +717,7 @@ void PrinterBuilder::addJobSettings(GAttributeComposite& settings, const JobSett
     resolution->append(new GValueAttribute(j.resolution, 324));
     pageSetup->append(resolution);
     if (j.colourChoice >= 0)
-        pageSetup->append(new GValueAttribute(j.colourChoice, colourModeKey));
+        pageSetup->append(new GValueAttribute(j.colourChoice, SettingKey::colourMode));
     settings.append(pageSetup);
     settings.append(new GAttributeComposite(363));
     auto* job = new GAttributeComposite(364);
@@ -763,10 +753,9 @@ void PrinterBuilder::addJobSettings(GAttributeComposite& settings, const JobSett
         entries->append(list);
         settings.append(entries);
     }
-    auto* device =
-        dynamic_cast<GAttributeComposite*>(settings.findByKey(GDriverInstance::deviceConfigurationKey));
+    auto* device = dynamic_cast<GAttributeComposite*>(settings.findByKey(SettingKey::deviceGroup));
     if (device == nullptr) {
-        device = new GState(GDriverInstance::deviceConfigurationKey);
+        device = new GState(SettingKey::deviceGroup);
         settings.append(device);
     }
     for (const auto& [key, value] : {std::pair<std::uint32_t, std::int16_t>{310, j.deviceCollates},
@@ -883,7 +872,7 @@ bool PrinterBuilder::load(GDriverInstance& instance, const RWWString& path)
     const std::unique_ptr<GObject> root(GObject::restoreChild(*in->stream(), GObject::Holding::owned));
     if (!root || !root->isComposite())
         return false;
-    auto* printer = dynamic_cast<GPeripheral*>(root->findByKey(printerKey));
+    auto* printer = dynamic_cast<GPeripheral*>(root->findByKey(SettingKey::printer));
     if (!printer)
         return false;
     const auto take = [&root](std::uint32_t key) -> GResourceMappingList* {
@@ -891,10 +880,10 @@ bool PrinterBuilder::load(GDriverInstance& instance, const RWWString& path)
         return list ? static_cast<GResourceMappingList*>(root->remove(list)) : nullptr;
     };
     instance.setPrinter(static_cast<GPeripheral*>(root->remove(printer)));
-    instance.setPaperSizeMappings(take(paperMappingsKey));
-    instance.setInputBinMappings(take(binMappingsKey));
-    GResourceMappingList* types = take(mediaTypeMappingsKey);
-    instance.setMediaTypeMappings(types ? types : new GResourceMappingList(mediaTypeMappingsKey));
+    instance.setPaperSizeMappings(take(SettingKey::paperSizeMappings));
+    instance.setInputBinMappings(take(SettingKey::inputBinMappings));
+    GResourceMappingList* types = take(SettingKey::mediaTypeMappings);
+    instance.setMediaTypeMappings(types ? types : new GResourceMappingList(SettingKey::mediaTypeMappings));
     return true;
 }
 
@@ -934,7 +923,7 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
     config.append(associations);
 
     auto* defaults = new GAttributeComposite(359);
-    auto* sizes = new GAttributeComposite(GDriverInstance::customPaperSizesKey);
+    auto* sizes = new GAttributeComposite(SettingKey::customPaperSizes);
     for (const CustomSizeDescription& c : d.customSizes)
         sizes->append(new GCustomMediaSize(c.id, RWCString(c.name.c_str()), GCustomMediaSize::hundredthInch,
                                            c.width, c.height, customSizeEntryKey));
@@ -946,7 +935,7 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
     if (GAttributeComposite* resolution = resolutionDefaultsGroup(d))
         defaults->append(resolution);
     defaults->append(jobDefaultsGroup(d));
-    auto* device = new GState(GDriverInstance::deviceConfigurationKey);
+    auto* device = new GState(SettingKey::deviceGroup);
     device->append(formToTrayDatabase(d));
     device->append(new GValueAttribute(d.duplexUnit, 226));
     device->append(new GRangeAttribute(d.memoryMinimum, d.memoryMaximum, 1, d.memory, 202));
@@ -957,7 +946,7 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
     // The printer's own media types, which the sheets offer after the
     // standard ones (the printer settings' list 701 maps them for the spooler).
     if (!d.userMediaTypes.empty()) {
-        auto* names = new GAttributeComposite(GDriverInstance::userMediaTypesKey);
+        auto* names = new GAttributeComposite(SettingKey::userMediaTypes);
         for (const std::string& name : d.userMediaTypes)
             names->append(new GStringAttribute(name.c_str(), 0));
         device->append(names);

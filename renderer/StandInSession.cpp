@@ -1,5 +1,6 @@
 #include "StandInSession.h"
 
+#include "GSettingKeys.h"
 #include "RWFile.h"
 
 #include "GConfiguration.h"
@@ -58,7 +59,7 @@ std::uint32_t StandInRenderSession::beginWatermark(GWatermarkDescription* descri
     // size or text), so every page draws with the same one.
     if (!watermark_ || !watermark_->draws(*description, resolution_)) {
         GConfiguration* configuration = this->configuration();
-        GObject* lists = configuration ? configuration->findByKey(GPrinterLanguage::deviceFontListKey) : nullptr;
+        GObject* lists = configuration ? configuration->findByKey(SettingKey::deviceFontList) : nullptr;
         watermark_ = std::make_unique<StandInWatermark>(*description, lists, resolution_, this);
     }
     if (!watermark_->usable())

@@ -1,5 +1,6 @@
 #include "StandInWatermark.h"
 
+#include "GSettingKeys.h"
 #include "SfntFont.h"
 
 #include "GBrush.h"
@@ -294,10 +295,10 @@ GCommand* StandInWatermark::render(const GRGBColor& colour, const GMedia& medium
     if (!l.run || l.mediumWidth != w || l.mediumHeight != h || l.red != colour.red() ||
         l.green != colour.green() || l.blue != colour.blue() || l.alpha != colour.alpha()) {
         auto bundle = std::make_unique<GGraphicBundle>();
-        bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor(colour)), GGraphicBundle::brushKey));
-        bundle->setPen(new GNoPen(GGraphicBundle::penKey));
+        bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor(colour)), SettingKey::brush));
+        bundle->setPen(new GNoPen(SettingKey::pen));
         // The watermark crosses the whole page, whatever clip the page left.
-        bundle->setClip(new GClipToPage(GGraphicBundle::clipKey));
+        bundle->setClip(new GClipToPage(SettingKey::clip));
         const GPoint centre(static_cast<std::int16_t>(w / 2), static_cast<std::int16_t>(h / 2));
         bundle->append(new GTransformAttribute(escapement(description_.angleMode, description_.angle, w, h),
                                                centre, GScaleFactors(1.0f, 1.0f)));

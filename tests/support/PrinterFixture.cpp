@@ -8,6 +8,7 @@
 #include "GPageStart.h"
 #include "GPrinter.h"
 #include "GProviderRegistry.h"
+#include "GSettingKeys.h"
 #include "GSpoolerProvider.h"
 #include "GState.h"
 #include "TestLanguage.h"
@@ -26,7 +27,7 @@ PrinterDescription PrinterFixture::trace()
     PrinterDescription d;
     d.name = "Trace Printer";
     d.language = PrinterDescription::Language::supplied;
-    d.suppliedLanguage = std::make_shared<TestLanguage>("TRACE", GPrinter::languageKey);
+    d.suppliedLanguage = std::make_shared<TestLanguage>("TRACE", SettingKey::printerLanguage);
     d.languageName = "TRACE";
     d.colorCapability = 1;
     d.resolutions = {300};

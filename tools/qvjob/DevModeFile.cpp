@@ -8,6 +8,7 @@
 #include "GDevModePrivate.h"
 #include "GDevModeView.h"
 #include "GDriverInstance.h"
+#include "GSettingKeys.h"
 #include "GValueAttribute.h"
 #include "JobRunner.h"
 
@@ -35,10 +36,6 @@ public:
     std::uint16_t specVersion() const override { return devmode::specVersion; }
 };
 
-// Printer-wide groups a DEVMODE may carry that a job never takes from it:
-// the device configuration and the sheet's own state.
-constexpr std::uint32_t kDeviceConfiguration = 365, kSheetState = 283;
-
 /// Whether a group's children are told apart by their keys (a list's are not).
 bool keyedGroup(const GAttributeComposite& group)
 {
@@ -59,7 +56,10 @@ void merge(GAttributeComposite& from, GAttributeComposite& into, bool top)
     while (from.entries() > 0) {
         std::unique_ptr<GObject> taken(from.remove(from.at(0)));
         auto* attribute = dynamic_cast<GAttribute*>(taken.get());
-        if (!attribute || (top && (attribute->key() == kDeviceConfiguration || attribute->key() == kSheetState)))
+        // The device configuration and the sheet's own state are the printer's:
+        // a job never takes them from a DEVMODE.
+        if (!attribute || (top && (attribute->key() == SettingKey::deviceGroup ||
+                                   attribute->key() == SettingKey::uiStateGroup)))
             continue;
         GAttribute* mine = nullptr;
         for (int i = 0; i < into.entries() && !mine; ++i)

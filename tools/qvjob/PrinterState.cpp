@@ -3,6 +3,7 @@
 #include "DevModeFile.h"
 #include "DevModeFileReader.h"
 #include "FileWrite.h"
+#include "GSettingKeys.h"
 #include "SpoolerPrinter.h"
 
 #include "GAttributeComposite.h"
@@ -29,9 +30,6 @@ namespace qvjob {
 namespace {
 
 constexpr DWORD DM_OUT_BUFFER = 2, DM_IN_BUFFER = 8;
-constexpr std::uint32_t deviceConfigurationKey = 365;
-constexpr std::uint32_t watermarkGroupKey = 366;
-constexpr std::uint32_t customSizesKey = 276;
 constexpr const char16_t* addedFontsValue = u"AddedFonts";
 
 /// A whole DEVMODE file whose DEVMODE's own sizes fit the file, as the
@@ -80,10 +78,10 @@ private:
 /// stored group, else the one its defaults give (with the installed options).
 std::unique_ptr<GAttributeComposite> deviceConfiguration(GPrinterUI& ui)
 {
-    if (std::unique_ptr<GAttributeComposite> stored{ui.restoreObject(deviceConfigurationKey)})
+    if (std::unique_ptr<GAttributeComposite> stored{ui.restoreObject(SettingKey::deviceGroup)})
         return stored;
     std::unique_ptr<GAttributeComposite> defaults(ui.createDefaultSettings());
-    GObject* group = defaults ? defaults->findByKey(deviceConfigurationKey) : nullptr;
+    GObject* group = defaults ? defaults->findByKey(SettingKey::deviceGroup) : nullptr;
     auto* device = dynamic_cast<GAttributeComposite*>(group);
     if (!device)
         return nullptr;
@@ -209,10 +207,10 @@ PrinterState::PrinterState(const std::string& stateDirectory, const std::string&
     values_ = fontValues(name, *binding.ui());
     // The watermark definitions the printer's users made and edited on its
     // sheets; a printer that keeps none prints the profile's.
-    watermarks_.reset(binding.ui()->restoreObject(watermarkGroupKey));
+    watermarks_.reset(binding.ui()->restoreObject(SettingKey::watermarkGroup));
     // The custom paper sizes saved on the printer's sheets are its users'
     // spooler forms, under the ids the sheets gave them.
-    userSizes_ = std::make_unique<GAttributeComposite>(customSizesKey);
+    userSizes_ = std::make_unique<GAttributeComposite>(SettingKey::customPaperSizes);
     static_cast<void>(binding.ui()->collectUserForms(userSizes_.get()));
 }
 
@@ -223,7 +221,7 @@ renderer::PrinterReader PrinterState::reader() const
     return [this](renderer::StandInRenderSession& session, GAttributeComposite& settings) -> std::string {
         if (!error_.empty())
             return error_;
-        delete settings.removeByKey(deviceConfigurationKey);
+        delete settings.removeByKey(SettingKey::deviceGroup);
         settings.append(static_cast<GAttributeComposite*>(device_->deepCopy()));
         // The installed options and trays of the session's configuration, as
         // the device sheet left them.
@@ -255,11 +253,11 @@ void PrinterState::keepPrinterData(GAttributeComposite& settings) const
     // The definitions are the printer's, edited on its sheets; a DEVMODE
     // carries at most a copy of the profile's.
     if (watermarks_) {
-        delete settings.removeByKey(watermarkGroupKey);
+        delete settings.removeByKey(SettingKey::watermarkGroup);
         settings.append(static_cast<GAttributeComposite*>(watermarks_->deepCopy()));
     }
     // The saved sizes join the list a job's paper size is looked up in.
-    auto* sizes = dynamic_cast<GAttributeComposite*>(settings.findByKey(customSizesKey));
+    auto* sizes = dynamic_cast<GAttributeComposite*>(settings.findByKey(SettingKey::customPaperSizes));
     if (!userSizes_ || !sizes)
         return;
     for (int i = 0; i < userSizes_->entries(); ++i) {
