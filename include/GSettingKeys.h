@@ -617,6 +617,14 @@ constexpr std::uint32_t finishingOptionState = 0x4000007F;
 /// Finishing rule: option message.
 constexpr std::uint32_t finishingOptionMessage = 0x40000080;
 
+// ---- Further keys of the core ----------------------------------------------------
+
+// ---- Further keys of the user-interface rules and framework ---------------------
+
+// ---- Further keys of the property pages -------------------------------------------
+
+// ---- Further keys of the interface module ------------------------------------------
+
 /// A key a job text's `set` line takes: its number, its name here and its
 /// one-line meaning (values, range or choices where they are fixed), as
 /// `qvjob keys` lists it.
