@@ -625,6 +625,15 @@ constexpr std::uint32_t finishingOptionMessage = 0x40000080;
 
 // ---- Further keys of the interface module ------------------------------------------
 
+/// Source name (string): the source a DEVMODE's named source 19 stands for;
+/// the render session reads it as the media-type name of the first pages.
+constexpr std::uint32_t sourceName = 261;
+/// The entry of the resolution list 206 a DEVMODE's resolution stands for;
+/// the back-ends read the same key as bits per pixel.
+constexpr std::uint32_t resolutionIndex = 325;
+/// 1: query the installed options when the printer is initialised (group 364).
+constexpr std::uint32_t queryOptionsAtInitialise = 306;
+
 /// A key a job text's `set` line takes: its number, its name here and its
 /// one-line meaning (values, range or choices where they are fixed), as
 /// `qvjob keys` lists it.

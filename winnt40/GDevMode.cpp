@@ -18,6 +18,7 @@
 #include "GRangeAttribute.h"
 #include "GResourceMapping.h"
 #include "GResourceMappingList.h"
+#include "GSettingKeys.h"
 #include "GStreamCompressor.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
@@ -46,16 +47,6 @@ constexpr std::uint32_t shortDevModeBits = 0x40100;
 constexpr std::uint32_t monochromeFlag = 0x80;
 constexpr int portableFormat = 0;
 
-// Keys of the settings tree and of the printer configuration.
-constexpr std::uint32_t kOrientation = 265, kPaperSize = 260, kCopies = 291, kSource = 258, kSourceName = 261,
-                        kResolution = 249, kResX = 323, kResY = 324, kResIndex = 325, kQualityCode = 902,
-                        kQualityLevel = 901, kColorPresent = 294, kColorMode = 296, kIcm = 298,
-                        kIcmMethod = 350, kIcmIntent = 351, kDuplex = 253, kCollate = 292, kOutputSwitch = 270,
-                        kOutputPaper = 272, kPagesPerSheet = 266, kScale = 269, kBooklet = 279,
-                        kLayoutOption = 293, kAngles = 205, kResolutions = 206, kCollateSupport = 231,
-                        kUncheckedSizes = 915, kKeepRotation = 929, kCapabilityGroup = 112,
-                        kLayoutBits = 135, kIcmBits = 137, kNamedSources = 193, kCopyRange = 199,
-                        kDuplexRange = 203, kFormToTray = 510, kRawJobText = 240, kDocumentPart = 362;
 constexpr std::int16_t namedSource = 19;
 constexpr std::int16_t formSource = 15;
 
@@ -107,13 +98,14 @@ void writeNumber(GObject* in, std::uint32_t key, std::int16_t value)
 // first entry of the resolution list.
 const GObject* resolutionGroup(const GObject* config)
 {
-    if (const GObject* g = config ? config->findByKey(kResolution) : nullptr)
+    if (const GObject* g = config ? config->findByKey(SettingKey::resolution) : nullptr)
         return g;
     const GObject* first = nullptr;
-    forEachCompositeChild(config ? config->findByKey(kResolutions) : nullptr, [&first](GObject* e) {
-        first = e;
-        return false;
-    });
+    forEachCompositeChild(config ? config->findByKey(SettingKey::resolutionList) : nullptr,
+                          [&first](GObject* e) {
+                              first = e;
+                              return false;
+                          });
     return first;
 }
 
@@ -125,7 +117,7 @@ bool rangeHolds(const GObject* config, std::uint32_t key, std::int16_t value)
 
 bool hasAssignments(const GObject* config)
 {
-    const auto* db = findAs<GFormToTrayDatabase>(config, kFormToTray);
+    const auto* db = findAs<GFormToTrayDatabase>(config, SettingKey::formToTray);
     return db && db->hasAssignments();
 }
 
@@ -193,7 +185,7 @@ void dropForeignJobTexts(GAttributeComposite& tree)
     std::vector<const GObject*> foreign;
     const auto visit = [&foreign](const auto& self, const GObject* node) -> void {
         forEachCompositeChild(node, [&](GObject* child) {
-            if (child->key() == kRawJobText) {
+            if (child->key() == SettingKey::pjlText) {
                 const auto* text = dynamic_cast<const GStringAttribute*>(child);
                 bool offered = false;
                 for (const char* t : offeredJobTexts)
@@ -557,9 +549,9 @@ void GDriverDevMode::keepResolutionInDocumentPart(GAttributeComposite& tree)
     GAttributeComposite* document = nullptr;
     for (int i = 0; i < tree.entries(); ++i) {
         auto* group = dynamic_cast<GAttributeComposite*>(tree.at(static_cast<std::uint32_t>(i)));
-        if (group && group->key() == kResolution && !top)
+        if (group && group->key() == SettingKey::resolution && !top)
             top = group;
-        else if (group && group->key() == kDocumentPart && !document)
+        else if (group && group->key() == SettingKey::pageSetupGroup && !document)
             document = group;
     }
     if (!top || !document)
@@ -567,7 +559,8 @@ void GDriverDevMode::keepResolutionInDocumentPart(GAttributeComposite& tree)
     std::unique_ptr<GObject> moved(tree.remove(top));
     bool held = false;
     for (int i = 0; i < document->entries(); ++i)
-        if (const GAttribute* a = document->at(static_cast<std::uint32_t>(i)); a && a->key() == kResolution)
+        if (const GAttribute* a = document->at(static_cast<std::uint32_t>(i));
+            a && a->key() == SettingKey::resolution)
             held = true;
     if (!held)
         document->append(moved.release());
@@ -631,11 +624,11 @@ std::int32_t GDriverDevMode::resolveQuality(std::int16_t code, std::int16_t& x, 
     bool byCode = false;
     std::size_t seen = 0;
     const std::size_t wanted = code >= -4 && code <= -1 ? static_cast<std::size_t>(code + 4) : SIZE_MAX;
-    forEachCompositeChild(findAs<GObject>(configuration(), kResolutions), [&](GObject* e) {
+    forEachCompositeChild(findAs<GObject>(configuration(), SettingKey::resolutionList), [&](GObject* e) {
         if (seen++ == 0)
-            byCode = has(e, kQualityCode);
+            byCode = has(e, SettingKey::qualityCode);
         if (byCode) {
-            if (std::int16_t c = 0; readNumber(e, kQualityCode, c) && c == code) {
+            if (std::int16_t c = 0; readNumber(e, SettingKey::qualityCode, c) && c == code) {
                 chosen = e;
                 return false;
             }
@@ -648,18 +641,18 @@ std::int32_t GDriverDevMode::resolveQuality(std::int16_t code, std::int16_t& x, 
     });
     if (!chosen)
         return 0;
-    x = numberOr(chosen, kResX, 0);
-    y = numberOr(chosen, kResY, 0);
-    index = numberOr(chosen, kResIndex, 0);
+    x = numberOr(chosen, SettingKey::resolutionX, 0);
+    y = numberOr(chosen, SettingKey::resolutionY, 0);
+    index = numberOr(chosen, SettingKey::resolutionIndex, 0);
     return 1;
 }
 
 std::int32_t GDriverDevMode::findQualityCode(std::int16_t x, std::int16_t& code)
 {
     std::int32_t found = 0;
-    forEachCompositeChild(findAs<GObject>(configuration(), kResolutions), [&](GObject* e) {
+    forEachCompositeChild(findAs<GObject>(configuration(), SettingKey::resolutionList), [&](GObject* e) {
         std::int16_t c = 0;
-        if (numberOr(e, kResX, -32768) == x && readNumber(e, kQualityCode, c)) {
+        if (numberOr(e, SettingKey::resolutionX, -32768) == x && readNumber(e, SettingKey::qualityCode, c)) {
             code = c;
             found = 1;
         }
@@ -683,7 +676,7 @@ std::int32_t GDriverDevMode::findSourceByName(GObject* config, const RWCString& 
 {
     std::int16_t mediaType = 0;
     bool named = false;
-    forEachCompositeChild(findAs<GObject>(config, kNamedSources), [&](GObject* child) {
+    forEachCompositeChild(findAs<GObject>(config, SettingKey::namedSources), [&](GObject* child) {
         const auto* a = dynamic_cast<const MPersistentAssociation*>(child);
         const auto* id = a ? dynamic_cast<const GValueAttribute*>(a->key()) : nullptr;
         const auto* text = a ? dynamic_cast<const GStringAttribute*>(a->value()) : nullptr;
@@ -717,7 +710,7 @@ std::int32_t GDriverDevMode::findNamedSource(GObject* config, std::int16_t code,
     if (const GResourceMappingList* m = instance_->mediaTypeMappings())
         if (const GResourceMapping* mapping = m->findBySystemId(system)) {
             std::int32_t found = 0;
-            forEachCompositeChild(findAs<GObject>(config, kNamedSources), [&](GObject* child) {
+            forEachCompositeChild(findAs<GObject>(config, SettingKey::namedSources), [&](GObject* child) {
                 const auto* a = dynamic_cast<const MPersistentAssociation*>(child);
                 const auto* id = a ? dynamic_cast<const GValueAttribute*>(a->key()) : nullptr;
                 const auto* text = a ? dynamic_cast<const GStringAttribute*>(a->value()) : nullptr;
@@ -775,17 +768,18 @@ void GDriverDevMode::setDefaults()
     setField16(View::offLogPixels, 0);
     std::memset(buffer() + View::offBitsPerPel, 0, devmode::publicSize - View::offBitsPerPel);
     GObject* config = configuration();
-    if (numberOr(config, kIcm, 0) == 1) {
+    if (numberOr(config, SettingKey::colourMatching, 0) == 1) {
         static constexpr std::uint32_t methods[] = {1, 2, 3, 4};
         static constexpr std::uint32_t intents[] = {2, 1, 3, 4};
-        const std::int16_t m = numberOr(config, kIcmMethod, -1);
-        const std::int16_t i = numberOr(config, kIcmIntent, -1);
+        const std::int16_t m = numberOr(config, SettingKey::colourMatchingMethod, -1);
+        const std::int16_t i = numberOr(config, SettingKey::colourMatchingIntent, -1);
         setField32(View::offICMMethod, m >= 0 && m <= 3 ? methods[m] : 1);
         setField32(View::offICMIntent, i >= 0 && i <= 3 ? intents[i] : 2);
         setBits(DM_ICMMETHOD | DM_ICMINTENT, true);
     }
 
-    if (numberOr(config, kColorPresent, 0) != 0 && instance_ && instance_->colorCapability() != 1) {
+    if (numberOr(config, SettingKey::colourSettingPresent, 0) != 0 && instance_ &&
+        instance_->colorCapability() != 1) {
         setField16(View::offColor, 1);
         setBits(DM_COLOR, false);
     } else {
@@ -825,7 +819,7 @@ void GDriverDevMode::adjustCollate()
     const auto size = static_cast<std::uint16_t>(field16(View::offSize));
     if (spec < 0x30A || size < 68 || size < devmode::publicSize || (spec != 0x400 && spec != 0x401))
         return;
-    if (numberOr(configuration(), kCollateSupport, 0) != 0) {
+    if (numberOr(configuration(), SettingKey::collateSupport, 0) != 0) {
         if (fields() & DM_COLLATE) {
             const std::int16_t c = field16(View::offCollate);
             if (c != 0 && c != 1)
@@ -849,7 +843,7 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
         return 0;
     GObject* config = configuration();
 
-    if (std::int16_t angle = 0; readNumber(settings, kOrientation, angle)) {
+    if (std::int16_t angle = 0; readNumber(settings, SettingKey::orientation, angle)) {
         if (angle == 0 || angle == 180)
             setField16(View::offOrientation, 1);
         else if (angle == 90 || angle == 270)
@@ -860,15 +854,15 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
     }
 
     std::uint16_t system = 0;
-    if (std::int16_t code = 0;
-        instance_ && readNumber(settings, kPaperSize, code) && instance_->systemPaperCode(code, system)) {
+    if (std::int16_t code = 0; instance_ && readNumber(settings, SettingKey::paperSize, code) &&
+                               instance_->systemPaperCode(code, system)) {
         setField16(View::offPaperSize, static_cast<std::int16_t>(system));
         setBits(DM_PAPERSIZE, true);
     } else {
         setBits(DM_PAPERSIZE, false);
     }
 
-    if (std::int16_t copies = 0; readNumber(settings, kCopies, copies)) {
+    if (std::int16_t copies = 0; readNumber(settings, SettingKey::copies, copies)) {
         setField16(View::offCopies, copies);
         setBits(DM_COPIES, true);
     } else {
@@ -877,7 +871,7 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
 
     setBits(DM_DEFAULTSOURCE, false);
     std::int16_t source = 0;
-    const bool hasSource = readNumber(settings, kSource, source);
+    const bool hasSource = readNumber(settings, SettingKey::paperSource, source);
     if (hasSource && instance_ && instance_->inputBinMappings())
         if (const GResourceMapping* m = instance_->inputBinMappings()->findByDriverId(source)) {
             setField16(View::offDefaultSource, static_cast<std::int16_t>(m->systemId()));
@@ -886,7 +880,7 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
     // The name is the media type as well: it names the source only when the
     // settings leave the tray to it, else a tray chosen by the user (the
     // manual slot for transparencies) would go out as the name's bin.
-    if (const auto* sourceName = findAs<GStringAttribute>(settings, kSourceName);
+    if (const auto* sourceName = findAs<GStringAttribute>(settings, SettingKey::sourceName);
         sourceName != nullptr && (!hasSource || source == namedSource)) {
         std::int16_t code = 0;
         if (findSourceByName(config, sourceName->value(), code)) {
@@ -895,21 +889,21 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
         }
     }
 
-    const GObject* group = settings->findByKey(kResolution);
+    const GObject* group = settings->findByKey(SettingKey::resolution);
     std::int16_t x = 0, y = 0;
-    if (readNumber(group, kResX, x) && readNumber(group, kResY, y)) {
+    if (readNumber(group, SettingKey::resolutionX, x) && readNumber(group, SettingKey::resolutionY, y)) {
         std::int16_t quality = 0;
-        if (readNumber(group, kQualityCode, quality) && quality <= 0) {
+        if (readNumber(group, SettingKey::qualityCode, quality) && quality <= 0) {
             // Without a quality level, the code of the resolution the
             // settings hold (the level's rule gives -2, which names no
             // entry): a sheet changes the resolution, not the code, and the
             // public part must name it or reading it back undoes the change.
             std::int16_t code = 0, cx = 0, cy = 0, index = 0;
-            if (!has(settings, kQualityLevel) && findQualityCode(x, code) &&
+            if (!has(settings, SettingKey::qualityLevel) && findQualityCode(x, code) &&
                 resolveQuality(code, cx, cy, index) && cx == x && cy == y) {
                 setPrintQualityCode(code);
             } else {
-                const std::int16_t level = numberOr(settings, kQualityLevel, -1);
+                const std::int16_t level = numberOr(settings, SettingKey::qualityLevel, -1);
                 setPrintQualityCode(level == 0 ? -3 : level == 1 ? -4 : -2);
             }
         } else {
@@ -921,10 +915,10 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
         setBits(DM_PRINTQUALITY | DM_YRESOLUTION, false);
     }
 
-    if (numberOr(settings, kColorPresent, 0) == 0) {
+    if (numberOr(settings, SettingKey::colourSettingPresent, 0) == 0) {
         setField16(View::offColor, 2);
         setBits(DM_COLOR, true);
-    } else if (std::int16_t mode = 0; readNumber(settings, kColorMode, mode)) {
+    } else if (std::int16_t mode = 0; readNumber(settings, SettingKey::colourMode, mode)) {
         setField16(View::offColor, mode == 1 || mode == 3 ? 1 : 2);
         const std::int32_t capability = instance_ ? instance_->colorCapability() : 0;
         setBits(DM_COLOR, capability == 0 || capability == 1);
@@ -932,14 +926,14 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
         setBits(DM_COLOR, false);
     }
 
-    if (std::int16_t icm = 0; !readNumber(settings, kIcm, icm)) {
+    if (std::int16_t icm = 0; !readNumber(settings, SettingKey::colourMatching, icm)) {
         setBits(DM_ICMMETHOD, false);
     } else if (icm != 1) {
         setField32(View::offICMMethod, 1);
         setBits(DM_ICMMETHOD, true);
     } else {
         setBits(DM_ICMMETHOD, true);
-        const std::int16_t method = numberOr(settings, kIcmMethod, -1);
+        const std::int16_t method = numberOr(settings, SettingKey::colourMatchingMethod, -1);
         if (method == 0) {
             setField32(View::offICMMethod, 1);
         } else if (method >= 1 && method <= 3) {
@@ -949,7 +943,7 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
             setBits(DM_ICMMETHOD, false);
         }
         static constexpr std::uint32_t intents[] = {2, 1, 3, 4};
-        const std::int16_t intent = numberOr(settings, kIcmIntent, -1);
+        const std::int16_t intent = numberOr(settings, SettingKey::colourMatchingIntent, -1);
         if (intent >= 0 && intent <= 3) {
             setField32(View::offICMIntent, intents[intent]);
             setBits(DM_ICMINTENT, true);
@@ -958,7 +952,8 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
         }
     }
 
-    if (std::int16_t duplex = 0; readNumber(settings, kDuplex, duplex) && (fields() & DM_ORIENTATION)) {
+    if (std::int16_t duplex = 0;
+        readNumber(settings, SettingKey::duplex, duplex) && (fields() & DM_ORIENTATION)) {
         const bool portrait = field16(View::offOrientation) == 1;
         setField16(View::offDuplex, duplex == 1 ? (portrait ? 3 : 2) : duplex == 2 ? (portrait ? 2 : 3) : 1);
         setBits(DM_DUPLEX, true);
@@ -966,9 +961,9 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
         setBits(DM_DUPLEX, false);
     }
 
-    if (numberOr(config, kCollateSupport, 0) != 0) {
+    if (numberOr(config, SettingKey::collateSupport, 0) != 0) {
         setBits(DM_COLLATE, true);
-        setField16(View::offCollate, numberOr(settings, kCollate, 0) == 1 ? 1 : 0);
+        setField16(View::offCollate, numberOr(settings, SettingKey::collate, 0) == 1 ? 1 : 0);
     } else {
         setBits(DM_COLLATE, false);
         setField16(View::offCollate, 0);
@@ -985,14 +980,14 @@ std::int32_t GDriverDevMode::readPublicFields(const std::uint8_t* source, GAttri
     const std::int16_t orientation = field16(View::offOrientation);
 
     if ((bits & DM_ORIENTATION) && (orientation == 1 || orientation == 2)) {
-        const std::int16_t a = numberOr(settings, kOrientation, 0);
+        const std::int16_t a = numberOr(settings, SettingKey::orientation, 0);
         bool r = a == 180 || a == 270;
-        if (numberOr(config, kKeepRotation, 0) != 0)
+        if (numberOr(config, SettingKey::keepRotation, 0) != 0)
             r = r || (orientation == 1 ? (a == 90 || a == 270) : (a == 180 || a == 0));
         const std::int16_t target = orientation == 1 ? (r ? 180 : 0) : (r ? 270 : 90);
         const std::int16_t fallback = orientation == 1 ? 0 : 90;
         bool targetListed = false, fallbackListed = false;
-        forEachCompositeChild(findAs<GObject>(config, kAngles), [&](GObject* child) {
+        forEachCompositeChild(findAs<GObject>(config, SettingKey::orientationAngles), [&](GObject* child) {
             if (const auto* v = dynamic_cast<const GValueAttribute*>(child)) {
                 targetListed = targetListed || v->value() == target;
                 fallbackListed = fallbackListed || v->value() == fallback;
@@ -1000,9 +995,9 @@ std::int32_t GDriverDevMode::readPublicFields(const std::uint8_t* source, GAttri
             return true;
         });
         if (targetListed)
-            writeNumber(settings, kOrientation, target);
+            writeNumber(settings, SettingKey::orientation, target);
         else if (fallbackListed)
-            writeNumber(settings, kOrientation, fallback);
+            writeNumber(settings, SettingKey::orientation, fallback);
     }
 
     if ((bits & DM_PAPERSIZE) && instance_) {
@@ -1011,73 +1006,76 @@ std::int32_t GDriverDevMode::readPublicFields(const std::uint8_t* source, GAttri
         if (!instance_->driverPaperCode(system, code)) {
             // A user form is known by the spooler's list, which a job's
             // instance does not read: the settings' own custom size stands.
-            if (std::int16_t current = 0;
-                !readNumber(settings, kPaperSize, current) || current < GPaperSizeCode::firstCustom)
-                writeNumber(settings, kPaperSize, instance_->defaultPaperSize());
+            if (std::int16_t current = 0; !readNumber(settings, SettingKey::paperSize, current) ||
+                                          current < GPaperSizeCode::firstCustom)
+                writeNumber(settings, SettingKey::paperSize, instance_->defaultPaperSize());
         } else {
             const std::int32_t angle = orientation == 1 ? 0 : 90;
             const auto x = static_cast<std::uint16_t>(xResolution());
             if (instance_->isPaperAvailable(angle, x, 1, system) == 1) {
-                writeNumber(settings, kPaperSize, code);
-            } else if (numberOr(config, kUncheckedSizes, 0) != 0 && instance_->isPaperAvailable(angle, x, 0, system) == 1) {
-                writeNumber(settings, kPaperSize, code);
-                if (std::int16_t on = 0; readNumber(settings, kOutputSwitch, on) && on == 0) {
-                    writeNumber(settings, kOutputSwitch, 1);
+                writeNumber(settings, SettingKey::paperSize, code);
+            } else if (numberOr(config, SettingKey::uncheckedPaperSizes, 0) != 0 &&
+                       instance_->isPaperAvailable(angle, x, 0, system) == 1) {
+                writeNumber(settings, SettingKey::paperSize, code);
+                if (std::int16_t on = 0; readNumber(settings, SettingKey::outputPaperSwitch, on) && on == 0) {
+                    writeNumber(settings, SettingKey::outputPaperSwitch, 1);
                     const std::int16_t fitted = code == 21 || code == 39 ? 1
                                                 : code == 22              ? 23
                                                 : code == 44              ? 43
                                                                           : instance_->defaultPaperSize();
-                    writeNumber(settings, kOutputPaper, fitted);
+                    writeNumber(settings, SettingKey::outputPaperSize, fitted);
                     const auto reset = [settings](std::uint32_t key, std::int16_t v) {
                         if (std::int16_t now = 0; readNumber(settings, key, now) && now != v)
                             writeNumber(settings, key, v);
                     };
-                    reset(kPagesPerSheet, 1);
-                    reset(kScale, 100);
-                    reset(kBooklet, 0);
-                    const auto* layout = findAs<GCapabilities>(findAs<GObject>(config, kCapabilityGroup), kLayoutBits);
-                    if (numberOr(settings, kLayoutOption, 0) != 0 && !(layout && layout->test(0)))
-                        writeNumber(settings, kLayoutOption, 0);
+                    reset(SettingKey::pagesPerSheet, 1);
+                    reset(SettingKey::scalePercent, 100);
+                    reset(SettingKey::booklet, 0);
+                    const auto* layout = findAs<GCapabilities>(
+                        findAs<GObject>(config, SettingKey::capabilities), SettingKey::layoutCapability);
+                    if (numberOr(settings, SettingKey::layoutOption, 0) != 0 && !(layout && layout->test(0)))
+                        writeNumber(settings, SettingKey::layoutOption, 0);
                 }
             } else {
-                writeNumber(settings, kPaperSize, instance_->defaultPaperSize());
+                writeNumber(settings, SettingKey::paperSize, instance_->defaultPaperSize());
             }
         }
     }
 
     if (bits & DM_COPIES)
-        writeNumber(settings, kCopies, field16(View::offCopies));
+        writeNumber(settings, SettingKey::copies, field16(View::offCopies));
 
     if ((bits & DM_DEFAULTSOURCE) && instance_) {
         const std::int16_t code = field16(View::offDefaultSource);
         const GResourceMappingList* bins = instance_->inputBinMappings();
         RWCString sourceName;
         if (const GResourceMapping* m = bins ? bins->findBySystemId(static_cast<std::uint16_t>(code)) : nullptr) {
-            writeNumber(settings, kSource, m->driverId());
+            writeNumber(settings, SettingKey::paperSource, m->driverId());
         } else if (findNamedSource(config, code, sourceName)) {
-            writeNumber(settings, kSource, namedSource);
-            if (auto* text = findAs<GStringAttribute>(settings, kSourceName))
+            writeNumber(settings, SettingKey::paperSource, namedSource);
+            if (auto* text = findAs<GStringAttribute>(settings, SettingKey::sourceName))
                 text->setValue(sourceName);
-            else if (GObject* group = settings->findByKey(kSource); group)
-                settings->append(new GStringAttribute(sourceName, kSourceName));
+            else if (GObject* group = settings->findByKey(SettingKey::paperSource); group)
+                settings->append(new GStringAttribute(sourceName, SettingKey::sourceName));
         }
     }
 
     if ((bits & DM_PRINTQUALITY) && (bits & DM_YRESOLUTION)) {
-        GObject* group = settings->findByKey(kResolution);
+        GObject* group = settings->findByKey(SettingKey::resolution);
         const std::int16_t quality = printQuality();
         const std::int16_t x = xResolution();
         const std::int16_t y = quality < 0 ? x : field16(View::offYResolution);
-        writeNumber(group, kQualityCode, quality);
-        writeNumber(settings, kQualityLevel, quality == -4 ? 1 : quality == -3 ? 0 : -1);
-        writeNumber(group, kResX, x);
-        writeNumber(group, kResY, y);
-        const std::int16_t index = numberOr(group, kResIndex, 0);
+        writeNumber(group, SettingKey::qualityCode, quality);
+        writeNumber(settings, SettingKey::qualityLevel, quality == -4 ? 1 : quality == -3 ? 0 : -1);
+        writeNumber(group, SettingKey::resolutionX, x);
+        writeNumber(group, SettingKey::resolutionY, y);
+        const std::int16_t index = numberOr(group, SettingKey::resolutionIndex, 0);
         bool exact = false;
         std::int16_t lastMatch = 1;
-        forEachCompositeChild(findAs<GObject>(config, kResolutions), [&](GObject* e) {
-            if (numberOr(e, kResX, -32768) == x && numberOr(e, kResY, -32768) == y) {
-                const std::int16_t i = numberOr(e, kResIndex, 0);
+        forEachCompositeChild(findAs<GObject>(config, SettingKey::resolutionList), [&](GObject* e) {
+            if (numberOr(e, SettingKey::resolutionX, -32768) == x &&
+                numberOr(e, SettingKey::resolutionY, -32768) == y) {
+                const std::int16_t i = numberOr(e, SettingKey::resolutionIndex, 0);
                 if (i == index)
                     exact = true;
                 lastMatch = i;
@@ -1085,36 +1083,37 @@ std::int32_t GDriverDevMode::readPublicFields(const std::uint8_t* source, GAttri
             return true;
         });
         if (!exact)
-            writeNumber(group, kResIndex, lastMatch);
+            writeNumber(group, SettingKey::resolutionIndex, lastMatch);
     }
 
-    if ((bits & DM_COLOR) && numberOr(settings, kColorPresent, 0) == 1 && has(settings, kColorMode) && instance_) {
+    if ((bits & DM_COLOR) && numberOr(settings, SettingKey::colourSettingPresent, 0) == 1 &&
+        has(settings, SettingKey::colourMode) && instance_) {
         const std::int16_t color = field16(View::offColor);
         const std::int32_t capability = instance_->colorCapability();
         if (color == 1)
-            writeNumber(settings, kColorMode, capability == 2 ? 3 : 1);
+            writeNumber(settings, SettingKey::colourMode, capability == 2 ? 3 : 1);
         else if (color == 2)
-            writeNumber(settings, kColorMode, capability == 1 ? 0 : capability == 0 ? 1 : 3);
+            writeNumber(settings, SettingKey::colourMode, capability == 1 ? 0 : capability == 0 ? 1 : 3);
     }
 
-    if ((bits & DM_ICMMETHOD) && numberOr(settings, kIcm, 0) == 1) {
+    if ((bits & DM_ICMMETHOD) && numberOr(settings, SettingKey::colourMatching, 0) == 1) {
         const std::uint32_t m = field32(View::offICMMethod);
-        writeNumber(settings, kIcmMethod, m >= 2 && m <= 4 ? 1 : 0);
+        writeNumber(settings, SettingKey::colourMatchingMethod, m >= 2 && m <= 4 ? 1 : 0);
     }
-    if ((bits & DM_ICMINTENT) && numberOr(settings, kIcm, 0) == 1) {
+    if ((bits & DM_ICMINTENT) && numberOr(settings, SettingKey::colourMatching, 0) == 1) {
         const std::uint32_t i = field32(View::offICMIntent);
-        writeNumber(settings, kIcmIntent, i == 1 ? 1 : i == 3 ? 2 : i == 4 ? 3 : 0);
+        writeNumber(settings, SettingKey::colourMatchingIntent, i == 1 ? 1 : i == 3 ? 2 : i == 4 ? 3 : 0);
     }
 
     if ((bits & DM_DUPLEX) && (bits & DM_ORIENTATION))
-        writeNumber(settings, kDuplex, duplexSetting(field16(View::offDuplex), orientation == 1));
+        writeNumber(settings, SettingKey::duplex, duplexSetting(field16(View::offDuplex), orientation == 1));
 
     const std::int16_t collate = field16(View::offCollate);
-    const bool collateSupported = numberOr(config, kCollateSupport, 0) != 0;
+    const bool collateSupported = numberOr(config, SettingKey::collateSupport, 0) != 0;
     if ((bits & DM_COLLATE) && collate == 1 && collateSupported)
-        writeNumber(settings, kCollate, 1);
+        writeNumber(settings, SettingKey::collate, 1);
     else if (!(bits & DM_COLLATE) || collate == 0 || !collateSupported)
-        writeNumber(settings, kCollate, 0);
+        writeNumber(settings, SettingKey::collate, 0);
     return 1;
 }
 
@@ -1127,8 +1126,10 @@ std::int32_t GDriverDevMode::paperTest(std::int32_t angle, std::int16_t x, std::
     const auto dpi = static_cast<std::uint16_t>(x);
     if (instance_->isPaperAvailable(angle, dpi, 1, code) == 1)
         return 1;
-    return numberOr(config, kUncheckedSizes, 0) != 0 && instance_->isPaperAvailable(angle, dpi, 0, code) == 1 ? 1
-                                                                                                           : 0;
+    return numberOr(config, SettingKey::uncheckedPaperSizes, 0) != 0 &&
+                   instance_->isPaperAvailable(angle, dpi, 0, code) == 1
+               ? 1
+               : 0;
 }
 
 std::int32_t GDriverDevMode::sourceTest(std::int16_t source, GObject* config)
@@ -1159,7 +1160,7 @@ std::int32_t GDriverDevMode::mergePrintQuality(const View& in, GObject* config)
         return 1;
     const GObject* g = resolutionGroup(config);
     std::int16_t groupCode = 0;
-    const bool withCodes = readNumber(g, kQualityCode, groupCode);
+    const bool withCodes = readNumber(g, SettingKey::qualityCode, groupCode);
     const std::int16_t q = in.field16(View::offPrintQuality);
     std::int16_t x = 0, y = 0, index = 0;
     if (q < 0) {
@@ -1169,8 +1170,8 @@ std::int32_t GDriverDevMode::mergePrintQuality(const View& in, GObject* config)
             else
                 setPrintQuality(x);
         } else {
-            x = numberOr(g, kResX, 0);
-            y = numberOr(g, kResY, 0);
+            x = numberOr(g, SettingKey::resolutionX, 0);
+            y = numberOr(g, SettingKey::resolutionY, 0);
             std::int16_t code = 0;
             if (!withCodes)
                 setPrintQuality(x);
@@ -1241,7 +1242,7 @@ std::int32_t GDriverDevMode::mergeCopies(const View& in, GObject* config)
     if (!(fields() & in.fields() & DM_COPIES))
         return 1;
     const std::int16_t copies = in.field16(View::offCopies);
-    if (!rangeHolds(config, kCopyRange, copies))
+    if (!rangeHolds(config, SettingKey::copyRange, copies))
         return 0;
     setField16(View::offCopies, copies);
     return 1;
@@ -1251,11 +1252,12 @@ std::int32_t GDriverDevMode::mergeColorMatching(const View& in, GObject* config)
 {
     setField32(View::offICMMethod, 1);
     std::int32_t result = 1;
-    if ((fields() & in.fields() & DM_ICMMETHOD) && numberOr(config, kIcm, 0) == 1) {
+    if ((fields() & in.fields() & DM_ICMMETHOD) && numberOr(config, SettingKey::colourMatching, 0) == 1) {
         const std::uint32_t m = in.field32(View::offICMMethod);
         if (m < 1 || m > 4) {
             result = 0;
-        } else if (const auto* bits = findAs<GCapabilities>(findAs<GObject>(config, kCapabilityGroup), kIcmBits)) {
+        } else if (const auto* bits = findAs<GCapabilities>(findAs<GObject>(config, SettingKey::capabilities),
+                                                            SettingKey::colourMatchingCapability)) {
             const auto available = [bits](std::uint32_t method) { return method == 1 || bits->test(method - 2) != 0; };
             std::uint32_t chosen = m;
             if (!available(m)) {
@@ -1297,7 +1299,7 @@ std::int32_t GDriverDevMode::mergeDuplex(const View& in, GObject* config)
         return 1;
     const std::int16_t d = in.field16(View::offDuplex);
     const std::int16_t setting = d == 1 ? 0 : duplexSetting(d, field16(View::offOrientation) == 1);
-    if (rangeHolds(config, kDuplexRange, setting))
+    if (rangeHolds(config, SettingKey::duplexRange, setting))
         setField16(View::offDuplex, d);
     return 1;
 }
@@ -1368,7 +1370,7 @@ std::int32_t GDriverDevMode::validate(std::int32_t, const DEVMODEW* input, std::
         fail(DM_ORIENTATION);
 
     std::int16_t groupCode = 0;
-    if (printQuality() > 0 && readNumber(resolutionGroup(config), kQualityCode, groupCode)) {
+    if (printQuality() > 0 && readNumber(resolutionGroup(config), SettingKey::qualityCode, groupCode)) {
         std::int16_t code = 0;
         if (findQualityCode(printQuality(), code))
             setPrintQualityCode(code);
@@ -1394,7 +1396,8 @@ std::int32_t GDriverDevMode::validate(std::int32_t, const DEVMODEW* input, std::
         fail(DM_PAPERSIZE);
     if (checking() && (bits & DM_DEFAULTSOURCE) && !sourceTest(in.field16(View::offDefaultSource), config))
         fail(DM_DEFAULTSOURCE);
-    if (checking() && (bits & DM_COPIES) && !rangeHolds(config, kCopyRange, in.field16(View::offCopies)))
+    if (checking() && (bits & DM_COPIES) &&
+        !rangeHolds(config, SettingKey::copyRange, in.field16(View::offCopies)))
         fail(DM_COPIES);
     if (checking() && (bits & DM_COLOR)) {
         const std::int16_t c = in.field16(View::offColor);
@@ -1405,13 +1408,14 @@ std::int32_t GDriverDevMode::validate(std::int32_t, const DEVMODEW* input, std::
         const std::int16_t d = in.field16(View::offDuplex);
         if (d < 1 || d > 3)
             fail(DM_DUPLEX);
-        else if (!rangeHolds(config, kDuplexRange, d == 1 ? 0 : duplexSetting(d, field16(View::offOrientation) == 1)))
+        else if (!rangeHolds(config, SettingKey::duplexRange,
+                             d == 1 ? 0 : duplexSetting(d, field16(View::offOrientation) == 1)))
             fail(DM_DUPLEX);
     }
     if (in.size() >= devmode::publicSize && (in.specVersion() == 0x400 || in.specVersion() == 0x401)) {
         const std::int16_t collate = in.field16(View::offCollate);
         if (checking() && (bits & DM_COLLATE) && collate != 0 &&
-            !(collate == 1 && numberOr(config, kCollateSupport, 0) != 0))
+            !(collate == 1 && numberOr(config, SettingKey::collateSupport, 0) != 0))
             fail(DM_COLLATE);
         std::int16_t code = 0;
         if (checking() && (bits & DM_FORMNAME) &&
@@ -1462,7 +1466,8 @@ std::int32_t GNT40DevMode::writePublicFields(GAttributeComposite* settings, std:
         return 0;
     std::uint16_t system = 0;
     std::int16_t code = 0;
-    if (ui_ && readNumber(settings, kPaperSize, code) && ui_->systemPaperCode(code, system) && system > 0) {
+    if (ui_ && readNumber(settings, SettingKey::paperSize, code) && ui_->systemPaperCode(code, system) &&
+        system > 0) {
         const GPrinterUI::SpoolerFormList kept = ui_->keptSpoolerForms();
         const std::vector<GPrinterUI::SpoolerForm>& forms = *kept;
         if (forms.size() >= system) {
@@ -1482,19 +1487,20 @@ std::int32_t GNT40DevMode::readPublicFields(const std::uint8_t* source, GAttribu
     if ((fields() & DM_FORMNAME) && instance_) {
         std::int16_t form = 0;
         std::int16_t code = 0;
-        const std::int32_t checkLimits = numberOr(configuration(), kUncheckedSizes, 0) != 0 ? 0 : 1;
+        const std::int32_t checkLimits =
+            numberOr(configuration(), SettingKey::uncheckedPaperSizes, 0) != 0 ? 0 : 1;
         if (findFormPaperCode(name(View::offFormName), form, checkLimits) &&
             instance_->driverPaperCode(static_cast<std::uint16_t>(form), code))
-            writeNumber(settings, kPaperSize, code);
+            writeNumber(settings, SettingKey::paperSize, code);
         else
-            writeNumber(settings, kPaperSize, instance_->defaultPaperSize());
+            writeNumber(settings, SettingKey::paperSize, instance_->defaultPaperSize());
     }
     return 1;
 }
 
 std::int32_t GNT40DevMode::mergeFormName(const View& in, GObject* config)
 {
-    const std::int32_t checkLimits = numberOr(config, kUncheckedSizes, 0) != 0 ? 0 : 1;
+    const std::int32_t checkLimits = numberOr(config, SettingKey::uncheckedPaperSizes, 0) != 0 ? 0 : 1;
     const std::uint32_t own = fields();
     const std::int16_t ownPaper = field16(View::offPaperSize);
     const bool theirPaperIsOurs = (in.fields() & DM_PAPERSIZE) && in.field16(View::offPaperSize) == ownPaper;
@@ -1541,7 +1547,8 @@ std::int32_t GNT40DevMode::mergeFormName(const View& in, GObject* config)
 std::int32_t GNT40DevMode::checkFormName(const std::u16string& formName, std::int16_t& code, std::int16_t x,
                                          std::int16_t y, std::int32_t angle)
 {
-    const std::int32_t checkLimits = numberOr(configuration(), kUncheckedSizes, 0) != 0 ? 0 : 1;
+    const std::int32_t checkLimits =
+        numberOr(configuration(), SettingKey::uncheckedPaperSizes, 0) != 0 ? 0 : 1;
     return findForm(formName, code, x, y, angle, checkLimits);
 }
 

@@ -8,6 +8,7 @@
 #include "GPrinterDataStore.h"
 #include "GRangeAttribute.h"
 #include "GSemaphoreLock.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
@@ -42,8 +43,9 @@ std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite* settings, st
 
     // Taken out in this order and put back in it, on every path: the tree
     // the caller holds is the same tree afterwards.
-    GObject* uiState = settings->removeByKey(uiStateKey);
-    const std::array<std::uint32_t, 3> groupKeys{thirdGroupKey, watermarkGroupKey, deviceGroupKey};
+    GObject* uiState = settings->removeByKey(SettingKey::uiStateGroup);
+    const std::array<std::uint32_t, 3> groupKeys{SettingKey::group368, SettingKey::watermarkGroup,
+                                                 SettingKey::deviceGroup};
     std::array<GObject*, 3> groups{};
     for (std::size_t i = 0; i < groups.size(); ++i) {
         groups[i] = settings->removeByKey(groupKeys[i]);
@@ -77,11 +79,11 @@ std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite* settings, st
 const char* GDriverUIInstance::lostGroupMeaning(std::uint32_t number)
 {
     switch (number) {
-    case deviceGroupKey:
+    case SettingKey::deviceGroup:
         return "the installed options and tray assignments are the printer's defaults";
-    case watermarkGroupKey:
+    case SettingKey::watermarkGroup:
         return "the watermark definitions are the defaults";
-    case thirdGroupKey:
+    case SettingKey::group368:
         return "the printer's settings of group 368 are the defaults";
     default:
         return "it is left out";
@@ -206,8 +208,8 @@ void GDriverUIInstance::loadInstalledOptions(GAttributeComposite* settings)
 {
     GOSFactory* factory = GOSFactory::instance();
     const GObject* config = configuration();
-    const GObject* associations = config ? config->findByKey(optionAssociationsKey) : nullptr;
-    GObject* device = settings ? settings->findByKey(deviceGroupKey) : nullptr;
+    const GObject* associations = config ? config->findByKey(SettingKey::optionAssociations) : nullptr;
+    GObject* device = settings ? settings->findByKey(SettingKey::deviceGroup) : nullptr;
     if (!factory || !associations || !associations->isComposite() || !device)
         return;
     std::unique_ptr<GObjectIterator> it(associations->newIterator());

@@ -27,18 +27,6 @@ public:
     GDriverUIInstance();
     ~GDriverUIInstance() override;
 
-    /// Settings groups kept as printer data rather than in the DEVMODE (the
-    /// UI-state group is kept nowhere). Enumerators, not static members:
-    /// lookups take keys by reference, and a referenced static member would
-    /// keep the module from ever unloading.
-    enum GroupKey : std::uint32_t {
-        uiStateKey = 283,
-        deviceGroupKey = 365,
-        watermarkGroupKey = 366,
-        thirdGroupKey = 368,
-        optionAssociationsKey = 950,
-    };
-
     /// Subclasses make the DEVMODE object: 0 here.
     virtual std::int32_t makeDevMode(const DEVMODEW* devMode);
     /// Writes `settings` (less the stored groups) into the DEVMODE object and,

@@ -5,6 +5,7 @@
 #include "GConfiguration.h"
 #include "GDriverInstance.h"
 #include "GLibraryVersion.h"
+#include "GSettingKeys.h"
 #include "GValueAttribute.h"
 #include "RWByteOrder.h"
 
@@ -13,10 +14,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr std::uint32_t jobGroupKey = 364;
-constexpr std::uint32_t jobValueKey = 291;
-constexpr std::uint32_t printerValueKey = 434;
 
 std::int16_t valueOr(const GObject* tree, std::uint32_t key, std::int16_t fallback)
 {
@@ -82,9 +79,10 @@ void GKeyServiceClient::buildJobRecord(const GAttributeComposite* settings, cons
     getLibraryVersion(first, second);
     storeLe32(record + 4, 4);
     storeLe16(record + 8, static_cast<std::uint16_t>(first >> 16));
-    const GObject* job = settings ? settings->findByKey(jobGroupKey) : nullptr;
-    storeLe16(record + 10, static_cast<std::uint16_t>(valueOr(job, jobValueKey, 1)));
-    storeLe16(record + 12, static_cast<std::uint16_t>(valueOr(instance.configuration(), printerValueKey, 2)));
+    const GObject* job = settings ? settings->findByKey(SettingKey::jobGroup) : nullptr;
+    storeLe16(record + 10, static_cast<std::uint16_t>(valueOr(job, SettingKey::copies, 1)));
+    storeLe16(record + 12, static_cast<std::uint16_t>(
+                               valueOr(instance.configuration(), SettingKey::keyServicePrinterValue, 2)));
     storeLe32(record + 28, second);
 }
 

@@ -10,6 +10,7 @@
 #include "GObjectIterator.h"
 #include "GPaperHandlingDevice.h"
 #include "GRangeAttribute.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GTray.h"
@@ -29,9 +30,6 @@ const std::u16string sentinel = u" ";
 constexpr DWORD maxStringBytes = 1024;
 constexpr DWORD maxBinaryBytes = 256;
 
-constexpr std::uint32_t modelKey = 229, acceptedModelsKey = 230, statusKey = 313;
-constexpr std::uint32_t deviceRangeKey = 232, inputRangeKey = 233, outputRangeKey = 234, diskRangeKey = 236,
-                        mediaRangeKey = 700;
 
 std::u16string numbered(const char* format, int n)
 {
@@ -299,7 +297,7 @@ std::uint16_t GPelorixQuery::modelGroup(GObject* item, int phase)
         return children(item, 0);
     }
     auto setStatus = [item](std::int16_t status) {
-        if (auto* value = as<GValueAttribute>(item->findByKey(statusKey)))
+        if (auto* value = as<GValueAttribute>(item->findByKey(SettingKey::installedOptionsStatus)))
             static_cast<void>(value->setValue(status));
     };
     std::u16string model;
@@ -310,7 +308,7 @@ std::uint16_t GPelorixQuery::modelGroup(GObject* item, int phase)
     const std::string name = narrow(model);
     if (value_ != 0) {
         bool accepted = false;
-        if (GObject* list = item->findByKey(acceptedModelsKey)) {
+        if (GObject* list = item->findByKey(SettingKey::agentAcceptedModels)) {
             std::unique_ptr<GObjectIterator> it(list->newIterator());
             while (!accepted && it && (*it)())
                 if (const auto* s = as<GStringAttribute>(it->key()))
@@ -320,7 +318,7 @@ std::uint16_t GPelorixQuery::modelGroup(GObject* item, int phase)
             return modelRefused;
     }
     secondText() = RWCString(name.c_str());
-    if (auto* reported = as<GStringAttribute>(item->findByKey(modelKey)))
+    if (auto* reported = as<GStringAttribute>(item->findByKey(SettingKey::agentModel)))
         reported->setValue(RWCString(name.c_str()));
     const std::uint16_t result = children(item, 1);
     setStatus(result == done ? 2 : 1);
@@ -381,7 +379,7 @@ std::uint16_t GPelorixQuery::zeltMode(GObject* item, int phase)
 
 std::uint16_t GPelorixQuery::mediaNames(GObject* item, int phase)
 {
-    const std::vector<int> media = numbers(mediaRangeKey);
+    const std::vector<int> media = numbers(SettingKey::agentMediaRange);
     if (phase == 0) {
         std::uint16_t result = done;
         for (const int n : media)
@@ -401,7 +399,7 @@ std::uint16_t GPelorixQuery::mediaNames(GObject* item, int phase)
 
 std::uint16_t GPelorixQuery::diskCount(GObject* item, int phase)
 {
-    const std::vector<int> disks = numbers(diskRangeKey);
+    const std::vector<int> disks = numbers(SettingKey::agentDiskRange);
     if (phase == 0) {
         std::uint16_t result = done;
         for (const int n : disks)
@@ -434,9 +432,9 @@ std::uint16_t GPelorixQuery::heldJobs(GObject* item, int phase)
 
 std::uint16_t GPelorixQuery::paperDevices(GObject* item, int phase)
 {
-    const std::vector<int> outputs = numbers(outputRangeKey);
-    const std::vector<int> inputs = numbers(inputRangeKey);
-    const std::vector<int> devices = numbers(deviceRangeKey);
+    const std::vector<int> outputs = numbers(SettingKey::agentOutputRange);
+    const std::vector<int> inputs = numbers(SettingKey::agentInputRange);
+    const std::vector<int> devices = numbers(SettingKey::agentDeviceRange);
     if (phase == 0) {
         for (const int n : outputs)
             static_cast<void>(writeString(numbered("prtOutputName%d", n), sentinel));

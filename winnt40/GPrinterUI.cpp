@@ -6,6 +6,7 @@
 #include "GDriverUIPrinterKey.h"
 #include "GKeyService.h"
 #include "GOSFactory.h"
+#include "GSettingKeys.h"
 
 #include "winshim/control.h"
 #include "winshim/registry.h"
@@ -218,7 +219,8 @@ GAttributeComposite* GPrinterUI::defaultSettingsWithStoredGroups()
     // definitions) are the user's and nothing builds them again: a printer
     // without this driver's DEVMODE gets default job settings, not defaults
     // stored over its groups.
-    for (const std::uint32_t key : {deviceGroupKey, watermarkGroupKey, thirdGroupKey})
+    for (const std::uint32_t key :
+         {SettingKey::deviceGroup, SettingKey::watermarkGroup, SettingKey::group368})
         if (std::unique_ptr<GAttributeComposite> group{restoreObject(key)}) {
             delete settings->removeByKey(key);
             settings->append(group.release());

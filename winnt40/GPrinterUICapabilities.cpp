@@ -15,6 +15,7 @@
 #include "GPaperSizeCode.h"
 #include "GRangeAttribute.h"
 #include "GResourceMapping.h"
+#include "GSettingKeys.h"
 #include "GTray.h"
 #include "GValueAttribute.h"
 
@@ -26,17 +27,6 @@
 
 namespace {
 
-constexpr std::uint32_t copiesKey = 199;
-constexpr std::uint32_t duplexKey = 203;
-constexpr std::uint32_t collateKey = 310;
-constexpr std::uint32_t colourKey = 339;
-constexpr std::uint32_t resolutionsKey = 206; // not the class member: lookups take references
-constexpr std::uint32_t xKey = 323;
-constexpr std::uint32_t yKey = 324;
-constexpr std::uint32_t qualityKey = 902;
-constexpr std::uint32_t orientationKey = 265;
-constexpr std::uint32_t formToTrayKey = 510;
-constexpr std::uint32_t noLimitTestKey = 915;
 constexpr std::uint32_t shortDevModeBits = 0x40100;
 constexpr std::uint32_t qualityListsNoResolutions = 0x20000000;
 constexpr WORD formSourceBin = 15;
@@ -123,7 +113,7 @@ namespace {
 bool formsSelectTrays(GPrinterUI& ui)
 {
     ui.setPrinterSettings(ui.loadPrinterSettings());
-    const auto* db = itemOf<GFormToTrayDatabase>(ui.printerSettings(), formToTrayKey);
+    const auto* db = itemOf<GFormToTrayDatabase>(ui.printerSettings(), SettingKey::formToTray);
     return db && db->hasAssignments();
 }
 
@@ -193,32 +183,32 @@ std::int32_t GPrinterUI::binNames(void* output)
 
 std::int32_t GPrinterUI::copies()
 {
-    const auto* range = itemOf<GRangeAttribute>(configuration(), copiesKey);
+    const auto* range = itemOf<GRangeAttribute>(configuration(), SettingKey::copyRange);
     return range ? range->maximum() : 1;
 }
 
 std::int32_t GPrinterUI::duplex()
 {
-    const auto* range = itemOf<GRangeAttribute>(configuration(), duplexKey);
+    const auto* range = itemOf<GRangeAttribute>(configuration(), SettingKey::duplexRange);
     return range && (range->isInRange(2) || range->isInRange(1)) ? 1 : 0;
 }
 
 std::int32_t GPrinterUI::collate()
 {
-    const auto* value = itemOf<GValueAttribute>(configuration(), collateKey);
+    const auto* value = itemOf<GValueAttribute>(configuration(), SettingKey::deviceCollates);
     return value && value->value() == 1 ? 1 : 0;
 }
 
 std::int32_t GPrinterUI::colorDevice()
 {
-    const auto* value = itemOf<GValueAttribute>(configuration(), colourKey);
+    const auto* value = itemOf<GValueAttribute>(configuration(), SettingKey::colourCapability);
     return value && value->value() == 1 ? 1 : 0;
 }
 
 std::int32_t GPrinterUI::resolutions(void* output)
 {
     const GConfiguration* config = configuration();
-    const GObject* list = config ? config->findByKey(resolutionsKey) : nullptr;
+    const GObject* list = config ? config->findByKey(SettingKey::resolutionList) : nullptr;
     if (!list || !list->isComposite())
         return -1;
     std::unique_ptr<GObjectIterator> it(list->newIterator());
@@ -229,11 +219,11 @@ std::int32_t GPrinterUI::resolutions(void* output)
     std::int32_t count = 0;
     while ((*it)()) {
         const GObject* entry = it->key();
-        const auto* ex = itemOf<GValueAttribute>(entry, xKey);
-        const auto* ey = itemOf<GValueAttribute>(entry, yKey);
+        const auto* ex = itemOf<GValueAttribute>(entry, SettingKey::resolutionX);
+        const auto* ey = itemOf<GValueAttribute>(entry, SettingKey::resolutionY);
         std::int32_t x = ex ? ex->value() : 0;
         std::int32_t y = ey ? ey->value() : 0;
-        if (const auto* quality = itemOf<GValueAttribute>(entry, qualityKey)) {
+        if (const auto* quality = itemOf<GValueAttribute>(entry, SettingKey::qualityCode)) {
             if (applicationFlags_ & qualityListsNoResolutions)
                 return -1;
             // Applications take the list as dots per inch: the quality code
@@ -286,7 +276,7 @@ std::int32_t GPrinterUI::driverVersion()
 std::int32_t GPrinterUI::orientation()
 {
     std::unique_ptr<GAttributeComposite> settings(devMode_ ? devMode_->restoreSettings() : nullptr);
-    const auto* value = itemOf<GValueAttribute>(settings.get(), orientationKey);
+    const auto* value = itemOf<GValueAttribute>(settings.get(), SettingKey::orientation);
     if (!value)
         return 0;
     return value->value() == 270 || value->value() == 180 ? 270 : 90;
@@ -370,7 +360,7 @@ std::int32_t GPrinterUI::fittingForms(void* names, void* paperNumbers, void* siz
         y = devMode_->field16(GDevModeView::offYResolution);
         angle = devMode_->field16(GDevModeView::offOrientation) == 1 ? 0 : 90;
     }
-    const auto* noLimits = itemOf<GValueAttribute>(printerSettings(), noLimitTestKey);
+    const auto* noLimits = itemOf<GValueAttribute>(printerSettings(), SettingKey::uncheckedPaperSizes);
     const std::int32_t checkLimits = noLimits && noLimits->value() != 0 ? 0 : 1;
     std::size_t count = 0;
     // The device group is read once for the whole list, not per form, and

@@ -10,6 +10,7 @@
 #include "GDeviceFontListComposite.h"
 #include "GKeyService.h"
 #include "GObjectIterator.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
@@ -28,9 +29,6 @@ using namespace nt40;
 
 namespace {
 
-constexpr std::uint32_t jobGroupKey = 364;
-constexpr std::uint32_t selectionGroupKey = 379;
-constexpr std::uint32_t definitionListKey = 378;
 constexpr DWORD initializeWait = 3000;
 
 const GValueAttribute* valueAt(const GObject* tree, std::uint32_t key)
@@ -241,7 +239,8 @@ BOOL GPrinterUI::onInitialize(LPWSTR name)
         if (makeDevMode(nullptr) == 1) {
             setPrinterSettings(loadPrinterSettings());
             GAttributeComposite* settings = printerSettings();
-            if (valueOr(childAt(settings, jobGroupKey), 306, 0) == 1)
+            if (valueOr(childAt(settings, SettingKey::jobGroup), SettingKey::queryOptionsAtInitialise, 0) ==
+                1)
                 static_cast<void>(queryInstalledOptions(0));
             static_cast<void>(commitSettings(settings, 1));
             static_cast<void>(installForms());
@@ -381,27 +380,28 @@ void GPrinterUI::selectWatermark()
 {
     watermarkMode_ = 0;
     const GAttributeComposite* settings = printerSettings();
-    const GObject* job = childAt(settings, jobGroupKey);
-    const GObject* selection = childAt(job, selectionGroupKey);
+    const GObject* job = childAt(settings, SettingKey::jobGroup);
+    const GObject* selection = childAt(job, SettingKey::watermarkSelection);
     if (!selection)
         return;
-    const std::int16_t every = valueOr(selection, 382, -1);
+    const std::int16_t every = valueOr(selection, SettingKey::watermarkMode, -1);
     if (every == 0)
         watermarkMode_ = 2;
     else if (every == 1)
         watermarkMode_ = 1;
-    const GValueAttribute* index = valueAt(selection, 381);
-    const GStringAttribute* chosen = stringAt(selection, 383);
+    const GValueAttribute* index = valueAt(selection, SettingKey::watermarkIndex);
+    const GStringAttribute* chosen = stringAt(selection, SettingKey::watermarkSelectedName);
     if (!index || index->value() != 0 || !chosen || chosen->value().isNull() || chosen->value().length() == 0) {
         watermarkMode_ = 0;
         return;
     }
-    const GObject* list = childAt(childAt(settings, watermarkGroupKey), definitionListKey);
+    const GObject* list = childAt(childAt(settings, SettingKey::watermarkGroup), SettingKey::watermarkList);
     if (list && list->isComposite()) {
         std::unique_ptr<GObjectIterator> it(list->newIterator());
         while (it && (*it)()) {
             const GObject* definition = it->key();
-            const auto* name = dynamic_cast<const GStringAttribute*>(childAt(definition, 384));
+            const auto* name =
+                dynamic_cast<const GStringAttribute*>(childAt(definition, SettingKey::watermarkName));
             if (name && name->value() == chosen->value()) {
                 buildWatermarkFont(definition);
                 return;
@@ -423,22 +423,22 @@ void GPrinterUI::buildWatermarkFont(const GObject* definition)
     f.lfClipPrecision = 0;
     f.lfQuality = 0;
     f.lfPitchAndFamily = 0;
-    f.lfCharSet = static_cast<BYTE>(valueOr(definition, 387, 0));
+    f.lfCharSet = static_cast<BYTE>(valueOr(definition, SettingKey::watermarkCharset, 0));
     std::memset(f.lfFaceName, 0, sizeof f.lfFaceName);
-    if (const GStringAttribute* face = stringAt(definition, 386)) {
+    if (const GStringAttribute* face = stringAt(definition, SettingKey::watermarkFace)) {
         RWWString wide;
         toWideString(face->value(), wide);
         const std::u16string s = wide.str();
         std::copy_n(s.begin(), std::min<std::size_t>(s.size(), LF_FACESIZE - 1), f.lfFaceName);
     }
-    const std::int16_t style = valueOr(definition, 388, 0);
+    const std::int16_t style = valueOr(definition, SettingKey::watermarkStyle, 0);
     f.lfWeight = (style & 1) ? 700 : 0;
     f.lfItalic = (style >> 1) & 1;
     f.lfUnderline = (style >> 2) & 1;
     f.lfStrikeOut = (style >> 3) & 1;
 
     w.text.clear();
-    if (const GStringAttribute* text = stringAt(definition, 385)) {
+    if (const GStringAttribute* text = stringAt(definition, SettingKey::watermarkText)) {
         RWWString wide;
         toWideString(text->value(), wide);
         w.text = wide.str();

@@ -15,6 +15,7 @@
 #include "GPaperSizeCode.h"
 #include "GResourceMapping.h"
 #include "GResourceMappingList.h"
+#include "GSettingKeys.h"
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
 
@@ -29,10 +30,6 @@
 namespace {
 
 constexpr std::int32_t matchTolerance = 100; // thousandths of a millimetre
-constexpr std::uint32_t formToTrayKey = 510;
-constexpr std::uint32_t customSizeConfigKey = 359;
-constexpr std::uint32_t resolutionKey = 249;
-constexpr std::uint32_t orientationKey = 265;
 constexpr std::uint16_t defaultResolution = 600;
 // Local copies of the instance's keys: lookups take keys by reference.
 constexpr std::uint32_t customSizesKey = GDriverInstance::customPaperSizesKey;
@@ -252,9 +249,11 @@ std::int32_t GPrinterUI::isFormUsable(const std::vector<SpoolerForm>& forms, std
     if (!formFitsLimits(forms[i], xres, yres, angle, checkLimits))
         return 0;
     if (!restored)
-        restored.emplace(storedGroup(deviceGroupKey));
+        restored.emplace(storedGroup(SettingKey::deviceGroup));
     const std::shared_ptr<const GAttributeComposite>& device = *restored;
-    const auto* db = device ? dynamic_cast<const GFormToTrayDatabase*>(device->findByKey(formToTrayKey)) : nullptr;
+    const auto* db = device
+                         ? dynamic_cast<const GFormToTrayDatabase*>(device->findByKey(SettingKey::formToTray))
+                         : nullptr;
     const bool assigned = db && db->hasAssignments();
     if (forms[i].flags == FORM_BUILTIN) {
         const GResourceMapping* m =
@@ -478,12 +477,14 @@ std::int32_t GPrinterUI::enumerateSupportedForms(void* callback, void* user, voi
 {
     auto report = reinterpret_cast<FormCallback>(callback);
     const auto* s = static_cast<const GAttributeComposite*>(settings);
-    const GObject* resolution = s ? s->findByKey(resolutionKey) : nullptr;
+    const GObject* resolution = s ? s->findByKey(SettingKey::resolution) : nullptr;
     const auto x = static_cast<std::uint16_t>(numberIn(resolution, 323, 0));
     const auto y = static_cast<std::uint16_t>(numberIn(resolution, 324, 0));
-    const std::int32_t angle = numberIn(s, orientationKey, 0);
-    const GObject* device = s ? s->findByKey(deviceGroupKey) : nullptr;
-    const auto* db = device ? dynamic_cast<const GFormToTrayDatabase*>(device->findByKey(formToTrayKey)) : nullptr;
+    const std::int32_t angle = numberIn(s, SettingKey::orientation, 0);
+    const GObject* device = s ? s->findByKey(SettingKey::deviceGroup) : nullptr;
+    const auto* db = device
+                         ? dynamic_cast<const GFormToTrayDatabase*>(device->findByKey(SettingKey::formToTray))
+                         : nullptr;
     const bool assigned = db && db->hasAssignments();
     const auto limits = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(checkLimits));
     const SpoolerFormList kept = keptSpoolerForms();
@@ -628,7 +629,7 @@ std::int32_t GPrinterUI::installForms()
 
     const GObject* sizeList = nullptr;
     if (const GObject* config = configuration())
-        if (const GObject* group = config->findByKey(customSizeConfigKey))
+        if (const GObject* group = config->findByKey(SettingKey::defaultSettings))
             sizeList = group->findByKey(customSizesKey);
     forEachCompositeChild(sizeList, [&](GObject* child) {
         const auto* size = dynamic_cast<const GCustomMediaSize*>(child);

@@ -1,6 +1,7 @@
 // The UI object's settings: the defaults, the printer's stored settings,
 // the printer handles it opens itself, and the files a connection needs.
 #include "GPrinterUI.h"
+#include "GSettingKeys.h"
 #include "GUILibrary.h"
 
 #include "GAttributeComposite.h"
@@ -25,16 +26,6 @@
 
 namespace {
 
-constexpr std::uint32_t defaultSettingsKey = 359;
-constexpr std::uint32_t settingsRootKey = 360;
-constexpr std::uint32_t documentDefaultsKey = 246;
-constexpr std::uint32_t pageDefaultsKey = 256;
-constexpr std::uint32_t documentPartKey = 362;
-constexpr std::uint32_t pagePartKey = 363;
-constexpr std::uint32_t mediumKey = 259;
-constexpr std::uint32_t paperSizeKey = 260;
-constexpr std::uint32_t massStorageFontsKey = 317;
-constexpr std::uint32_t fontDevicePathKey = 445;
 constexpr std::int32_t fontFileLocation = 6;
 constexpr std::int32_t massStorageLocations = 10;
 
@@ -64,30 +55,30 @@ bool readPrinterInfo(HANDLE printer, PrinterInfo2& out)
 GAttributeComposite* GPrinterUI::createDefaultSettings()
 {
     const GConfiguration* config = configuration();
-    const GObject* stored = config ? config->findByKey(defaultSettingsKey) : nullptr;
+    const GObject* stored = config ? config->findByKey(SettingKey::defaultSettings) : nullptr;
     std::unique_ptr<GAttributeComposite> result;
     if (stored && stored->isKindOf(GClassId::GAttributeComposite))
         result.reset(static_cast<GAttributeComposite*>(stored->deepCopy()));
     // A configuration without defaults still gives settings to build on.
     if (!result)
         result = std::make_unique<GAttributeComposite>();
-    result->setKey(settingsRootKey);
+    result->setKey(SettingKey::presetSettings);
 
     const GPeripheral* model = modelPeripheral();
     const GState* defaults = model ? model->defaultState() : nullptr;
-    if (const GObject* document = defaults ? defaults->findByKey(documentDefaultsKey) : nullptr) {
+    if (const GObject* document = defaults ? defaults->findByKey(SettingKey::documentState) : nullptr) {
         std::unique_ptr<GObject> copy(document->deepCopy());
         if (copy && copy->isComposite()) {
-            delete copy->removeByKey(mediumKey);
-            copy->append(new GValueAttribute(defaultPaperSize(), paperSizeKey));
-            copy->setKey(documentPartKey);
+            delete copy->removeByKey(SettingKey::medium);
+            copy->append(new GValueAttribute(defaultPaperSize(), SettingKey::paperSize));
+            copy->setKey(SettingKey::pageSetupGroup);
             result->append(copy.release());
         }
     }
-    if (const GObject* page = defaults ? defaults->findByKey(pageDefaultsKey) : nullptr) {
+    if (const GObject* page = defaults ? defaults->findByKey(SettingKey::pageState) : nullptr) {
         std::unique_ptr<GObject> copy(page->deepCopy());
         if (copy) {
-            copy->setKey(pagePartKey);
+            copy->setKey(SettingKey::pageStateGroup);
             result->append(copy.release());
         }
     }
@@ -111,7 +102,7 @@ GAttributeComposite* GPrinterUI::loadPrinterSettings()
 {
     // Restored once: applying the configuration only reads the group, and
     // the same group then joins the settings.
-    std::unique_ptr<GAttributeComposite> device{restoreObject(deviceGroupKey)};
+    std::unique_ptr<GAttributeComposite> device{restoreObject(SettingKey::deviceGroup)};
     if (device)
         static_cast<void>(applyDeviceConfiguration(device.get()));
 
@@ -123,8 +114,10 @@ GAttributeComposite* GPrinterUI::loadPrinterSettings()
     if (defaultJob)
         settings.reset(createDefaultSettings());
     std::unique_ptr<GAttributeComposite> defaults;
-    for (const std::uint32_t key : {deviceGroupKey, watermarkGroupKey, thirdGroupKey}) {
-        std::unique_ptr<GAttributeComposite> group(key == deviceGroupKey ? device.release() : restoreObject(key));
+    for (const std::uint32_t key :
+         {SettingKey::deviceGroup, SettingKey::watermarkGroup, SettingKey::group368}) {
+        std::unique_ptr<GAttributeComposite> group(key == SettingKey::deviceGroup ? device.release()
+                                                                                  : restoreObject(key));
         if (!group && defaultJob)
             continue;
         if (!group) {
@@ -240,14 +233,16 @@ std::int32_t GPrinterUI::setPrinterDevMode()
 void GPrinterUI::installAddedFontFile()
 {
     const GConfiguration* config = configuration();
-    const auto* path = config ? dynamic_cast<const GStringAttribute*>(config->findByKey(fontDevicePathKey)) : nullptr;
+    const auto* path =
+        config ? dynamic_cast<const GStringAttribute*>(config->findByKey(SettingKey::fontDevicePath))
+               : nullptr;
     if (!path || path->value().isNull())
         return;
     RWWString wide;
     toWideString(path->value(), wide);
     if (wide.isNull())
         return;
-    const auto* flag = dynamic_cast<const GValueAttribute*>(config->findByKey(massStorageFontsKey));
+    const auto* flag = dynamic_cast<const GValueAttribute*>(config->findByKey(SettingKey::massStorageFonts));
     if (flag && flag->value() != 0)
         static_cast<void>(setHasMassStorageFonts(1, this));
     static_cast<void>(setMassStorageFontPath(this, fontFileLocation, wide));

@@ -4,6 +4,7 @@
 #include "GDevModeView.h"
 #include "GDriverUIModule.h"
 #include "GPrinterUI.h"
+#include "GSettingKeys.h"
 #include "GUILibrary.h"
 
 #include "GAttributeComposite.h"
@@ -38,7 +39,6 @@ constexpr DWORD convertOwn = 1;
 constexpr DWORD convert351 = 2;
 constexpr DWORD driverDefault = 4;
 
-constexpr std::uint32_t agentStatusKey = 313;
 constexpr std::uint32_t agentCapability = 0x10000;
 constexpr WORD deviceIcon = 64082;
 constexpr WORD deviceNoPermission = 1;
@@ -76,10 +76,10 @@ UI_SHEETREQUEST* GPrinterUI::makeUIContext()
     if (!settings)
         return nullptr;
     const std::int16_t status = GProviderRegistry::instance().countSupporting(agentCapability) > 0 ? 1 : 0;
-    if (auto* value = dynamic_cast<GValueAttribute*>(settings->findByKey(agentStatusKey)))
+    if (auto* value = dynamic_cast<GValueAttribute*>(settings->findByKey(SettingKey::installedOptionsStatus)))
         static_cast<void>(value->setValue(status));
     else
-        settings->append(new GValueAttribute(status, agentStatusKey));
+        settings->append(new GValueAttribute(status, SettingKey::installedOptionsStatus));
     request->osVersion = version.release();
     request->settings = settings.release();
     request->printer = printer();

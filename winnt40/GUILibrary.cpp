@@ -7,6 +7,7 @@
 #include "GConfiguration.h"
 #include "GInterfaceSession.h"
 #include "GObjectIterator.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr std::uint32_t defaultSettingsKey = 359;
-constexpr std::uint32_t libraryListKey = 63;
 constexpr std::uint32_t interfaceVersion = 2;
 constexpr UINT dialogInit = 0x110;
 constexpr UINT notify = 78;
@@ -128,8 +127,8 @@ std::vector<RWWString> GUILibrarySet::libraryNames(const UI_CONTEXT* context)
     if (!context || !context->host)
         return names;
     GConfiguration* config = context->host->configuration();
-    GObject* defaults = config ? config->findByKey(defaultSettingsKey) : nullptr;
-    GObject* list = defaults ? defaults->findByKey(libraryListKey) : nullptr;
+    GObject* defaults = config ? config->findByKey(SettingKey::defaultSettings) : nullptr;
+    GObject* list = defaults ? defaults->findByKey(SettingKey::uiLibraryList) : nullptr;
     if (!list)
         return names;
     std::unique_ptr<GObjectIterator> it(list->newIterator());

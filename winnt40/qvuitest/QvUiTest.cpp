@@ -3,6 +3,7 @@
 #include "UiContext.h"
 
 #include "GAttributeComposite.h"
+#include "GSettingKeys.h"
 #include "GValueAttribute.h"
 
 #include "winshim/control.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr WORD pageTemplate = 100;
-constexpr std::uint32_t copiesKey = 291;
 
 HINSTANCE self = nullptr;
 
@@ -89,7 +89,7 @@ UI_CONTEXT* contextOf(HWND window)
 
 void setCopies(GAttributeComposite* tree)
 {
-    if (auto* value = tree ? dynamic_cast<GValueAttribute*>(tree->findByKey(copiesKey)) : nullptr)
+    if (auto* value = tree ? dynamic_cast<GValueAttribute*>(tree->findByKey(SettingKey::copies)) : nullptr)
         static_cast<void>(value->setValue(static_cast<std::int16_t>(number("copies", "7"))));
 }
 

@@ -5,6 +5,7 @@
 #include "DevModeFixture.h"
 
 #include "GKeyService.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "GoldenBytes.h"
 
@@ -57,8 +58,8 @@ GAttributeComposite* watermarkDefinition(const Watermark& w)
 /// Replaces group 366 of `settings` by the definitions.
 void putWatermarks(GAttributeComposite& settings, const std::vector<Watermark>& marks)
 {
-    delete settings.removeByKey(GDriverUIInstance::watermarkGroupKey);
-    auto* group = new GAttributeComposite(GDriverUIInstance::watermarkGroupKey);
+    delete settings.removeByKey(SettingKey::watermarkGroup);
+    auto* group = new GAttributeComposite(SettingKey::watermarkGroup);
     auto* list = new GAttributeComposite(378);
     for (const Watermark& w : marks)
         list->append(watermarkDefinition(w));
@@ -408,7 +409,7 @@ TEST_F(JobEvents, WithoutAStoredDevModeTheStoredWatermarksStay)
     EXPECT_EQ(event(dc, DOCUMENTEVENT_ENDDOC), 0);
     EXPECT_EQ(event(dc, DOCUMENTEVENT_ENDDOCPOST), 0);
     DeleteDC(dc);
-    std::unique_ptr<GAttributeComposite> stored(ui_->restoreObject(GDriverUIInstance::watermarkGroupKey));
+    std::unique_ptr<GAttributeComposite> stored(ui_->restoreObject(SettingKey::watermarkGroup));
     ASSERT_NE(stored, nullptr);
     EXPECT_NE(stored->findByKey(384), nullptr) << "the definition was lost";
 }
