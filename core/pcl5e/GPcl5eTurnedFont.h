@@ -83,6 +83,31 @@ public:
     static Glyph turn(const GGlyphMetrics& metrics, const std::uint8_t* bits, std::uint64_t length,
                       double degrees);
 
+    /// One character of a run as placed on the device: its glyph, its pen
+    /// position and, when the cursor can go there, the move that puts it
+    /// there as a run writes it.
+    struct Placed {
+        const Glyph* glyph = nullptr;
+        std::int32_t x = 0, y = 0;
+        std::uint8_t moveLength = 0;
+        char move[32] = {};
+    };
+    /// The run last laid out with these glyphs and what decided where its
+    /// characters fell, so that a run repeated on every page (a watermark)
+    /// is laid out once.
+    struct PlacedRun {
+        bool valid = false;
+        std::vector<std::uint16_t> codes;
+        /// Escapements, x and y a character; empty for the font's widths.
+        std::vector<std::int16_t> escapements;
+        std::int32_t startX = 0, startY = 0;
+        double scaleX = 0, scaleY = 0;
+        std::int32_t originX = 0, originY = 0;
+        double top = 0;
+        std::vector<Placed> characters;
+    };
+    PlacedRun& placedRun() noexcept { return placed_; }
+
     /// The soft font of slot group `index` (null when none was made yet or
     /// it was made for another list); the back-end keeps it here.
     GPcl5eDownloadedFontRef* record(std::uint32_t index) const;
@@ -93,4 +118,5 @@ private:
     std::map<std::uint16_t, Glyph> glyphs_;
     std::uint32_t inked_ = 0;
     std::vector<std::unique_ptr<GPcl5eDownloadedFontRef>> records_;
+    PlacedRun placed_;
 };

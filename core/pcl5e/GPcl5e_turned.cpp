@@ -27,6 +27,7 @@
 #include "TplInterpreter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -53,6 +54,94 @@ std::int32_t rounded(double v)
     if (!std::isfinite(v))
         return -1;
     return static_cast<std::int32_t>(std::clamp(std::lround(v), -2147483647L, 2147483647L));
+}
+
+// What decides where a turned run's characters fall besides its codes:
+// its start, the transform's scales and origin, the page's top and the turn.
+struct RunPlacement {
+    GPoint start;
+    double scaleX = 1, scaleY = 1;
+    std::int32_t originX = 0, originY = 0;
+    double top = 0;
+    std::int32_t angle = 0;
+};
+
+bool placedFor(const GPcl5eTurnedFont::PlacedRun& run, const GTextString& text,
+               const GTextEscapements* escapements, const RunPlacement& w)
+{
+    const std::uint32_t n = text.length();
+    if (!run.valid || run.codes.size() != n || run.startX != w.start.x() || run.startY != w.start.y() ||
+        run.scaleX != w.scaleX || run.scaleY != w.scaleY || run.originX != w.originX ||
+        run.originY != w.originY || run.top != w.top ||
+        run.escapements.size() != (escapements ? 2 * std::size_t{n} : 0))
+        return false;
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (run.codes[i] != text.codeAt(i))
+            return false;
+    for (std::uint32_t i = 0; escapements && i < n; ++i)
+        if (run.escapements[2 * i] != escapements->xAt(i) ||
+            run.escapements[2 * i + 1] != escapements->yAt(i))
+            return false;
+    return true;
+}
+
+// Lays `text` out along the turned baseline: each inked character's glyph
+// (turned at its first asking), its pen on the device and, where the cursor
+// can go, the cursor move to it.
+void layOut(GPcl5eTurnedFont::PlacedRun& run, GPcl5eTurnedFont& turned, const GScaledFont& scaled,
+            GFont& font, const GTextString& text, const GTextEscapements* escapements, const RunPlacement& w)
+{
+    const std::uint32_t n = text.length();
+    run = GPcl5eTurnedFont::PlacedRun{};
+    run.startX = w.start.x();
+    run.startY = w.start.y();
+    run.scaleX = w.scaleX;
+    run.scaleY = w.scaleY;
+    run.originX = w.originX;
+    run.originY = w.originY;
+    run.top = w.top;
+    std::unique_ptr<GArrayBuffer<std::int16_t>> widths;
+    if (!escapements) {
+        widths.reset(GArrayBuffer<std::int16_t>::zeros(n));
+        if (widths && !font.widthsForText(text, *widths))
+            widths.reset();
+    }
+    const double radians = w.angle * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    double ax = 0, ay = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint16_t code = text.codeAt(i);
+        run.codes.push_back(code);
+        const double px = (w.start.x() + ax) * w.scaleX, py = (w.start.y() + ay) * w.scaleY;
+        if (widths) {
+            ax += widths->at(i);
+        } else if (escapements) {
+            run.escapements.push_back(escapements->xAt(i));
+            run.escapements.push_back(escapements->yAt(i));
+            ax += escapements->xAt(i);
+            ay += escapements->yAt(i);
+        }
+        const Glyph& glyph = turned.glyph(code, scaled);
+        if (glyph.blank())
+            continue;
+        // The pen's position on the device: page positions relative to the
+        // origin turn counter-clockwise on the page (y grows downward).
+        GPcl5eTurnedFont::Placed placed;
+        placed.glyph = &glyph;
+        placed.x = rounded(px * c + py * s + w.originX);
+        placed.y = rounded(-px * s + py * c + w.originY + w.top);
+        if (placed.x >= 0 && placed.y >= 0 && placed.x <= 32767 && placed.y <= 32767) {
+            char* const end = placed.move + sizeof placed.move;
+            char* p = std::copy_n("\x1b*p", 3, placed.move);
+            p = std::to_chars(p, end, placed.x).ptr;
+            *p++ = 'x';
+            p = std::to_chars(p, end, placed.y).ptr;
+            *p++ = 'Y';
+            placed.moveLength = static_cast<std::uint8_t>(p - placed.move);
+        }
+        run.characters.push_back(placed);
+    }
+    run.valid = true;
 }
 
 } // namespace
@@ -169,24 +258,19 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
         return takeWriteError();
     GFont& font = *fontPtr;
     const GTextString& text = *textPtr;
-    const std::uint32_t n = text.length();
     const Transform t = currentTransform();
-    const double sx = t.scale.x(), sy = t.scale.y();
     const GScaledFont scaled(font, t.scale.x(), t.scale.y());
     GPcl5eTurnedFont& turned = turnedFont(font, text.encoding(), angle, t.scale);
-    const double radians = angle * 3.14159265358979323846 / 180.0;
-    const double c = std::cos(radians), s = std::sin(radians);
     const double T = pageMedium() ? pageMedium()->printableOrigin().y() : 0;
-
     // Without escapements the characters advance by their own widths, as
     // the printer would advance them.
     const GTextEscapements* escapements = graphic->escapements();
-    std::unique_ptr<GArrayBuffer<std::int16_t>> widths;
-    if (!escapements || (!escapements->xArray() && !escapements->yArray())) {
-        widths.reset(GArrayBuffer<std::int16_t>::zeros(n));
-        if (widths && !font.widthsForText(text, *widths))
-            widths.reset();
-    }
+    if (escapements && !escapements->xArray() && !escapements->yArray())
+        escapements = nullptr;
+    GPcl5eTurnedFont::PlacedRun& run = turned.placedRun();
+    const RunPlacement where{graphic->startPoint(), t.scale.x(), t.scale.y(), t.x, t.y, T, angle};
+    if (!placedFor(run, text, escapements, where))
+        layOut(run, turned, scaled, font, text, escapements, where);
 
     // The characters paint as text does: a solid colour other than black
     // opaque, its halftone's white covering what lies under the glyph as in
@@ -196,30 +280,13 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
     const bool opaqueColour = brushColorKind_ == 0 && (red != 0 || green != 0 || blue != 0);
     bool pclPending = true;
     text_.runLength = 0;
-    const GPoint& at = graphic->startPoint();
-    double ax = 0, ay = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint16_t code = text.codeAt(i);
-        const double px = (at.x() + ax) * sx, py = (at.y() + ay) * sy;
-        if (widths)
-            ax += widths->at(i);
-        else if (escapements) {
-            ax += escapements->xAt(i);
-            ay += escapements->yAt(i);
-        }
-        const Glyph& glyph = turned.glyph(code, scaled);
-        if (glyph.blank())
-            continue;
-        // The pen's position on the device: page positions relative to the
-        // origin turn counter-clockwise on the page (y grows downward).
-        const std::int32_t x = rounded(px * c + py * s + t.x);
-        const std::int32_t y = rounded(-px * s + py * c + t.y + T);
-        const std::int32_t id =
-            x >= 0 && y >= 0 && x <= 32767 && y <= 32767 ? sendTurnedGlyph(turned, glyph, scaled) : 0;
+    for (const GPcl5eTurnedFont::Placed& placed : run.characters) {
+        const Glyph& glyph = *placed.glyph;
+        const std::int32_t id = placed.moveLength != 0 ? sendTurnedGlyph(turned, glyph, scaled) : 0;
         if (id == 0) {
             flushTextRun();
             pclPending = true;
-            placeTurnedImage(glyph, x, y);
+            placeTurnedImage(glyph, placed.x, placed.y);
             continue;
         }
         if (pclPending || id != text_.selectedFontId) {
@@ -238,8 +305,21 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
             text_.currentSymbolSet = symbolSetValue(GTextString::downloadedFontEncoding);
             selectFontId(id);
         }
-        // Consecutive characters share one buffered run of cursor moves and codes.
-        formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, x, y, 1, 1);
+        // Consecutive characters share one buffered run of cursor moves and
+        // codes; the move was formatted when the run was laid out.
+        if (languageMode_ == pclMode && text_.runLength >= 0 &&
+            GPcl5eTextState::runCapacity - text_.runLength > static_cast<std::int32_t>(sizeof placed.move)) {
+            cursorXUnknown_ = 0;
+            cursorYUnknown_ = 0;
+            cursorX_ = static_cast<std::int16_t>(placed.x);
+            cursorY_ = static_cast<std::int16_t>(placed.y);
+            std::copy_n(placed.move, placed.moveLength, text_.run + text_.runLength);
+            text_.runLength += placed.moveLength;
+            text_.run[text_.runLength] = '\0';
+        } else {
+            formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, placed.x, placed.y, 1,
+                             1);
+        }
         const auto byte =
             static_cast<char>(GPcl5eTurnedFont::firstCode + glyph.slot % GPcl5eTurnedFont::codesPerFont);
         appendToRun(&byte, 1);

@@ -552,6 +552,62 @@ TEST_F(Pcl5eTextTest, TextUnderATurnedTransformPlacesGlyphsTurnedOnce)
         drvtest::pcl5e::Options::bare()));
 }
 
+TEST_F(Pcl5eTextTest, ARepeatedTurnedRunIsPlacedAnewWhenItsStartTransformOrCodesChange)
+{
+    // A run repeated on every page is laid out once; one that starts, turns
+    // about or spells otherwise is placed where a job drawing it first
+    // would place it.
+    struct Case {
+        const char* label;
+        const char* text;
+        std::int16_t x, y;
+        GPoint origin;
+        float scale;
+    };
+    const Case cases[] = {
+        {"first", "abab", -60, 10, GPoint(2550, 3300), 1.0f},
+        {"the same again", "abab", -60, 10, GPoint(2550, 3300), 1.0f},
+        {"another start across", "abab", -20, 10, GPoint(2550, 3300), 1.0f},
+        {"another start down", "abab", -20, 40, GPoint(2550, 3300), 1.0f},
+        {"another origin across", "abab", -20, 40, GPoint(2000, 3300), 1.0f},
+        {"another origin down", "abab", -20, 40, GPoint(2000, 3000), 1.0f},
+        {"other codes", "abba", -20, 40, GPoint(2000, 3000), 1.0f},
+        {"a smaller page", "abba", -20, 40, GPoint(2000, 3000), 0.5f},
+        {"the first again", "abab", -60, 10, GPoint(2550, 3300), 1.0f},
+    };
+    GBitmapFont font(1, fontInfo("Sans", 40), GFontRequest{}, nullptr);
+    const auto place = [&](Job& job, const Case& c) {
+        auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(SettingKey::graphicState));
+        if (graphic == nullptr)
+            return std::string();
+        delete graphic->removeByClassId(GClassId::GTransformAttribute);
+        graphic->append(new GTransformAttribute(45, c.origin, GScaleFactors(c.scale, c.scale)));
+        const std::size_t at = job.flushed().size();
+        EXPECT_EQ(job.play(run8(new GBitmapFont(font), c.text, c.x, c.y)), 0);
+        std::string codes;
+        std::string placed;
+        for (const CursorMove& m : placedCharacters(after(job.flushed(), at), &codes))
+            placed += std::to_string(m.x) + "," + std::to_string(m.y) + " ";
+        // The codes spelled by their first use in the run.
+        std::string spelled;
+        for (const char code : codes)
+            spelled += static_cast<char>('a' + codes.find(code));
+        return placed + spelled;
+    };
+    Job job;
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Job fresh;
+        fresh.start({{932, 1}, {202, 100}});
+        fresh.page();
+        const std::string expected = place(fresh, c);
+        ASSERT_NE(expected.find(','), std::string::npos);
+        EXPECT_EQ(place(job, c), expected);
+    }
+}
+
 TEST_F(Pcl5eTextTest, TheTextClipBoxKeepsThePageAroundAMovedOrTurnedOrigin)
 {
     Job job;
