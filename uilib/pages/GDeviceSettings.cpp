@@ -2,6 +2,7 @@
 
 #include "GFontInstallerStore.h"
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -22,8 +23,6 @@
 #include <memory>
 
 namespace {
-
-constexpr std::uint32_t kDevicesKey = 90;
 
 std::int16_t readValue(GSettingsAccessor accessor, std::uint32_t key, std::int16_t absent = 0)
 {
@@ -55,7 +54,8 @@ std::uint16_t textIdOf(const RWCString& name, const NameText* table, std::size_t
 template <typename Visit> void forEachDevice(GSettingsSession& session, Visit visit)
 {
     GObject* capabilities = session.capabilities();
-    GObject* devices = capabilities != nullptr ? capabilities->findByKey(kDevicesKey) : nullptr;
+    GObject* devices =
+        capabilities != nullptr ? capabilities->findByKey(SettingKey::paperHandlingDevices) : nullptr;
     if (devices == nullptr || devices->isComposite() == nullptr)
         return;
     std::unique_ptr<GObjectIterator> it(devices->newIterator());
@@ -245,12 +245,12 @@ void GOutputDeviceBinding::listDevices(std::vector<GDeviceEntry>& entries)
 
 RWCString GOutputDeviceBinding::device()
 {
-    return readString(session(), deviceKey);
+    return readString(session(), SettingKey::outputAccessory);
 }
 
 std::int16_t GOutputDeviceBinding::mode()
 {
-    return settingValue(modeKey);
+    return settingValue(SettingKey::deviceMode);
 }
 
 std::vector<std::uint16_t> GOutputDeviceBinding::modes()
@@ -269,13 +269,14 @@ void GOutputDeviceBinding::setDevice(const RWCString& name)
     const RWCString previous = device();
     if (!name.isNull())
         addDeviceKeys();
-    settings.setString(deviceKey, name);
+    settings.setString(SettingKey::outputAccessory, name);
     const GPaperHandlingDevice* d = findDevice(session(), name);
-    settings.setValue(modeKey, d != nullptr ? static_cast<std::int16_t>(d->selectedId()) : std::int16_t{0});
+    settings.setValue(SettingKey::deviceMode,
+                      d != nullptr ? static_cast<std::int16_t>(d->selectedId()) : std::int16_t{0});
     if (!(name == previous)) {
         settings.setValue(248, 1);
         settings.setValue(278, 0);
-        session().uiStateAccessor().setValue(binStateKey, 0);
+        session().uiStateAccessor().setValue(SettingKey::binState, 0);
         GAttribute* names = session().settingsChild314();
         if (auto* list = dynamic_cast<GAttributeComposite*>(names); list != nullptr && list->entries() > 0) {
             settings.recordChange(list);
@@ -298,10 +299,10 @@ void GOutputDeviceBinding::addDeviceKeys()
             : nullptr;
     if (group == nullptr)
         return;
-    if (settings.findStringAttribute(deviceKey) == nullptr)
-        group->append(new GStringAttribute(RWCString(), deviceKey));
-    if (settings.findValueAttribute(modeKey) == nullptr)
-        group->append(new GValueAttribute(0, modeKey));
+    if (settings.findStringAttribute(SettingKey::outputAccessory) == nullptr)
+        group->append(new GStringAttribute(RWCString(), SettingKey::outputAccessory));
+    if (settings.findValueAttribute(SettingKey::deviceMode) == nullptr)
+        group->append(new GValueAttribute(0, SettingKey::deviceMode));
 }
 
 void GOutputDeviceBinding::setMode(std::uint16_t id)
@@ -312,9 +313,9 @@ void GOutputDeviceBinding::setMode(std::uint16_t id)
     GSettingsAccessor settings = session().settingsAccessor();
     if (static_cast<std::int16_t>(id) != mode()) {
         settings.setValue(248, 1);
-        session().uiStateAccessor().setValue(binStateKey, 0);
+        session().uiStateAccessor().setValue(SettingKey::binState, 0);
     }
-    settings.setValue(modeKey, static_cast<std::int16_t>(id));
+    settings.setValue(SettingKey::deviceMode, static_cast<std::int16_t>(id));
     session().settingsToConfiguration();
 }
 
@@ -366,8 +367,8 @@ void GOutputDeviceControl::selectDevice()
 void GOutputDeviceControl::load(bool force)
 {
     GSettingsAccessor settings = binding()->session().settingsAccessor();
-    if (!force && !settings.isChanged(GOutputDeviceBinding::deviceKey) &&
-        !settings.isChanged(GOutputDeviceBinding::modeKey))
+    if (!force && !settings.isChanged(SettingKey::outputAccessory) &&
+        !settings.isChanged(SettingKey::deviceMode))
         return;
     selectDevice();
     fillModes();
@@ -441,19 +442,19 @@ void GInputAccessoryBinding::listAccessories(std::vector<GDeviceEntry>& entries)
 
 RWCString GInputAccessoryBinding::accessory()
 {
-    return readString(session(), accessoryKey);
+    return readString(session(), SettingKey::inputAccessory);
 }
 
 bool GInputAccessoryBinding::isChanged()
 {
-    return session().settingsAccessor().isChanged(accessoryKey);
+    return session().settingsAccessor().isChanged(SettingKey::inputAccessory);
 }
 
 void GInputAccessoryBinding::setAccessory(const RWCString& name)
 {
     GSettingsAccessor settings = session().settingsAccessor();
     const RWCString previous = accessory();
-    settings.setString(accessoryKey, name);
+    settings.setString(SettingKey::inputAccessory, name);
     if (!(name == previous)) {
         settings.setValue(264, 0);
         settings.setValue(258, 19);
@@ -639,7 +640,7 @@ bool GValue292Binding::setValue(std::int16_t value)
 
 std::int16_t GInputAccessoryCodeBinding::value()
 {
-    const RWCString name = readString(session(), GInputAccessoryBinding::accessoryKey);
+    const RWCString name = readString(session(), SettingKey::inputAccessory);
     if (name == RWCString("R6103"))
         return 4;
     if (name == RWCString("R6102"))
@@ -651,15 +652,15 @@ bool GInputAccessoryCodeBinding::setValue(std::int16_t code)
 {
     GSettingsAccessor settings = session().settingsAccessor();
     if (code == 2 || code == 4) {
-        settings.setString(GInputAccessoryBinding::accessoryKey, RWCString(code == 4 ? "R6103" : "R6102"));
-        return session().uiStateAccessor().setValue(codeKey, code);
+        settings.setString(SettingKey::inputAccessory, RWCString(code == 4 ? "R6103" : "R6102"));
+        return session().uiStateAccessor().setValue(SettingKey::deviceCodeState, code);
     }
-    return settings.setString(GInputAccessoryBinding::accessoryKey, RWCString());
+    return settings.setString(SettingKey::inputAccessory, RWCString());
 }
 
 void GInputAccessoryCodeControl::init()
 {
-    binding()->session().uiStateAccessor().setValue(GInputAccessoryCodeBinding::codeKey, 4);
+    binding()->session().uiStateAccessor().setValue(SettingKey::deviceCodeState, 4);
 }
 
 void GInputAccessoryCodeControl::store()

@@ -184,10 +184,6 @@ struct GDeviceEntry {
 
 class GOutputDeviceBinding : public GOptionBinding {
 public:
-    static constexpr std::uint32_t deviceKey = 316;
-    static constexpr std::uint32_t modeKey = 213;
-    static constexpr std::uint32_t binStateKey = 0x4000005a;
-
     explicit GOutputDeviceBinding(GSettingsSession& session) : GOptionBinding(session) {}
 
     void listDevices(std::vector<GDeviceEntry>& entries);
@@ -231,8 +227,6 @@ private:
 
 class GInputAccessoryBinding : public GOptionBinding {
 public:
-    static constexpr std::uint32_t accessoryKey = 315;
-
     explicit GInputAccessoryBinding(GSettingsSession& session) : GOptionBinding(session) {}
 
     void listAccessories(std::vector<GDeviceEntry>& entries);
@@ -325,7 +319,6 @@ public:
 /// The input accessory as a code: "R6103" 4, "R6102" 2, else 0.
 class GInputAccessoryCodeBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t codeKey = 0x40000058;
     explicit GInputAccessoryCodeBinding(GSettingsSession& session) : GValueBinding(session, 315) {}
     std::int16_t value() override;
     bool setValue(std::int16_t code) override;

@@ -1,6 +1,7 @@
 #include "GExportedOptions.h"
 
 #include "GPaperSize.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -22,7 +23,7 @@ bool GPaperLinkedValueBinding::setValue(std::int16_t value)
         GPaperSizeBinding paper(session());
         if (paper.isOutsideLimits(0)) {
             GSettingsAccessor settings = session().settingsAccessor();
-            settings.setValue(GPaperSizeBinding::paperSizeKey, session().defaultPaperSize());
+            settings.setValue(SettingKey::paperSize, session().defaultPaperSize());
             settings.setValue(GSettingsAccessor::outputPaperKey, 0);
         }
     }
@@ -42,7 +43,7 @@ GGroupValueBinding::~GGroupValueBinding() = default;
 bool GGroupValueBinding::groupAccessor(GSettingsAccessor& accessor)
 {
     accessor = session().settingsAccessor();
-    return groupKey_ == rootGroupKey || accessor.enterGroup(groupKey_);
+    return groupKey_ == SettingKey::jobGroup || accessor.enterGroup(groupKey_);
 }
 
 std::int16_t GGroupValueBinding::value()
@@ -156,7 +157,7 @@ std::int16_t GPageSideModeBinding::value()
 {
     const std::int16_t duplex = GValueBinding::value();
     const bool up = isUpright();
-    const bool flipped = settingValue(flipKey) != 0;
+    const bool flipped = settingValue(SettingKey::flipPages) != 0;
     if (duplex == 1)
         return flipped ? (up ? 4 : 3) : (up ? 2 : 1);
     if (duplex == 2)
@@ -169,34 +170,34 @@ bool GPageSideModeBinding::setValue(std::int16_t value)
     GSettingsAccessor settings = session().settingsAccessor();
     if (value == 0) {
         booklet_.setValue(0);
-        settings.setValue(flipKey, 0);
+        settings.setValue(SettingKey::flipPages, 0);
         return GValueBinding::setValue(0);
     }
     if (value < 1 || value > 4)
         return GValueBinding::setValue(value);
     const std::int16_t flip = value >= 3 ? 1 : 0;
-    settings.setValue(flipKey, flip);
+    settings.setValue(SettingKey::flipPages, flip);
     const bool portrait = settingValue(GSettingsAccessor::orientationKey) == 0;
     const std::int16_t duplex = (value == 1 || value == 3) ? (portrait ? 2 : 1) : (portrait ? 1 : 2);
     const bool written = GValueBinding::setValue(duplex);
-    settings.setValue(binKey, flip == 1 ? 2 : 1);
+    settings.setValue(SettingKey::outputBin, flip == 1 ? 2 : 1);
     return written;
 }
 
 bool GPageSideModeBinding::isChanged()
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    return settings.isChanged(duplexKey) || settings.isChanged(GBookletBinding::modeKey);
+    return settings.isChanged(SettingKey::duplex) || settings.isChanged(SettingKey::booklet);
 }
 
 std::int16_t GPageSideModeBinding::state()
 {
     std::int16_t manual = 0;
-    session().capabilitiesAccessor().getValue(manualDuplexKey, manual);
+    session().capabilitiesAccessor().getValue(SettingKey::manualDuplex, manual);
     if (manual == 0)
         return 2;
     std::int16_t shown = 0;
-    session().uiStateAccessor().getValue(stateKey, shown);
+    session().uiStateAccessor().getValue(SettingKey::exportedOptionsState, shown);
     return shown;
 }
 

@@ -7,6 +7,7 @@
 #include "GOptionFamilies.h"
 #include "GPageLayout.h"
 
+#include "GSettingKeys.h"
 #include "RWCString.h"
 
 #include <cstdint>
@@ -73,8 +74,6 @@ public:
 /// capabilities' association list `listKey` naming its choices.
 class GGroupValueBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t rootGroupKey = 364;
-
     GGroupValueBinding(GSettingsSession& session, std::uint32_t listKey, std::uint32_t groupKey,
                        std::uint32_t valueKey);
     ~GGroupValueBinding() override;
@@ -135,13 +134,10 @@ public:
 /// into 1 to 4; 0 is one-sided. Hidden without manual duplex (245).
 class GPageSideModeBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t duplexKey = 253;
-    static constexpr std::uint32_t manualDuplexKey = 245;
-    static constexpr std::uint32_t binKey = 248;
-    static constexpr std::uint32_t flipKey = 905;
-    static constexpr std::uint32_t stateKey = 0x4000001F;
-
-    explicit GPageSideModeBinding(GSettingsSession& session) : GValueBinding(session, duplexKey), booklet_(session) {}
+    explicit GPageSideModeBinding(GSettingsSession& session)
+        : GValueBinding(session, SettingKey::duplex), booklet_(session)
+    {
+    }
 
     std::int16_t value() override;
     bool setValue(std::int16_t value) override;

@@ -1,5 +1,6 @@
 #include "GFinishingPreview.h"
 
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 
@@ -19,15 +20,15 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 
 bool GFinishingPreviewSource::isChanged()
 {
-    return GLayoutPreviewSource::isChanged() || session().wasChanged(stapleOptionKey, nullptr);
+    return GLayoutPreviewSource::isChanged() || session().wasChanged(SettingKey::stapleOption, nullptr);
 }
 
 std::int16_t GFinishingPreviewSource::staplingStyle()
 {
     RWCString accessory;
-    session().settingsAccessor().getString(outputAccessoryKey, accessory);
+    session().settingsAccessor().getString(SettingKey::outputAccessory, accessory);
     if (accessory == stapler)
-        return settingValue(stapleOptionKey);
+        return settingValue(SettingKey::stapleOption);
     if (accessory == mailboxAccessory)
         return -4;
     if (accessory == cornerStapler)

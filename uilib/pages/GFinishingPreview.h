@@ -10,7 +10,6 @@
 
 class GFinishingPreviewSource : public GLayoutPreviewSource {
 public:
-    static constexpr std::uint32_t stapleOptionKey = 289;
     static constexpr const char* stapler = "R6218";
     static constexpr const char* cornerStapler = "R6217";
 

@@ -1,5 +1,6 @@
 #include "GJobIdentification.h"
 
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -67,14 +68,15 @@ bool filterPin(RWWString& text, bool pad)
 std::int16_t GJobStorageBinding::state()
 {
     std::int16_t value = 0;
-    session().uiStateAccessor().getValue(stateKey, value);
+    session().uiStateAccessor().getValue(SettingKey::jobIdentificationState, value);
     return value;
 }
 
 bool GJobIdentificationBinding::isChanged()
 {
     const GSettingsAccessor settings = session().settingsAccessor();
-    return settings.isChanged(modeKey) || settings.isChanged(pinKey) || settings.isChanged(jobNameKey);
+    return settings.isChanged(SettingKey::jobHold) || settings.isChanged(SettingKey::holdKey) ||
+           settings.isChanged(SettingKey::holdJobName);
 }
 
 // ---- GJobIdentificationControl --------------------------------------------------------------
@@ -135,12 +137,12 @@ bool GJobIdentificationControl::filterPin(RWWString& text, bool pad)
 void GJobIdentificationControl::fillDefaults()
 {
     GSettingsAccessor settings = binding()->session().settingsAccessor();
-    if (wide(GJobIdentificationBinding::jobNameKey).isNull()) {
+    if (wide(SettingKey::holdJobName).isNull()) {
         RWWString name;
         filterJobName(name, true);
-        settings.setWideString(GJobIdentificationBinding::jobNameKey, name);
+        settings.setWideString(SettingKey::holdJobName, name);
     }
-    if (wide(GJobIdentificationBinding::userNameKey).isNull()) {
+    if (wide(SettingKey::userName).isNull()) {
         std::array<char16_t, 17> buffer{};
         DWORD size = static_cast<DWORD>(buffer.size());
         // A name that does not fit leaves the buffer empty: the default name.
@@ -149,15 +151,15 @@ void GJobIdentificationControl::fillDefaults()
         buffer.back() = 0;
         RWWString name(buffer.data());
         filterUserName(name, true);
-        settings.setWideString(GJobIdentificationBinding::userNameKey, name);
+        settings.setWideString(SettingKey::userName, name);
     }
-    if (wide(GJobIdentificationBinding::pinKey).isNull())
-        settings.setWideString(GJobIdentificationBinding::pinKey, RWWString(u"0000"));
+    if (wide(SettingKey::holdKey).isNull())
+        settings.setWideString(SettingKey::holdKey, RWWString(u"0000"));
 }
 
 void GJobIdentificationControl::init()
 {
-    if (value(GJobIdentificationBinding::modeKey) != 0)
+    if (value(SettingKey::jobHold) != 0)
         fillDefaults();
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
@@ -166,7 +168,7 @@ void GJobIdentificationControl::load(bool force)
 {
     if (!force && !idBinding().isChanged())
         return;
-    const std::int16_t m = value(GJobIdentificationBinding::modeKey);
+    const std::int16_t m = value(SettingKey::jobHold);
     const bool b = value(239) == 1;
     HWND__* dialog = window();
     const int radios[] = {kModeOff, kPublic, kProof, kStored, kPrivateHold};
@@ -184,7 +186,7 @@ void GJobIdentificationControl::load(bool force)
     case 3:
         if (b) {
             checked = kStored;
-            pinFields = value(GJobIdentificationBinding::privateKey) != 0;
+            pinFields = value(SettingKey::privateHold) != 0;
             privateBox = true;
         }
         break;
@@ -214,9 +216,9 @@ void GJobIdentificationControl::load(bool force)
 
     if (m != 0)
         fillDefaults();
-    setItemText(kUserName, wide(GJobIdentificationBinding::userNameKey));
-    setItemText(kJobName, wide(GJobIdentificationBinding::jobNameKey));
-    setItemText(kPin, wide(GJobIdentificationBinding::pinKey));
+    setItemText(kUserName, wide(SettingKey::userName));
+    setItemText(kJobName, wide(SettingKey::holdJobName));
+    setItemText(kPin, wide(SettingKey::holdKey));
 
     for (int n : {kJobName, kUserName, 12, 16, 13, 14, 15})
         enableItem(n, m != 0);
@@ -225,7 +227,7 @@ void GJobIdentificationControl::load(bool force)
     enableItem(kStored, b);
     enableItem(kPrivate, privateBox);
     CheckDlgButton(dialog, controlId(kPrivate),
-                   value(GJobIdentificationBinding::privateKey) != 0 ? BST_CHECKED : BST_UNCHECKED);
+                   value(SettingKey::privateHold) != 0 ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void GJobIdentificationControl::store()
@@ -233,25 +235,25 @@ void GJobIdentificationControl::store()
     HWND__* dialog = window();
     const std::pair<int, std::int16_t> radios[] = {{kModeOff, 0}, {kPublic, 1}, {kProof, 2}, {kStored, 3},
                                                    {kPrivateHold, 4}};
-    std::int16_t mode = value(GJobIdentificationBinding::modeKey);
+    std::int16_t mode = value(SettingKey::jobHold);
     for (const auto& [n, m] : radios)
         if (IsDlgButtonChecked(dialog, controlId(n)) == BST_CHECKED) {
             mode = m;
             break;
         }
     GSettingsAccessor settings = binding()->session().settingsAccessor();
-    settings.setValue(GJobIdentificationBinding::privateKey,
+    settings.setValue(SettingKey::privateHold,
                       IsDlgButtonChecked(dialog, controlId(kPrivate)) == BST_CHECKED ? 1 : 0);
     idBinding().setValue(mode);
     RWWString user = itemText(kUserName);
     filterUserName(user, true);
-    settings.setWideString(GJobIdentificationBinding::userNameKey, user);
+    settings.setWideString(SettingKey::userName, user);
     RWWString job = itemText(kJobName);
     filterJobName(job, true);
-    settings.setWideString(GJobIdentificationBinding::jobNameKey, job);
+    settings.setWideString(SettingKey::holdJobName, job);
     RWWString pin = itemText(kPin);
     filterPin(pin, true);
-    settings.setWideString(GJobIdentificationBinding::pinKey, pin);
+    settings.setWideString(SettingKey::holdKey, pin);
 }
 
 void GJobIdentificationControl::updateState()

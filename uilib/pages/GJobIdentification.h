@@ -8,6 +8,7 @@
 #include "GOptionBinding.h"
 #include "GOptionControl.h"
 
+#include "GSettingKeys.h"
 #include "RWWString.h"
 
 #include <cstdint>
@@ -22,20 +23,16 @@ bool filterPin(RWWString& text, bool pad);
 
 class GJobStorageBinding : public GOptionBinding {
 public:
-    static constexpr std::uint32_t stateKey = 0x40000074;
     explicit GJobStorageBinding(GSettingsSession& session) : GOptionBinding(session) {}
     std::int16_t state() override;
 };
 
 class GJobIdentificationBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t modeKey = 287;
-    static constexpr std::uint32_t jobNameKey = 282;
-    static constexpr std::uint32_t pinKey = 284;
-    static constexpr std::uint32_t privateKey = 290;
-    static constexpr std::uint32_t userNameKey = 440;
-
-    explicit GJobIdentificationBinding(GSettingsSession& session) : GValueBinding(session, modeKey) {}
+    explicit GJobIdentificationBinding(GSettingsSession& session)
+        : GValueBinding(session, SettingKey::jobHold)
+    {
+    }
     bool isChanged() override;
 };
 

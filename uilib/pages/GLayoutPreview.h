@@ -51,8 +51,6 @@ struct GPreviewWatermark {
 
 class GLayoutPreviewSource : public GOptionBinding {
 public:
-    static constexpr std::uint32_t outputAccessoryKey = 316;
-    static constexpr std::uint32_t outputBinKey = 248;
     /// The output accessory whose bin 4 is separated by a line.
     static constexpr const char* mailboxAccessory = "TRV-60";
 

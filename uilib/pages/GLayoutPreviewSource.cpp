@@ -4,6 +4,7 @@
 #include "GOrientationCopies.h"
 #include "GPageLayout.h"
 #include "GPaperSize.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -29,8 +30,8 @@ constexpr std::uint32_t kDuplexUnitKeys[] = {245, 308};
 
 // The values the drawing reads through settingValue: most printers lack
 // several, and each absent one walked the whole settings tree.
-constexpr std::uint32_t kReadKeys[] = {252, 576, 575, 278, 612, 382, 270, 271, GPaperSizeBinding::paperSizeKey,
-                                       245, 308, 269, 279, 280, GLayoutPreviewSource::outputBinKey};
+constexpr std::uint32_t kReadKeys[] = {252, 576, 575, 278, 612, 382, 270, 271, SettingKey::paperSize,
+                                       245, 308, 269, 279, 280, SettingKey::outputBin};
 
 constexpr std::uint32_t kLastReadKey = *std::max_element(std::begin(kReadKeys), std::end(kReadKeys));
 
@@ -155,7 +156,7 @@ GPreviewSize GLayoutPreviewSource::paperSize(std::int16_t paperId)
 
 GPreviewSize GLayoutPreviewSource::documentPaperSize()
 {
-    return paperSize(settingValue(GPaperSizeBinding::paperSizeKey));
+    return paperSize(settingValue(SettingKey::paperSize));
 }
 
 GPreviewSize GLayoutPreviewSource::outputPaperSize()
@@ -210,9 +211,9 @@ bool GLayoutPreviewSource::greyscale()
     // Settings without the mode print grey: where the printer has the
     // colour setting because colour must be asked for, and where it has
     // none because it prints no colour at all.
-    if (session().settingsAccessor().findValueAttribute(GColourModeBinding::modeKey) == nullptr)
+    if (session().settingsAccessor().findValueAttribute(SettingKey::colourMode) == nullptr)
         return true;
-    const std::int16_t mode = settingValue(GColourModeBinding::modeKey);
+    const std::int16_t mode = settingValue(SettingKey::colourMode);
     return mode == 1 || mode == 3;
 }
 
@@ -258,7 +259,7 @@ bool GLayoutPreviewSource::fitToOutputPaper()
 
 bool GLayoutPreviewSource::envelope()
 {
-    const std::int16_t paper = settingValue(GPaperSizeBinding::paperSizeKey);
+    const std::int16_t paper = settingValue(SettingKey::paperSize);
     return (paper >= 8 && paper <= 16) || paper == 50 || paper == 52;
 }
 
@@ -282,19 +283,19 @@ std::int16_t GLayoutPreviewSource::pageOrder()
 
 std::int16_t GLayoutPreviewSource::bookletMode()
 {
-    return settingValue(GBookletBinding::modeKey);
+    return settingValue(SettingKey::booklet);
 }
 
 std::int16_t GLayoutPreviewSource::bookletPaperId()
 {
-    return bookletMode() != 0 ? settingValue(GBookletBinding::paperKey) : std::int16_t{0};
+    return bookletMode() != 0 ? settingValue(SettingKey::bookletPaper) : std::int16_t{0};
 }
 
 bool GLayoutPreviewSource::mailboxSeparator()
 {
     RWCString accessory;
-    session().settingsAccessor().getString(outputAccessoryKey, accessory);
-    return accessory == mailboxAccessory && settingValue(outputBinKey) == 4;
+    session().settingsAccessor().getString(SettingKey::outputAccessory, accessory);
+    return accessory == mailboxAccessory && settingValue(SettingKey::outputBin) == 4;
 }
 
 void GLayoutPreviewSource::caption(RWWString& text)

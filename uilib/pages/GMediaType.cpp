@@ -1,6 +1,7 @@
 #include "GMediaType.h"
 
 #include "GPaperSource.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr std::int16_t kAny = firstStandardMediaType;
 constexpr std::int16_t kLastStandard = lastStandardMediaType;
-constexpr std::uint32_t kAlternateKey = 264;
-constexpr std::uint32_t kUserNamesKey = 701;
 
 std::int16_t read(GSettingsSession& session, std::uint32_t key)
 {
@@ -33,13 +32,13 @@ std::int16_t read(GSettingsSession& session, std::uint32_t key)
 std::int16_t GMediaTypeBinding::section()
 {
     std::int16_t value = 0;
-    session().uiStateAccessor().getValue(paperSectionKey, value);
+    session().uiStateAccessor().getValue(SettingKey::paperSectionState, value);
     return value;
 }
 
 std::int16_t GMediaTypeBinding::state()
 {
-    const std::int16_t imposed = read(session(), imposedKey);
+    const std::int16_t imposed = read(session(), SettingKey::lastSourceChoice);
     if (imposed >= kAny && imposed <= 11132) {
         const char* name = "Plain";
         switch (imposed) {
@@ -71,7 +70,8 @@ std::int16_t GMediaTypeBinding::state()
 RWCString GMediaTypeBinding::currentName()
 {
     RWCString name;
-    session().settingsAccessor().getString(section() != 0 ? otherPagesKey : firstPagesKey, name);
+    session().settingsAccessor().getString(
+        section() != 0 ? SettingKey::laterPagesMediaType : SettingKey::firstPagesMediaType, name);
     const std::int16_t id = mediaTypeId(name);
     if (id >= kAny && id <= kLastStandard) {
         RWWString shown;
@@ -86,20 +86,22 @@ void GMediaTypeBinding::setMediaType(const RWCString& text, std::int16_t id)
     const RWCString name = mediaTypeStoredName(id, text);
     GSettingsAccessor settings = session().settingsAccessor();
     if (section() == 0) {
-        settings.setString(firstPagesKey, name);
-        if (read(session(), kAlternateKey) == 0)
-            settings.setString(otherPagesKey, name);
+        settings.setString(SettingKey::firstPagesMediaType, name);
+        if (read(session(), SettingKey::useLaterPaperSource) == 0)
+            settings.setString(SettingKey::laterPagesMediaType, name);
     } else {
-        settings.setString(otherPagesKey, name);
+        settings.setString(SettingKey::laterPagesMediaType, name);
     }
 }
 
 bool GMediaTypeBinding::needsReload()
 {
     GSettingsSession& s = session();
-    if (s.wasChanged(paperSectionKey, nullptr) || s.wasChanged(firstPagesKey, nullptr) ||
-        s.wasChanged(otherPagesKey, nullptr) || s.wasChanged(kAlternateKey, nullptr) ||
-        s.wasChanged(kUserNamesKey, nullptr))
+    if (s.wasChanged(SettingKey::paperSectionState, nullptr) ||
+        s.wasChanged(SettingKey::firstPagesMediaType, nullptr) ||
+        s.wasChanged(SettingKey::laterPagesMediaType, nullptr) ||
+        s.wasChanged(SettingKey::useLaterPaperSource, nullptr) ||
+        s.wasChanged(SettingKey::userMediaTypes, nullptr))
         return true;
     return hasAssignments() && s.wasChanged(260, nullptr);
 }

@@ -18,9 +18,6 @@ bool userMediaTypeName(GSettingsSession& session, int index, RWCString& name);
 
 class GMediaTypeBinding : public GOptionBinding {
 public:
-    static constexpr std::uint32_t firstPagesKey = 261;
-    static constexpr std::uint32_t otherPagesKey = 262;
-    static constexpr std::uint32_t imposedKey = 923;
     static constexpr std::int16_t firstUserId = 11133;
     static constexpr int userTypesOffered = 5;
 

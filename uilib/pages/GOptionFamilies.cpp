@@ -2,6 +2,7 @@
 
 #include "GNumberField.h"
 
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 
 #include "GAttributeComposite.h"
@@ -104,7 +105,7 @@ std::int16_t GColourModeBinding::state()
 
 bool GColourModeBinding::colour()
 {
-    return session().settingsAccessor().findValueAttribute(modeKey) != nullptr && value() == 0;
+    return session().settingsAccessor().findValueAttribute(SettingKey::colourMode) != nullptr && value() == 0;
 }
 
 std::int16_t GColourModeBinding::greyValue()
@@ -117,7 +118,7 @@ std::int16_t GColourModeBinding::greyValue()
 bool GColourModeBinding::setValue(std::int16_t value)
 {
     // Absent reads as grey.
-    if (state() == 2 || !ensurePageSetupValue(session(), modeKey, greyValue()))
+    if (state() == 2 || !ensurePageSetupValue(session(), SettingKey::colourMode, greyValue()))
         return false;
     return GValueBinding::setValue(value);
 }
@@ -125,7 +126,7 @@ bool GColourModeBinding::setValue(std::int16_t value)
 bool GStaplingBinding::setValue(std::int16_t value)
 {
     // Off needs no key: absent reads as off.
-    if (value != 0 && !ensurePageSetupValue(session(), staplingKey, 0))
+    if (value != 0 && !ensurePageSetupValue(session(), SettingKey::stapling, 0))
         return false;
     return GValueBinding::setValue(value);
 }

@@ -9,6 +9,7 @@
 #include "GListControls.h"
 #include "GOptionBinding.h"
 #include "GOptionControl.h"
+#include "GSettingKeys.h"
 #include "GValueList.h"
 
 #include <cstdint>
@@ -75,8 +76,7 @@ public:
 /// the page setup group.
 class GColourModeBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t modeKey = 296;
-    explicit GColourModeBinding(GSettingsSession& session) : GValueBinding(session, modeKey) {}
+    explicit GColourModeBinding(GSettingsSession& session) : GValueBinding(session, SettingKey::colourMode) {}
     std::int16_t state() override;
     bool setValue(std::int16_t value) override;
     bool colour();
@@ -102,9 +102,8 @@ public:
 /// on adds it to the page setup group, as absent it reads as off.
 class GStaplingBinding : public GUiStateValueBinding {
 public:
-    static constexpr std::uint32_t staplingKey = 278;
     explicit GStaplingBinding(GSettingsSession& session)
-        : GUiStateValueBinding(session, staplingKey, 0x4000003A)
+        : GUiStateValueBinding(session, SettingKey::stapling, 0x4000003A)
     {
     }
     bool setValue(std::int16_t value) override;

@@ -1,5 +1,6 @@
 #include "GOutputBin.h"
 
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -70,22 +71,23 @@ bool isStackingAccessory(const RWCString& name)
 bool GOutputBinBinding::isChanged()
 {
     const GSettingsAccessor settings = session().settingsAccessor();
-    return settings.isChanged(binKey) || settings.isChanged(accessoryKey) || settings.isChanged(modeKey);
+    return settings.isChanged(SettingKey::outputBin) || settings.isChanged(SettingKey::outputAccessory) ||
+           settings.isChanged(SettingKey::deviceMode);
 }
 
 RWCString GOutputBinBinding::accessory()
 {
-    return readString(session(), accessoryKey);
+    return readString(session(), SettingKey::outputAccessory);
 }
 
 RWCString GOutputBinBinding::processing()
 {
-    return readString(session(), processingKey);
+    return readString(session(), SettingKey::pjlText);
 }
 
 void GOutputBinBinding::setProcessing(const RWCString& text)
 {
-    session().settingsAccessor().setString(processingKey, text);
+    session().settingsAccessor().setString(SettingKey::pjlText, text);
 }
 
 bool GOutputBinBinding::binValue(std::int16_t binId, const RWCString& accessory, std::int16_t& value)
@@ -139,11 +141,12 @@ void GOutputBinBinding::listBins(std::vector<std::int16_t>& values, std::vector<
     values.clear();
     names.clear();
     GObject* capabilities = session().capabilities();
-    GObject* devices = capabilities != nullptr ? capabilities->findByKey(devicesKey) : nullptr;
+    GObject* devices =
+        capabilities != nullptr ? capabilities->findByKey(SettingKey::paperHandlingDevices) : nullptr;
     if (devices == nullptr || devices->isComposite() == nullptr)
         return;
     const RWCString named = accessory();
-    const std::int16_t mode = readValue(session(), modeKey);
+    const std::int16_t mode = readValue(session(), SettingKey::deviceMode);
     const std::vector<RWCString> userNames = stringChildren(session().settingsChild314());
     std::size_t inserted = 0;
     std::unique_ptr<GObjectIterator> device(devices->newIterator());
@@ -300,7 +303,7 @@ std::int16_t GStapleOptionsButtonBinding::accessoryCode()
                                               {"GRANDBIN OUTPUT UNIT", 5}, {"TALLMERE 500", 6},
                                               {"TALLMERE 700", 7}, {"R6218", 8},
                                               {"R6211", 9}};
-    return codeOf(readString(session(), GOutputBinBinding::accessoryKey), table, std::size(table));
+    return codeOf(readString(session(), SettingKey::outputAccessory), table, std::size(table));
 }
 
 std::int16_t GBinderOptionsButtonBinding::accessoryCode()
@@ -308,7 +311,7 @@ std::int16_t GBinderOptionsButtonBinding::accessoryCode()
     static constexpr AccessoryCode table[] = {{"R6219", 10}, {"R6213", 2}, {"R6215", 3},
                                               {"TRV-60", 4}, {"GRANDBIN OUTPUT UNIT", 5},
                                               {"TALLMERE 500", 6}, {"TALLMERE 700", 7}};
-    return codeOf(readString(session(), GOutputBinBinding::accessoryKey), table, std::size(table));
+    return codeOf(readString(session(), SettingKey::outputAccessory), table, std::size(table));
 }
 
 GStapleOptionsButton::GStapleOptionsButton(GStapleOptionsButtonBinding* binding, GSubDialog* subDialog,

@@ -8,6 +8,7 @@
 #include "GOptionBinding.h"
 #include "GOptionControl.h"
 
+#include "GSettingKeys.h"
 #include "RWCString.h"
 #include "RWWString.h"
 
@@ -23,14 +24,7 @@ bool isStackingAccessory(const RWCString& name);
 
 class GOutputBinBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t binKey = 248;
-    static constexpr std::uint32_t modeKey = 213;
-    static constexpr std::uint32_t processingKey = 240;
-    static constexpr std::uint32_t binNamesKey = 314;
-    static constexpr std::uint32_t accessoryKey = 316;
-    static constexpr std::uint32_t devicesKey = 90;
-
-    explicit GOutputBinBinding(GSettingsSession& session) : GValueBinding(session, binKey) {}
+    explicit GOutputBinBinding(GSettingsSession& session) : GValueBinding(session, SettingKey::outputBin) {}
 
     bool isChanged() override;
 

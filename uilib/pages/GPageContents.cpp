@@ -24,6 +24,7 @@
 #include "GQuicksetControl.h"
 #include "GScaleOutputPaper.h"
 #include "GSectionTab.h"
+#include "GSettingKeys.h"
 #include "GTrayMediaType.h"
 #include "GWatermarkControls.h"
 
@@ -38,9 +39,6 @@ constexpr std::uint16_t page = onPage;
 
 // The rows every document page ends with. The Quickset rows are repeated in
 // each table rather than shared so that each table reads whole.
-constexpr std::uint32_t accessState = 0x40000049;
-constexpr std::uint32_t accessMessage = 0x4000004A;
-
 constexpr Row kPage3000[] = {
     {page, M::itemPlacement, {{3010, none}, {3030, none}}},
     {page, M::checkPair, {{3011, 302}, {3012, 303}}},
@@ -78,7 +76,7 @@ constexpr Row kPage3000[] = {
     {page, M::aboutButton, {{11525, none}}},
     {page, M::finishingPreview, {{1070, 901}}},
     {page, M::quickset, {{1011, 902}, {1012, 903}}},
-    {page, M::indicator, {{1013, none}}, 0, accessState, accessMessage, 1},
+    {page, M::indicator, {{1013, none}}, 0, SettingKey::accessState, SettingKey::accessMessage, 1},
     // Last, so that the rows before keep their order.
     {page, M::colourMode, {{3042, none}, {3043, none}}},
 };
@@ -91,7 +89,7 @@ constexpr Row kPage6000[] = {
     {page, M::indicator, {{6026, none}}, 0, 0x40000031, 0x40000032},
     {page, M::watermarkMode, {{6012, 503}}},
     {page, M::watermarkSelection, {{6011, 501}}},
-    {page, M::indicator, {{6014, none}}, 0, accessState, accessMessage, 0},
+    {page, M::indicator, {{6014, none}}, 0, SettingKey::accessState, SettingKey::accessMessage, 0},
     {5000, M::watermarkFont, {{5012, 515}, {5014, 516}, {5019, 517}, {5027, 523}}},
     {5000, M::watermarkList, {{5002, 510}, {5003, 511}, {5004, 512}, {5006, 521}}},
     {5000, M::watermarkSize, {{5016, 518}, {5017, 518}}},
@@ -102,7 +100,7 @@ constexpr Row kPage6000[] = {
     {page, M::aboutButton, {{11525, none}}},
     {page, M::finishingPreview, {{1070, 901}}},
     {page, M::quickset, {{1011, 902}, {1012, 903}}},
-    {page, M::indicator, {{1013, none}}, 0, accessState, accessMessage, 1},
+    {page, M::indicator, {{1013, none}}, 0, SettingKey::accessState, SettingKey::accessMessage, 1},
 };
 
 constexpr Row kPage2000[] = {
@@ -121,11 +119,11 @@ constexpr Row kPage2000[] = {
     {page, M::mediaType, {{2018, 203}}},
     {page, M::paperSource, {{2020, 205}}},
     {page, M::sourcePicture, {{2021, 210}}},
-    {page, M::indicator, {{2025, none}}, 0, accessState, accessMessage, 1},
+    {page, M::indicator, {{2025, none}}, 0, SettingKey::accessState, SettingKey::accessMessage, 1},
     {page, M::aboutButton, {{11525, none}}},
     {page, M::finishingPreview, {{1070, 901}}},
     {page, M::quickset, {{1011, 902}, {1012, 903}}},
-    {page, M::indicator, {{1013, none}}, 0, accessState, accessMessage, 1},
+    {page, M::indicator, {{1013, none}}, 0, SettingKey::accessState, SettingKey::accessMessage, 1},
 };
 
 constexpr Row kPage4000[] = {
@@ -139,7 +137,7 @@ constexpr Row kPage4000[] = {
     {page, M::aboutButton, {{11525, none}}},
     {page, M::finishingPreview, {{1070, 901}}},
     {page, M::quickset, {{1011, 902}, {1012, 903}}},
-    {page, M::indicator, {{1013, none}}, 0, accessState, accessMessage, 1},
+    {page, M::indicator, {{1013, none}}, 0, SettingKey::accessState, SettingKey::accessMessage, 1},
 };
 
 constexpr Row kPage6500[] = {
@@ -151,7 +149,7 @@ constexpr Row kPage6500[] = {
     {page, M::aboutButton, {{11525, none}}},
     {page, M::finishingPreview, {{1070, 901}}},
     {page, M::quickset, {{1011, 902}, {1012, 903}}},
-    {page, M::indicator, {{1013, none}}, 0, accessState, accessMessage, 1},
+    {page, M::indicator, {{1013, none}}, 0, SettingKey::accessState, SettingKey::accessMessage, 1},
 };
 
 constexpr Row kPage1000[] = {
@@ -161,7 +159,7 @@ constexpr Row kPage1000[] = {
     {page, M::aboutButton, {{11525, none}}},
     {page, M::finishingPreview, {{1070, 901}}},
     {page, M::quickset, {{1011, 902}, {1012, 903}}},
-    {page, M::indicator, {{1013, none}}, 0, accessState, accessMessage, 1},
+    {page, M::indicator, {{1013, none}}, 0, SettingKey::accessState, SettingKey::accessMessage, 1},
 };
 
 constexpr Row kPage12000[] = {

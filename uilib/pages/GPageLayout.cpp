@@ -4,6 +4,7 @@
 #include "GBookletRule.h"
 #include "GDuplexRule.h"
 #include "GFinishingRule.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GStringIdTables.h"
@@ -75,7 +76,7 @@ int pageOrderLimit()
 std::int16_t GPagesPerSheetBinding::groupValue(std::uint32_t key, std::int16_t fallback)
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    if (!settings.enterGroup(groupKey))
+    if (!settings.enterGroup(SettingKey::pagesPerSheetGroup))
         return fallback;
     return readValue(settings, key, fallback);
 }
@@ -83,37 +84,37 @@ std::int16_t GPagesPerSheetBinding::groupValue(std::uint32_t key, std::int16_t f
 bool GPagesPerSheetBinding::setGroupValue(std::uint32_t key, std::int16_t value)
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    return settings.enterGroup(groupKey) && settings.setValue(key, value);
+    return settings.enterGroup(SettingKey::pagesPerSheetGroup) && settings.setValue(key, value);
 }
 
 std::int16_t GPagesPerSheetBinding::value()
 {
-    return groupValue(pagesKey, 1);
+    return groupValue(SettingKey::pagesPerSheet, 1);
 }
 
 bool GPagesPerSheetBinding::setValue(std::int16_t value)
 {
-    return setGroupValue(pagesKey, value);
+    return setGroupValue(SettingKey::pagesPerSheet, value);
 }
 
 bool GPagesPerSheetBinding::borders()
 {
-    return groupValue(bordersKey, 0) == 1;
+    return groupValue(SettingKey::pageBorders, 0) == 1;
 }
 
 bool GPagesPerSheetBinding::setBorders(bool on)
 {
-    return setGroupValue(bordersKey, on ? 1 : 0);
+    return setGroupValue(SettingKey::pageBorders, on ? 1 : 0);
 }
 
 std::int16_t GPagesPerSheetBinding::pageOrder()
 {
-    return groupValue(orderKey, 0);
+    return groupValue(SettingKey::pageOrder, 0);
 }
 
 bool GPagesPerSheetBinding::setPageOrder(std::int16_t order)
 {
-    return setGroupValue(orderKey, order);
+    return setGroupValue(SettingKey::pageOrder, order);
 }
 
 void GPagesPerSheetBinding::orderList(GValueList& list)
@@ -138,8 +139,9 @@ std::int16_t GPagesPerSheetBinding::state()
 
 bool GPagesPerSheetBinding::isChanged()
 {
-    return session().wasChanged(pagesKey, nullptr) || session().wasChanged(bordersKey, nullptr) ||
-           session().wasChanged(orderKey, nullptr);
+    return session().wasChanged(SettingKey::pagesPerSheet, nullptr) ||
+           session().wasChanged(SettingKey::pageBorders, nullptr) ||
+           session().wasChanged(SettingKey::pageOrder, nullptr);
 }
 
 std::int16_t GPagesPerSheetBinding::snap(long typed)
@@ -171,10 +173,10 @@ std::int16_t GPagesPerSheetBinding::stepped(std::int16_t value, bool up)
 
 std::int16_t GBookletBinding::value()
 {
-    const std::int16_t mode = settingValue(modeKey);
+    const std::int16_t mode = settingValue(SettingKey::booklet);
     if (mode == 0)
         return 0;
-    const std::int16_t paper = settingValue(paperKey);
+    const std::int16_t paper = settingValue(SettingKey::bookletPaper);
     for (std::size_t c = 1; c < bookletChoices.size(); ++c)
         if (bookletChoices[c].mode == mode && bookletChoices[c].paper == paper)
             return static_cast<std::int16_t>(c);
@@ -185,16 +187,17 @@ bool GBookletBinding::setValue(std::int16_t choice)
 {
     GSettingsAccessor settings = session().settingsAccessor();
     if (choice == 0) {
-        const bool wasOn = settingValue(modeKey) != 0;
-        const bool ok = settings.setValue(modeKey, 0);
+        const bool wasOn = settingValue(SettingKey::booklet) != 0;
+        const bool ok = settings.setValue(SettingKey::booklet, 0);
         if (wasOn)
             settings.setValue(253, 2);
         return ok;
     }
     if (choice < 1 || choice > 10)
-        return settings.setValue(modeKey, 0);
+        return settings.setValue(SettingKey::booklet, 0);
     const BookletChoice& c = bookletChoices[static_cast<std::size_t>(choice)];
-    const bool ok = settings.setValue(modeKey, c.mode) && settings.setValue(paperKey, c.paper);
+    const bool ok = settings.setValue(SettingKey::booklet, c.mode) &&
+                    settings.setValue(SettingKey::bookletPaper, c.paper);
     settings.setValue(253, 1);
     return ok;
 }
@@ -206,7 +209,8 @@ std::int16_t GBookletBinding::state()
 
 bool GBookletBinding::isChanged()
 {
-    return session().wasChanged(modeKey, nullptr) || session().wasChanged(paperKey, nullptr);
+    return session().wasChanged(SettingKey::booklet, nullptr) ||
+           session().wasChanged(SettingKey::bookletPaper, nullptr);
 }
 
 bool GBookletBinding::largePaper()

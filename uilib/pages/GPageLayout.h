@@ -4,6 +4,7 @@
 // item of page 3000.
 
 #include "GOptionFamilies.h"
+#include "GSettingKeys.h"
 
 #include <cstdint>
 
@@ -12,12 +13,10 @@ int pageOrderLimit();
 
 class GPagesPerSheetBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t groupKey = 329;
-    static constexpr std::uint32_t pagesKey = 266;
-    static constexpr std::uint32_t bordersKey = 267;
-    static constexpr std::uint32_t orderKey = 268;
-
-    explicit GPagesPerSheetBinding(GSettingsSession& session) : GValueBinding(session, pagesKey) {}
+    explicit GPagesPerSheetBinding(GSettingsSession& session)
+        : GValueBinding(session, SettingKey::pagesPerSheet)
+    {
+    }
 
     /// 1 when absent.
     std::int16_t value() override;
@@ -43,10 +42,7 @@ private:
 
 class GBookletBinding : public GValueListBinding {
 public:
-    static constexpr std::uint32_t modeKey = 279;
-    static constexpr std::uint32_t paperKey = 280;
-
-    explicit GBookletBinding(GSettingsSession& session) : GValueListBinding(session, modeKey) {}
+    explicit GBookletBinding(GSettingsSession& session) : GValueListBinding(session, SettingKey::booklet) {}
 
     /// The choice 0 to 10.
     std::int16_t value() override;

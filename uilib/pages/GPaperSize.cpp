@@ -2,6 +2,7 @@
 
 #include "GResourceModule.h"
 #include "GSavedCustomSizes.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -21,15 +22,6 @@
 
 namespace {
 
-constexpr std::uint32_t kPagesPerSheetKey = 266;
-constexpr std::uint32_t kScaleKey = 269;
-constexpr std::uint32_t kLayoutOptionKey = 293;
-constexpr std::uint32_t kBookletKey = 279;
-constexpr std::uint32_t kBookletPaperKey = 280;
-constexpr std::uint32_t kOutputPaperSwitchKey = 270;
-constexpr std::uint32_t kOutputPaperKey = 272;
-constexpr std::uint32_t kAlternateSourceKey = 264;
-constexpr std::uint32_t kUnrestrictedListKey = 915;
 constexpr std::uint16_t kDefaultDpi = 600;
 
 std::int16_t readValue(GSettingsSession& session, std::uint32_t key, std::int16_t fallback)
@@ -105,19 +97,22 @@ int localeMeasure()
 
 // ---- GPaperSizeBinding ----------------------------------------------------------------------
 
-GPaperSizeBinding::GPaperSizeBinding(GSettingsSession& session) : GValueBinding(session, paperSizeKey) {}
+GPaperSizeBinding::GPaperSizeBinding(GSettingsSession& session)
+    : GValueBinding(session, SettingKey::paperSize)
+{
+}
 
 std::int16_t GPaperSizeBinding::state()
 {
     std::int16_t section = 0;
-    session().uiStateAccessor().getValue(sectionKey, section);
+    session().uiStateAccessor().getValue(SettingKey::paperSectionState, section);
     return section != 0 ? 2 : 0;
 }
 
 bool GPaperSizeBinding::isChanged()
 {
-    for (std::uint32_t key : {paperSizeKey, std::uint32_t{GSettingsAccessor::orientationKey}, unitKey,
-                              kAlternateSourceKey})
+    for (std::uint32_t key : {SettingKey::paperSize, std::uint32_t{GSettingsAccessor::orientationKey},
+                              SettingKey::paperSizeUnit, SettingKey::useLaterPaperSource})
         if (session().wasChanged(key, nullptr))
             return true;
     return false;
@@ -156,37 +151,37 @@ bool GPaperSizeBinding::setValue(std::int16_t paperId)
         return true;
     GSettingsAccessor settings = session().settingsAccessor();
     if (isOutsideLimits(paperId)) {
-        const std::int16_t pages = readValue(session(), kPagesPerSheetKey, 1);
-        const std::int16_t scale = readValue(session(), kScaleKey, 100);
-        const std::int16_t layout = readValue(session(), kLayoutOptionKey, 0);
-        const std::int16_t booklet = readValue(session(), kBookletKey, 0);
+        const std::int16_t pages = readValue(session(), SettingKey::pagesPerSheet, 1);
+        const std::int16_t scale = readValue(session(), SettingKey::scalePercent, 100);
+        const std::int16_t layout = readValue(session(), SettingKey::layoutOption, 0);
+        const std::int16_t booklet = readValue(session(), SettingKey::booklet, 0);
         const bool capable = layout != 0 && layoutCapability();
         if (pages != 1 || scale != 100 || (layout != 0 && !capable) || booklet != 0) {
             if (askUser(session(), 11014, 11909, MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
                 return false;
             if (pages != 1)
-                settings.setValue(kPagesPerSheetKey, 1);
+                settings.setValue(SettingKey::pagesPerSheet, 1);
             if (scale != 100)
-                settings.setValue(kScaleKey, 100);
+                settings.setValue(SettingKey::scalePercent, 100);
             if (layout != 0 && !capable)
-                settings.setValue(kLayoutOptionKey, 0);
+                settings.setValue(SettingKey::layoutOption, 0);
             if (booklet != 0)
-                settings.setValue(kBookletKey, 0);
+                settings.setValue(SettingKey::booklet, 0);
         }
-        settings.setValue(kOutputPaperSwitchKey, 1);
-        settings.setValue(kOutputPaperKey, outputPaperFor(paperId));
+        settings.setValue(SettingKey::outputPaperSwitch, 1);
+        settings.setValue(SettingKey::outputPaperSize, outputPaperFor(paperId));
     }
     const bool written = GValueBinding::setValue(paperId);
-    settings.setValue(kBookletKey, 0);
+    settings.setValue(SettingKey::booklet, 0);
     return written;
 }
 
 void GPaperSizeBinding::toggleUnit()
 {
-    std::int16_t unit = readValue(session(), unitKey, 0);
+    std::int16_t unit = readValue(session(), SettingKey::paperSizeUnit, 0);
     if (unit == 0)
         unit = localeMeasure() == 1 ? 1 : 2;
-    session().settingsAccessor().setValue(unitKey, unit == 1 ? 2 : 1);
+    session().settingsAccessor().setValue(SettingKey::paperSizeUnit, unit == 1 ? 2 : 1);
 }
 
 void GPaperSizeBinding::describe(RWWString& text, bool useOutputPaper)
@@ -196,17 +191,17 @@ void GPaperSizeBinding::describe(RWWString& text, bool useOutputPaper)
     {
         GSettingsAccessor layout = session().settingsAccessor();
         if (layout.enterGroup(329))
-            layout.getValue(kPagesPerSheetKey, pages);
+            layout.getValue(SettingKey::pagesPerSheet, pages);
         else
-            pages = readValue(session(), kPagesPerSheetKey, 1);
+            pages = readValue(session(), SettingKey::pagesPerSheet, 1);
     }
     const bool rotated = pages == 2 || pages == 6;
     std::int16_t paperId = value();
     std::int16_t angle = readValue(session(), GSettingsAccessor::orientationKey, 0);
-    if (useOutputPaper && readValue(session(), kOutputPaperSwitchKey, 0) == 1) {
-        paperId = readValue(session(), kOutputPaperKey, paperId);
-    } else if (useOutputPaper && readValue(session(), kBookletKey, 0) != 0) {
-        paperId = readValue(session(), kBookletPaperKey, paperId);
+    if (useOutputPaper && readValue(session(), SettingKey::outputPaperSwitch, 0) == 1) {
+        paperId = readValue(session(), SettingKey::outputPaperSize, paperId);
+    } else if (useOutputPaper && readValue(session(), SettingKey::booklet, 0) != 0) {
+        paperId = readValue(session(), SettingKey::bookletPaper, paperId);
         angle = (angle == 0 || angle == 180) ? 90 : 0;
     }
     const GMedia* medium = mediumAt(session(), paperId, angle);
@@ -226,7 +221,7 @@ void GPaperSizeBinding::describe(RWWString& text, bool useOutputPaper)
     if (angle == 0 || angle == 180)
         std::swap(first, second);
 
-    std::int16_t unit = readValue(session(), unitKey, 0);
+    std::int16_t unit = readValue(session(), SettingKey::paperSizeUnit, 0);
     if (unit == 0)
         unit = localeMeasure() == 1 ? 1 : 2;
     const bool inches = unit == 1;
@@ -243,7 +238,7 @@ void GPaperSizeBinding::describe(RWWString& text, bool useOutputPaper)
 
 std::int32_t GPaperSizeBinding::enumeratePaperSizes(PaperCallback callback, void* user)
 {
-    const std::intptr_t withinLimits = readValue(session(), kUnrestrictedListKey, 0) == 0 ? 1 : 0;
+    const std::intptr_t withinLimits = readValue(session(), SettingKey::uncheckedPaperSizes, 0) == 0 ? 1 : 0;
     return session().enumeratePaperSizes(reinterpret_cast<void*>(callback), user,
                                          reinterpret_cast<void*>(withinLimits));
 }
@@ -279,7 +274,7 @@ bool sameSize(const GCustomMediaSize& a, const GCustomMediaSize& b)
 } // namespace
 
 GCustomPaperSizeBinding::GCustomPaperSizeBinding(GSettingsSession& session)
-    : GValueBinding(session, GPaperSizeBinding::paperSizeKey)
+    : GValueBinding(session, SettingKey::paperSize)
 {
     minSize_ = limitSize(GSettingsAccessor::customSizeMinimumCode);
     minSize_.setName(RWCString("MinSize"));
@@ -314,15 +309,16 @@ GCustomMediaSize GCustomPaperSizeBinding::limitSize(std::int16_t paperId)
 std::int16_t GCustomPaperSizeBinding::state()
 {
     std::int16_t section = 0;
-    session().uiStateAccessor().getValue(GPaperSizeBinding::sectionKey, section);
+    session().uiStateAccessor().getValue(SettingKey::paperSectionState, section);
     return section == 1 || section == 2 ? 2 : 0;
 }
 
 bool GCustomPaperSizeBinding::isChanged()
 {
-    return session().wasChanged(GPaperSizeBinding::paperSizeKey, nullptr) ||
+    return session().wasChanged(SettingKey::paperSize, nullptr) ||
            session().wasChanged(GSettingsAccessor::customSizeListKey, nullptr) ||
-           session().wasChanged(kAlternateSourceKey, nullptr) || session().wasChanged(editedSizeKey, nullptr);
+           session().wasChanged(SettingKey::useLaterPaperSource, nullptr) ||
+           session().wasChanged(SettingKey::editedSizeState, nullptr);
 }
 
 GAttributeComposite* GCustomPaperSizeBinding::customSizeList()
@@ -365,14 +361,14 @@ GCustomMediaSize* GCustomPaperSizeBinding::findById(std::int16_t id)
 
 GCustomMediaSize* GCustomPaperSizeBinding::editedSize()
 {
-    return dynamic_cast<GCustomMediaSize*>(session().findUIState(editedSizeKey));
+    return dynamic_cast<GCustomMediaSize*>(session().findUIState(SettingKey::editedSizeState));
 }
 
 GCustomMediaSize* GCustomPaperSizeBinding::takeEdited()
 {
     if (editedSize() == nullptr)
         return nullptr;
-    auto* size = static_cast<GCustomMediaSize*>(session().removeUIState(editedSizeKey));
+    auto* size = static_cast<GCustomMediaSize*>(session().removeUIState(SettingKey::editedSizeState));
     session().recordChange(size, nullptr);
     return size;
 }
@@ -381,7 +377,7 @@ void GCustomPaperSizeBinding::putEdited(GCustomMediaSize* size)
 {
     if (size == nullptr)
         return;
-    size->setKey(editedSizeKey);
+    size->setKey(SettingKey::editedSizeState);
     session().addUIState(size);
 }
 
@@ -469,7 +465,7 @@ std::uint32_t GCustomPaperSizeBinding::maxHeight()
 
 std::int32_t GCustomPaperSizeBinding::currentUnit()
 {
-    switch (readValue(session(), GPaperSizeBinding::unitKey, 0)) {
+    switch (readValue(session(), SettingKey::paperSizeUnit, 0)) {
     case 1:
         return GCustomMediaSize::hundredthInch;
     case 2:
@@ -495,12 +491,13 @@ void GCustomPaperSizeBinding::setUnit(std::int32_t unit)
         size->convertTo(unit);
         putEdited(size);
     }
-    session().settingsAccessor().setValue(GPaperSizeBinding::unitKey, unit == GCustomMediaSize::micrometre ? 2 : 1);
+    session().settingsAccessor().setValue(SettingKey::paperSizeUnit,
+                                          unit == GCustomMediaSize::micrometre ? 2 : 1);
 }
 
 void GCustomPaperSizeBinding::selectSize(std::int16_t paperId)
 {
-    delete session().removeUIState(editedSizeKey);
+    delete session().removeUIState(SettingKey::editedSizeState);
     GCustomMediaSize* size = nullptr;
     if (!GSettingsAccessor::isCustomSizeId(paperId)) {
         size = new GCustomMediaSize(limitSize(paperId));
@@ -543,7 +540,7 @@ GCustomPaperSizeBinding::SizeUsers GCustomPaperSizeBinding::usersBefore(std::int
 {
     SizeUsers users;
     users.paper = value();
-    users.output = readValue(session(), kOutputPaperKey, 0);
+    users.output = readValue(session(), SettingKey::outputPaperSize, 0);
     const auto nameOf = [this, changedId](std::int16_t paperId, RWCString& name) {
         if (paperId == changedId || !GSettingsAccessor::isCustomSizeId(paperId))
             return;
@@ -560,10 +557,10 @@ void GCustomPaperSizeBinding::findUsersAgain(const SizeUsers& users)
     GSettingsAccessor settings = session().settingsAccessor();
     if (!users.paperName.isNull())
         if (const GCustomMediaSize* size = findByName(users.paperName))
-            settings.setValue(GPaperSizeBinding::paperSizeKey, size->id());
+            settings.setValue(SettingKey::paperSize, size->id());
     if (!users.outputName.isNull())
         if (const GCustomMediaSize* size = findByName(users.outputName))
-            settings.setValue(kOutputPaperKey, size->id());
+            settings.setValue(SettingKey::outputPaperSize, size->id());
 }
 
 void GCustomPaperSizeBinding::deleteEdited()
@@ -575,13 +572,13 @@ void GCustomPaperSizeBinding::deleteEdited()
     const std::int16_t id = saved->id();
     const SizeUsers users = usersBefore(id);
     std::int16_t fallback = 1;
-    if (!session().defaultsAccessor().getValue(GPaperSizeBinding::paperSizeKey, fallback))
+    if (!session().defaultsAccessor().getValue(SettingKey::paperSize, fallback))
         fallback = 1;
     GSettingsAccessor settings = session().settingsAccessor();
     if (users.paper == id)
-        settings.setValue(GPaperSizeBinding::paperSizeKey, fallback);
+        settings.setValue(SettingKey::paperSize, fallback);
     if (users.output == id)
-        settings.setValue(kOutputPaperKey, fallback);
+        settings.setValue(SettingKey::outputPaperSize, fallback);
     session().recordChange(list, nullptr);
     session().deleteCustomForm(saved, list);
     findUsersAgain(users);
@@ -612,9 +609,9 @@ std::int32_t GCustomPaperSizeBinding::renameEdited(const RWCString& from)
     GSettingsAccessor settings = session().settingsAccessor();
     if (const GCustomMediaSize* now = findByName(editedName())) {
         if (users.paper == oldId)
-            settings.setValue(GPaperSizeBinding::paperSizeKey, now->id());
+            settings.setValue(SettingKey::paperSize, now->id());
         if (users.output == oldId)
-            settings.setValue(kOutputPaperKey, now->id());
+            settings.setValue(SettingKey::outputPaperSize, now->id());
     }
     findUsersAgain(users);
     return answer;
@@ -637,7 +634,7 @@ bool GCustomPaperSizeBinding::isListChanged()
 bool GCustomPaperSizeBinding::customButtonAllowed()
 {
     std::int16_t disabled = 0;
-    session().uiStateAccessor().getValue(buttonDisabledKey, disabled);
+    session().uiStateAccessor().getValue(SettingKey::accessState, disabled);
     return disabled == 0;
 }
 

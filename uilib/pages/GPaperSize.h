@@ -27,9 +27,6 @@ int localeMeasure();
 
 class GPaperSizeBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t paperSizeKey = 260;
-    static constexpr std::uint32_t unitKey = 285;
-    static constexpr std::uint32_t sectionKey = 0x40000054;
     /// (running number, paper id, name, user data); anything but 1 stops.
     using PaperCallback = std::int32_t (*)(std::int32_t number, std::int16_t paperId, const std::u16string& name,
                                            void* user);
@@ -62,8 +59,6 @@ private:
 
 class GCustomPaperSizeBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t editedSizeKey = 0x40000019;
-    static constexpr std::uint32_t buttonDisabledKey = 0x40000049;
     static constexpr std::uint32_t savedEntryKey = GCustomMediaSize::listEntryKey;
 
     explicit GCustomPaperSizeBinding(GSettingsSession& session);

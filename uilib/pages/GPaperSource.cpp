@@ -2,6 +2,7 @@
 
 #include "GMediaType.h"
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GTimedNoticeDialog.h"
@@ -20,14 +21,6 @@
 
 namespace {
 
-constexpr std::uint32_t kOtherSourceKey = 263;
-constexpr std::uint32_t kSourceNameKey = 261;
-constexpr std::uint32_t kOtherSourceNameKey = 262;
-constexpr std::uint32_t kAlternateKey = 264;
-constexpr std::uint32_t kNamedSourcesKey = 922;
-constexpr std::uint32_t kLastChoiceKey = 923;
-constexpr std::uint32_t kNoticeKey = 926;
-constexpr std::uint32_t kFirstSectionCopyKey = 931;
 constexpr std::uint32_t kSourceStateKeys[2] = {0x40000052, 0x40000053};
 
 std::int16_t read(GSettingsSession& session, std::uint32_t key, std::int16_t fallback = 0)
@@ -39,7 +32,7 @@ std::int16_t read(GSettingsSession& session, std::uint32_t key, std::int16_t fal
 std::int16_t sectionShown(GSettingsSession& session)
 {
     std::int16_t value = 0;
-    session.uiStateAccessor().getValue(paperSectionKey, value);
+    session.uiStateAccessor().getValue(SettingKey::paperSectionState, value);
     return value;
 }
 
@@ -47,27 +40,30 @@ std::int16_t sectionShown(GSettingsSession& session)
 
 // ---- GPaperSourceBinding --------------------------------------------------------------------
 
-GPaperSourceBinding::GPaperSourceBinding(GSettingsSession& session) : GValueBinding(session, sourceKey) {}
+GPaperSourceBinding::GPaperSourceBinding(GSettingsSession& session)
+    : GValueBinding(session, SettingKey::paperSource)
+{
+}
 
 std::int16_t GPaperSourceBinding::value()
 {
-    const std::int16_t last = read(session(), kLastChoiceKey);
+    const std::int16_t last = read(session(), SettingKey::lastSourceChoice);
     if (isNamedSource(last))
         return last;
     switch (sectionShown(session())) {
     case 1:
-        return read(session(), kOtherSourceKey);
+        return read(session(), SettingKey::laterPaperSource);
     case 2: {
-        const std::int16_t main = read(session(), sourceKey);
-        const std::int16_t cover = read(session(), GBackCoverBinding::sourceKey);
-        if (cover != main && read(session(), GBackCoverBinding::modeKey) != 2) {
-            session().settingsAccessor().setValue(GBackCoverBinding::sourceKey, main);
+        const std::int16_t main = read(session(), SettingKey::paperSource);
+        const std::int16_t cover = read(session(), SettingKey::backCoverSource);
+        if (cover != main && read(session(), SettingKey::backCover) != 2) {
+            session().settingsAccessor().setValue(SettingKey::backCoverSource, main);
             return main;
         }
         return cover;
     }
     default:
-        return read(session(), sourceKey);
+        return read(session(), SettingKey::paperSource);
     }
 }
 
@@ -75,39 +71,39 @@ bool GPaperSourceBinding::setValue(std::int16_t v)
 {
     GSettingsAccessor settings = session().settingsAccessor();
     const std::int16_t s = sectionShown(session());
-    const bool alternate = read(session(), kAlternateKey) != 0;
+    const bool alternate = read(session(), SettingKey::useLaterPaperSource) != 0;
     if (isNamedSource(v)) {
         // One naming for the source and the media type: the name the print
         // side and the media option store, not the localised text.
         const RWCString name = mediaTypeStoredName(v, RWCString());
         if (s == 0) {
-            if (settings.hasAttribute(kFirstSectionCopyKey))
-                settings.setValue(kFirstSectionCopyKey, v);
-            settings.setString(kSourceNameKey, name);
-            settings.setValue(sourceKey, namedSource);
+            if (settings.hasAttribute(SettingKey::firstSectionSource))
+                settings.setValue(SettingKey::firstSectionSource, v);
+            settings.setString(SettingKey::firstPagesMediaType, name);
+            settings.setValue(SettingKey::paperSource, namedSource);
             if (!alternate) {
-                settings.setString(kOtherSourceNameKey, name);
-                settings.setValue(kOtherSourceKey, namedSource);
+                settings.setString(SettingKey::laterPagesMediaType, name);
+                settings.setValue(SettingKey::laterPaperSource, namedSource);
             }
         } else if (s == 1) {
-            settings.setString(kOtherSourceNameKey, name);
-            settings.setValue(kOtherSourceKey, namedSource);
+            settings.setString(SettingKey::laterPagesMediaType, name);
+            settings.setValue(SettingKey::laterPaperSource, namedSource);
         }
     } else if (v >= 1 && v <= 27) {
         if (s == 0) {
-            if (settings.hasAttribute(kFirstSectionCopyKey))
-                settings.setValue(kFirstSectionCopyKey, v);
-            settings.setValue(sourceKey, v);
+            if (settings.hasAttribute(SettingKey::firstSectionSource))
+                settings.setValue(SettingKey::firstSectionSource, v);
+            settings.setValue(SettingKey::paperSource, v);
             if (!alternate)
-                settings.setValue(kOtherSourceKey, v);
+                settings.setValue(SettingKey::laterPaperSource, v);
         } else if (s == 1) {
-            settings.setValue(kOtherSourceKey, v);
+            settings.setValue(SettingKey::laterPaperSource, v);
         } else if (s == 2) {
-            settings.setValue(GBackCoverBinding::sourceKey,
-                              read(session(), GBackCoverBinding::modeKey) == 2 ? v : value());
+            settings.setValue(SettingKey::backCoverSource,
+                              read(session(), SettingKey::backCover) == 2 ? v : value());
         }
     }
-    settings.setValue(kLastChoiceKey, v);
+    settings.setValue(SettingKey::lastSourceChoice, v);
     return true;
 }
 
@@ -119,13 +115,14 @@ std::int16_t GPaperSourceBinding::state()
         session().uiStateAccessor().getValue(kSourceStateKeys[s], state);
         return state;
     }
-    return read(session(), GBackCoverBinding::modeKey) == 2 ? 0 : 1;
+    return read(session(), SettingKey::backCover) == 2 ? 0 : 1;
 }
 
 bool GPaperSourceBinding::isChanged()
 {
-    for (std::uint32_t key : {std::uint32_t{sourceKey}, kOtherSourceKey, kAlternateKey, 315u, 318u,
-                              std::uint32_t{GBackCoverBinding::modeKey}, paperSectionKey})
+    for (std::uint32_t key :
+         {SettingKey::paperSource, SettingKey::laterPaperSource, SettingKey::useLaterPaperSource, 315u, 318u,
+          SettingKey::backCover, SettingKey::paperSectionState})
         if (session().wasChanged(key, nullptr))
             return true;
     return false;
@@ -145,15 +142,15 @@ void GPaperSourceBinding::enumerateSources(std::vector<std::int16_t>& ids, std::
 
 bool GPaperSourceBinding::namedSourcesEnabled()
 {
-    return read(session(), kNamedSourcesKey) == 1;
+    return read(session(), SettingKey::namedPaperSources) == 1;
 }
 
 void GPaperSourceBinding::showNotice(HWND__* window)
 {
     std::int16_t flag = 0;
-    if (!session().settingsAccessor().getValue(kNoticeKey, flag) || flag != 1)
+    if (!session().settingsAccessor().getValue(SettingKey::notice, flag) || flag != 1)
         return;
-    auto notice = std::make_unique<GTimedNoticeDialog>(11535, session(), 10, kNoticeKey, 0, 0xFFFF);
+    auto notice = std::make_unique<GTimedNoticeDialog>(11535, session(), 10, SettingKey::notice, 0, 0xFFFF);
     notice->run(window, 0);
 }
 
@@ -234,19 +231,20 @@ int GPaperSourceControl::onMessage(std::uint32_t message, std::uintptr_t wParam,
 
 // ---- GAlternateSourceBinding ----------------------------------------------------------------
 
-GAlternateSourceBinding::GAlternateSourceBinding(GSettingsSession& session) : GValueBinding(session, switchKey)
+GAlternateSourceBinding::GAlternateSourceBinding(GSettingsSession& session)
+    : GValueBinding(session, SettingKey::useLaterPaperSource)
 {
-    if (read(session, switchKey) == 0)
+    if (read(session, SettingKey::useLaterPaperSource) == 0)
         copyMainSource();
 }
 
 void GAlternateSourceBinding::copyMainSource()
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    settings.setValue(kOtherSourceKey, read(session(), GPaperSourceBinding::sourceKey));
+    settings.setValue(SettingKey::laterPaperSource, read(session(), SettingKey::paperSource));
     RWCString name;
-    if (settings.getString(kSourceNameKey, name))
-        settings.setString(kOtherSourceNameKey, name);
+    if (settings.getString(SettingKey::firstPagesMediaType, name))
+        settings.setString(SettingKey::laterPagesMediaType, name);
 }
 
 std::int16_t GAlternateSourceBinding::state()
@@ -256,7 +254,7 @@ std::int16_t GAlternateSourceBinding::state()
 
 bool GAlternateSourceBinding::setValue(std::int16_t v)
 {
-    const bool written = session().settingsAccessor().setValue(switchKey, v);
+    const bool written = session().settingsAccessor().setValue(SettingKey::useLaterPaperSource, v);
     if (v == 0)
         copyMainSource();
     return written;
@@ -264,12 +262,12 @@ bool GAlternateSourceBinding::setValue(std::int16_t v)
 
 bool GAlternateSourceBinding::isChanged()
 {
-    return session().wasChanged(switchKey, nullptr);
+    return session().wasChanged(SettingKey::useLaterPaperSource, nullptr);
 }
 
 std::int16_t GAlternateSourceBinding::value()
 {
-    return read(session(), switchKey);
+    return read(session(), SettingKey::useLaterPaperSource);
 }
 
 GAlternateSourceCheckBox::GAlternateSourceCheckBox(GSettingsSession& session, const GControlTableEntry* table)
@@ -296,7 +294,10 @@ void GAlternateSourceCheckBox::updateState()
 
 // ---- GBackCoverBinding ----------------------------------------------------------------------
 
-GBackCoverBinding::GBackCoverBinding(GSettingsSession& session) : GValueBinding(session, modeKey) {}
+GBackCoverBinding::GBackCoverBinding(GSettingsSession& session)
+    : GValueBinding(session, SettingKey::backCover)
+{
+}
 
 std::int16_t GBackCoverBinding::state()
 {
@@ -306,7 +307,8 @@ std::int16_t GBackCoverBinding::state()
 void GBackCoverBinding::syncSource()
 {
     if (value() != 2)
-        session().settingsAccessor().setValue(sourceKey, read(session(), GPaperSourceBinding::sourceKey));
+        session().settingsAccessor().setValue(SettingKey::backCoverSource,
+                                              read(session(), SettingKey::paperSource));
 }
 
 GBackCoverControl::GBackCoverControl(GSettingsSession& session, const GControlTableEntry* table)
@@ -384,15 +386,16 @@ int GBackCoverControl::onMessage(std::uint32_t message, std::uintptr_t wParam, s
 
 // ---- GPaperSectionBinding -------------------------------------------------------------------
 
-GPaperSectionBinding::GPaperSectionBinding(GSettingsSession& session) : GValueBinding(session, paperSectionKey)
+GPaperSectionBinding::GPaperSectionBinding(GSettingsSession& session)
+    : GValueBinding(session, SettingKey::paperSectionState)
 {
-    session.uiStateAccessor().ensureValue(paperSectionKey, 0);
-    sectionCount_ = read(session, sectionCountKey, 2);
+    session.uiStateAccessor().ensureValue(SettingKey::paperSectionState, 0);
+    sectionCount_ = read(session, SettingKey::sourceSectionCount, 2);
 }
 
 bool GPaperSectionBinding::setValue(std::int16_t v)
 {
-    return session().uiStateAccessor().setValue(paperSectionKey, v);
+    return session().uiStateAccessor().setValue(SettingKey::paperSectionState, v);
 }
 
 std::int16_t GPaperSectionBinding::value()
@@ -402,19 +405,20 @@ std::int16_t GPaperSectionBinding::value()
 
 bool GPaperSectionBinding::isChanged()
 {
-    return session().wasChanged(kAlternateKey, nullptr) || session().wasChanged(paperSectionKey, nullptr);
+    return session().wasChanged(SettingKey::useLaterPaperSource, nullptr) ||
+           session().wasChanged(SettingKey::paperSectionState, nullptr);
 }
 
 bool GPaperSectionBinding::isAlternateOn()
 {
-    return read(session(), kAlternateKey) == 1;
+    return read(session(), SettingKey::useLaterPaperSource) == 1;
 }
 
 void GPaperSectionBinding::resetBackCover()
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    if (!settings.hasAttribute(GBackCoverBinding::modeKey))
+    if (!settings.hasAttribute(SettingKey::backCover))
         return;
-    settings.setValue(GBackCoverBinding::modeKey, 0);
-    settings.setValue(GBackCoverBinding::sourceKey, read(session(), GPaperSourceBinding::sourceKey));
+    settings.setValue(SettingKey::backCover, 0);
+    settings.setValue(SettingKey::backCoverSource, read(session(), SettingKey::paperSource));
 }

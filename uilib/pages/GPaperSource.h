@@ -8,19 +8,16 @@
 #include "GOptionBinding.h"
 #include "GOptionControl.h"
 
+#include "GSettingKeys.h"
 #include "RWWString.h"
 
 #include <cstdint>
 #include <vector>
 
-/// The section the paper page shows, in the UI state.
-inline constexpr std::uint32_t paperSectionKey = 0x40000054;
-
 class GSettingsSession;
 
 class GPaperSourceBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t sourceKey = 258;
     static constexpr std::int16_t namedSource = 19;
     static constexpr std::int16_t noticeSource = 18;
 
@@ -63,8 +60,6 @@ private:
 
 class GAlternateSourceBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t switchKey = 264;
-
     /// With the switch off the other pages take the main source.
     explicit GAlternateSourceBinding(GSettingsSession& session);
 
@@ -90,16 +85,13 @@ public:
 
 class GBackCoverBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t modeKey = 920;
-    static constexpr std::uint32_t sourceKey = 921;
-
     explicit GBackCoverBinding(GSettingsSession& session);
 
     /// Shown only in the back-cover section.
     std::int16_t state() override;
     /// Unless the back cover has its own source (mode 2) it takes the main one.
     void syncSource();
-    std::uint32_t section() const noexcept { return paperSectionKey; }
+    std::uint32_t section() const noexcept { return SettingKey::paperSectionState; }
 };
 
 class GBackCoverControl : public GOptionControl {
@@ -120,8 +112,6 @@ private:
 
 class GPaperSectionBinding : public GValueBinding {
 public:
-    static constexpr std::uint32_t sectionCountKey = 919;
-
     explicit GPaperSectionBinding(GSettingsSession& session);
 
     std::int16_t state() override { return 0; }

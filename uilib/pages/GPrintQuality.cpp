@@ -1,5 +1,6 @@
 #include "GPrintQuality.h"
 
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GStringIdTables.h"
@@ -23,8 +24,6 @@
 #include <string>
 
 namespace {
-
-constexpr std::uint32_t presetResolutionGroup = 222;
 
 std::int16_t readOr(const GSettingsAccessor& accessor, std::uint32_t key, std::int16_t fallback)
 {
@@ -89,7 +88,7 @@ bool holds(const Condition& c, GSettingsSession& session)
     case When::capsHave:
         return session.capabilitiesAccessor().hasAttribute(c.key);
     case When::settingsExtended:
-        return session.settingsAccessor().hasAttribute(GResolutionBinding::extendedKey);
+        return session.settingsAccessor().hasAttribute(SettingKey::ditherSelection2);
     }
     return false;
 }
@@ -98,7 +97,7 @@ bool holds(const Condition& c, GSettingsSession& session)
 GSettingsAccessor settingsPlace(GSettingsSession& session, const QualityKey& k, bool& present)
 {
     GSettingsAccessor a = session.settingsAccessor();
-    present = !k.resolution || a.enterGroup(GResolutionBinding::groupKey);
+    present = !k.resolution || a.enterGroup(SettingKey::resolution);
     return a;
 }
 
@@ -108,7 +107,7 @@ bool sourcePlace(GSettingsAccessor& a, std::uint32_t group, const QualityKey& k)
 {
     if (!a.enterGroup(group))
         return false;
-    return !k.resolution || a.enterGroup(presetResolutionGroup);
+    return !k.resolution || a.enterGroup(SettingKey::presetResolution);
 }
 
 struct ResolutionType {
@@ -127,7 +126,8 @@ constexpr std::array<ResolutionType, 7> resolutionTypes{{{600, 600, 2, 0, 4},
 // ---- GResolutionBinding ---------------------------------------------------------------------
 
 GResolutionBinding::GResolutionBinding(GSettingsSession& session)
-    : GOptionBinding(session), extended_(session.settingsAccessor().hasAttribute(extendedKey))
+    : GOptionBinding(session),
+      extended_(session.settingsAccessor().hasAttribute(SettingKey::ditherSelection2))
 {
 }
 
@@ -162,11 +162,11 @@ std::int16_t GResolutionBinding::classify(std::int16_t x, std::int16_t y, std::i
 std::int16_t GResolutionBinding::resolutionType()
 {
     GSettingsAccessor a = session().settingsAccessor();
-    const bool group = a.enterGroup(groupKey);
+    const bool group = a.enterGroup(SettingKey::resolution);
     const std::int16_t x = group ? readOr(a, 323, 600) : 600;
     const std::int16_t y = group ? readOr(a, 324, 600) : 600;
     const std::int16_t depth = group ? readOr(a, 325, 1) : 1;
-    const std::int16_t code = group && extended_ ? readOr(a, codeKey, 0) : 0;
+    const std::int16_t code = group && extended_ ? readOr(a, SettingKey::ditherSelection3, 0) : 0;
     return classify(x, y, depth, extended_, code);
 }
 
@@ -175,7 +175,7 @@ void GResolutionBinding::setType(std::int16_t type)
     const std::size_t row = type == 0 || type == 1 || type == 3 ? static_cast<std::size_t>(type) : 2;
     const ResolutionType& t = resolutionTypes[row];
     GSettingsAccessor a = session().settingsAccessor();
-    if (a.enterGroup(groupKey)) {
+    if (a.enterGroup(SettingKey::resolution)) {
         a.setValue(323, t.x);
         a.setValue(324, t.y);
         a.setValue(325, t.depth);
@@ -189,11 +189,11 @@ void GResolutionBinding::setExtendedType(std::int16_t type)
     const std::size_t row = type >= 0 && type <= 6 ? static_cast<std::size_t>(type) : 2;
     const ResolutionType& t = resolutionTypes[row];
     GSettingsAccessor a = session().settingsAccessor();
-    if (a.enterGroup(groupKey)) {
+    if (a.enterGroup(SettingKey::resolution)) {
         a.setValue(323, t.x);
         a.setValue(324, t.y);
         a.setValue(325, t.depth);
-        a.setValue(codeKey, t.code);
+        a.setValue(SettingKey::ditherSelection3, t.code);
     }
     session().settingsAccessor().setValue(250, t.key250);
 }
@@ -211,7 +211,7 @@ void GResolutionBinding::typeList(GValueList& list)
     while ((*it)() != 0) {
         const GSettingsAccessor r(session(), it->key(), GSettingsAccessor::Access::readOnly);
         list.append(classify(readOr(r, 323, 600), readOr(r, 324, 600), readOr(r, 325, 1), extended_,
-                             readOr(r, codeKey, 0)));
+                             readOr(r, SettingKey::ditherSelection3, 0)));
     }
 }
 
@@ -223,13 +223,14 @@ std::uint16_t GResolutionBinding::typeString(std::int16_t type)
 bool GResolutionBinding::isChanged()
 {
     return session().wasChanged(323, nullptr) || session().wasChanged(324, nullptr) ||
-           session().wasChanged(325, nullptr) || session().wasChanged(codeKey, nullptr);
+           session().wasChanged(325, nullptr) || session().wasChanged(SettingKey::ditherSelection3, nullptr);
 }
 
 // ---- GPrintQualityBinding -------------------------------------------------------------------
 
 GPrintQualityBinding::GPrintQualityBinding(GSettingsSession& session)
-    : GOptionBinding(session), extended_(session.settingsAccessor().hasAttribute(GResolutionBinding::extendedKey))
+    : GOptionBinding(session),
+      extended_(session.settingsAccessor().hasAttribute(SettingKey::ditherSelection2))
 {
 }
 
@@ -262,9 +263,9 @@ bool GPrintQualityBinding::matches(std::uint32_t presetKey)
 
 std::int16_t GPrintQualityBinding::mode()
 {
-    if (matches(firstPresetKey))
+    if (matches(SettingKey::firstQualityPreset))
         return 0;
-    if (matches(secondPresetKey))
+    if (matches(SettingKey::secondQualityPreset))
         return 1;
     return 2;
 }
@@ -272,7 +273,9 @@ std::int16_t GPrintQualityBinding::mode()
 void GPrintQualityBinding::applyMode(std::int16_t mode)
 {
     const bool fromSettings = mode != 0 && mode != 1;
-    const std::uint32_t group = mode == 0 ? firstPresetKey : mode == 1 ? secondPresetKey : customKey;
+    const std::uint32_t group = mode == 0   ? SettingKey::firstQualityPreset
+                                : mode == 1 ? SettingKey::secondQualityPreset
+                                            : SettingKey::customQuality;
     for (const QualityKey& k : qualityKeys) {
         if (!holds(k.applied, session()))
             continue;
@@ -293,14 +296,14 @@ void GPrintQualityBinding::saveCustom()
     if (settings == nullptr)
         return;
     GSettingsAccessor top = session().settingsAccessor();
-    if (top.findGroup(customKey) == nullptr)
-        settings->append(new GAttributeComposite(customKey));
+    if (top.findGroup(SettingKey::customQuality) == nullptr)
+        settings->append(new GAttributeComposite(SettingKey::customQuality));
     GSettingsAccessor custom = session().settingsAccessor();
-    if (!custom.enterGroup(customKey))
+    if (!custom.enterGroup(SettingKey::customQuality))
         return;
-    if (custom.findGroup(presetResolutionGroup) == nullptr)
+    if (custom.findGroup(SettingKey::presetResolution) == nullptr)
         if (auto* group = dynamic_cast<GAttributeComposite*>(custom.composite()))
-            group->append(new GAttributeComposite(presetResolutionGroup));
+            group->append(new GAttributeComposite(SettingKey::presetResolution));
     for (const QualityKey& k : qualityKeys) {
         if (!holds(k.saved, session()))
             continue;
@@ -310,7 +313,7 @@ void GPrintQualityBinding::saveCustom()
         if (!present || !place.getValue(k.setting, v))
             continue;
         GSettingsAccessor target = session().settingsAccessor();
-        if (!sourcePlace(target, customKey, k))
+        if (!sourcePlace(target, SettingKey::customQuality, k))
             continue;
         target.ensureValue(k.preset, v);
         target.setValue(k.preset, v);
@@ -333,13 +336,15 @@ std::int16_t GPrintQualityBinding::customLocked()
 std::uint16_t GPrintQualityBinding::presetNameId()
 {
     GSettingsAccessor caps = session().capabilitiesAccessor();
-    return caps.enterGroup(secondPresetKey) ? static_cast<std::uint16_t>(readOr(caps, 550, 0)) : 0;
+    return caps.enterGroup(SettingKey::secondQualityPreset) ? static_cast<std::uint16_t>(readOr(caps, 550, 0))
+                                                            : 0;
 }
 
 std::uint16_t GPrintQualityBinding::presetCaptionId()
 {
     GSettingsAccessor caps = session().capabilitiesAccessor();
-    return caps.enterGroup(secondPresetKey) ? static_cast<std::uint16_t>(readOr(caps, 551, 0)) : 0;
+    return caps.enterGroup(SettingKey::secondQualityPreset) ? static_cast<std::uint16_t>(readOr(caps, 551, 0))
+                                                            : 0;
 }
 
 // ---- GResolutionComboControl ----------------------------------------------------------------
@@ -506,19 +511,20 @@ GHalftoneBinding::GHalftoneBinding(GSettingsSession& session)
 
 bool GHalftoneBinding::isChanged()
 {
-    return session().wasChanged(modeKey, nullptr) || session().wasChanged(firstKey, nullptr) ||
-           session().wasChanged(secondKey, nullptr);
+    return session().wasChanged(SettingKey::halftoneMode, nullptr) ||
+           session().wasChanged(SettingKey::screenFrequency, nullptr) ||
+           session().wasChanged(SettingKey::screenAngle, nullptr);
 }
 
 void GHalftoneBinding::setMode(std::int16_t mode)
 {
     if (available_)
-        session().settingsAccessor().setValue(modeKey, mode);
+        session().settingsAccessor().setValue(SettingKey::halftoneMode, mode);
 }
 
 std::int16_t GHalftoneBinding::halftoneValue(int n) const
 {
-    return settingValue(n == 0 ? firstKey : secondKey);
+    return settingValue(n == 0 ? SettingKey::screenFrequency : SettingKey::screenAngle);
 }
 
 void GHalftoneBinding::setHalftoneValue(int n, long value)
@@ -529,12 +535,13 @@ void GHalftoneBinding::setHalftoneValue(int n, long value)
     std::int16_t high = 0;
     valueRange(n, low, high);
     const long clamped = std::clamp<long>(value, low, high);
-    session().settingsAccessor().setValue(n == 0 ? firstKey : secondKey, static_cast<std::int16_t>(clamped));
+    session().settingsAccessor().setValue(n == 0 ? SettingKey::screenFrequency : SettingKey::screenAngle,
+                                          static_cast<std::int16_t>(clamped));
 }
 
 void GHalftoneBinding::valueRange(int n, std::int16_t& low, std::int16_t& high) const
 {
-    const std::uint32_t range = n == 0 ? firstRangeKey : secondRangeKey;
+    const std::uint32_t range = n == 0 ? SettingKey::screenFrequencyRange : SettingKey::screenAngleRange;
     const GSettingsAccessor caps = session().capabilitiesAccessor();
     low = 0;
     high = 0x7FFF;
@@ -550,14 +557,16 @@ void GHalftoneBinding::valueRange(int n, std::int16_t& low, std::int16_t& high) 
 std::int16_t GHalftoneBinding::rangeValue(int n) const
 {
     std::int16_t v = 0;
-    session().capabilitiesAccessor().getRangeValue(n == 0 ? firstRangeKey : secondRangeKey, v);
+    session().capabilitiesAccessor().getRangeValue(
+        n == 0 ? SettingKey::screenFrequencyRange : SettingKey::screenAngleRange, v);
     return v;
 }
 
 std::int16_t GHalftoneBinding::rangeStep(int n) const
 {
     std::int16_t v = 0;
-    session().capabilitiesAccessor().getRangeStep(n == 0 ? firstRangeKey : secondRangeKey, v);
+    session().capabilitiesAccessor().getRangeStep(
+        n == 0 ? SettingKey::screenFrequencyRange : SettingKey::screenAngleRange, v);
     return v;
 }
 

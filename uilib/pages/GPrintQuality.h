@@ -5,6 +5,7 @@
 
 #include "GOptionFamilies.h"
 
+#include "GSettingKeys.h"
 #include "RWCString.h"
 
 #include <cstdint>
@@ -12,10 +13,6 @@
 
 class GResolutionBinding : public GOptionBinding {
 public:
-    static constexpr std::uint32_t groupKey = 249;
-    static constexpr std::uint32_t extendedKey = 910;
-    static constexpr std::uint32_t codeKey = 911;
-
     explicit GResolutionBinding(GSettingsSession& session);
 
     std::int16_t state() override { return 0; }
@@ -37,10 +34,6 @@ private:
 
 class GPrintQualityBinding : public GOptionBinding {
 public:
-    static constexpr std::uint32_t firstPresetKey = 326;
-    static constexpr std::uint32_t secondPresetKey = 327;
-    static constexpr std::uint32_t customKey = 328;
-
     explicit GPrintQualityBinding(GSettingsSession& session);
 
     /// 0 or 1: the settings equal that preset; 2 custom.
@@ -125,17 +118,11 @@ public:
 
 class GHalftoneBinding : public GOptionBinding {
 public:
-    static constexpr std::uint32_t modeKey = 582;
-    static constexpr std::uint32_t firstKey = 583;
-    static constexpr std::uint32_t secondKey = 584;
-    static constexpr std::uint32_t firstRangeKey = 590;
-    static constexpr std::uint32_t secondRangeKey = 591;
-
     explicit GHalftoneBinding(GSettingsSession& session);
     bool available() const noexcept { return available_; }
     std::int16_t state() override { return available_ ? 0 : 2; }
     bool isChanged();
-    std::int16_t mode() const { return settingValue(modeKey); }
+    std::int16_t mode() const { return settingValue(SettingKey::halftoneMode); }
     void setMode(std::int16_t mode);
     /// n 0: the first value, 1: the second.
     std::int16_t halftoneValue(int n) const;

@@ -4,6 +4,7 @@
 #include "GPaperSource.h"
 
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 
@@ -211,7 +212,8 @@ void GAccessoryPictureBinding::fillPart(const DRAWITEMSTRUCT& item, std::int16_t
 
 GPictureDrawing* GAccessoryPictureBinding::drawing()
 {
-    return session().findShared<GPictureDrawing>(drawingHighKey, drawingLowKey);
+    return session().findShared<GPictureDrawing>(SettingKey::pictureDrawingHigh,
+                                                 SettingKey::pictureDrawingLow);
 }
 
 HBITMAP__* GAccessoryPictureBinding::composedBitmap()
@@ -267,13 +269,14 @@ void GAccessoryPictureBinding::setUserCount(std::int32_t count)
     GPictureDrawing* d = drawing();
     if (count <= 0) {
         if (d != nullptr)
-            session().dropShared(drawingHighKey, drawingLowKey, d);
+            session().dropShared(SettingKey::pictureDrawingHigh, SettingKey::pictureDrawingLow, d);
         return;
     }
     if (d == nullptr) {
         auto fresh = std::make_unique<GPictureDrawing>();
         d = fresh.get();
-        if (session().keepShared(drawingHighKey, drawingLowKey, std::move(fresh)) == 0)
+        if (session().keepShared(SettingKey::pictureDrawingHigh, SettingKey::pictureDrawingLow,
+                                 std::move(fresh)) == 0)
             return;
     }
     d->users = count;
@@ -349,8 +352,8 @@ std::int16_t GOutputBinPictureBinding::hitPart(GPicturePoint p, std::uint32_t m,
 std::int16_t GOutputBinPictureBinding::hitTest(std::int32_t x, std::int32_t y)
 {
     const std::uint32_t m = installedAccessories();
-    return hitPart(picturePoint(x, y, m), m, outputMode(), uiStateFlag(stapleForbiddenKey) != 0,
-                   uiStateFlag(accessoryBinsForbiddenKey) != 0);
+    return hitPart(picturePoint(x, y, m), m, outputMode(), uiStateFlag(SettingKey::finishingRuleState) != 0,
+                   uiStateFlag(SettingKey::binMediaRuleState) != 0);
 }
 
 GPicturePoint GOutputBinPictureBinding::pointOf(std::int16_t value, std::uint32_t m)
@@ -461,18 +464,18 @@ bool GPaperSourcePictureBinding::isChanged()
     for (std::uint32_t key : {258u, 263u, 275u, 315u, 918u, 316u, 245u, 308u})
         if (settings.isChanged(key))
             return true;
-    return session().uiStateAccessor().isChanged(secondSourceKey);
+    return session().uiStateAccessor().isChanged(SettingKey::paperSectionState);
 }
 
 std::int16_t GPaperSourcePictureBinding::value()
 {
-    return settingValue(uiStateFlag(secondSourceKey) == 0 ? 258 : 263);
+    return settingValue(uiStateFlag(SettingKey::paperSectionState) == 0 ? 258 : 263);
 }
 
 bool GPaperSourcePictureBinding::setValue(std::int16_t value)
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    if (uiStateFlag(secondSourceKey) != 0)
+    if (uiStateFlag(SettingKey::paperSectionState) != 0)
         return settings.setValue(263, value);
     const bool written = settings.setValue(258, value);
     if (settingValue(264) == 0)

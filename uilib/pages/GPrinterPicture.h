@@ -51,12 +51,6 @@ public:
     static constexpr std::uint32_t partBin4 = 0xbf800;
     static constexpr std::uint32_t finisherBits = (1u << 16) | (1u << 17) | (1u << 19);
 
-    // Keys of the UI state.
-    static constexpr std::uint32_t drawingHighKey = 0x40000066;
-    static constexpr std::uint32_t drawingLowKey = 0x40000065;
-    static constexpr std::uint32_t stapleForbiddenKey = 0x4000003A;
-    static constexpr std::uint32_t accessoryBinsForbiddenKey = 0x40000043;
-
     explicit GAccessoryPictureBinding(GSettingsSession& session) : GOptionBinding(session) {}
 
     /// Whether a key the drawing depends on changed in the current edit.
@@ -147,8 +141,6 @@ public:
 /// edits its second source).
 class GPaperSourcePictureBinding : public GAccessoryPictureBinding {
 public:
-    static constexpr std::uint32_t secondSourceKey = 0x40000054;
-
     using GAccessoryPictureBinding::GAccessoryPictureBinding;
 
     bool isChanged() override;

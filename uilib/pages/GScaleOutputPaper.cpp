@@ -3,6 +3,7 @@
 #include "GNumberField.h"
 
 #include "GMedia.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -41,7 +42,7 @@ void GRadioPairControl::store()
 std::int16_t GScaleBinding::state()
 {
     std::int16_t value = 0;
-    session().uiStateAccessor().getValue(stateKey, value);
+    session().uiStateAccessor().getValue(SettingKey::scalingRuleState, value);
     return value;
 }
 

@@ -69,8 +69,6 @@ public:
 /// The scale percent (269) within range 200 of the capabilities.
 class GScaleBinding : public GRangeBinding {
 public:
-    static constexpr std::uint32_t stateKey = 0x4000002B;
-
     explicit GScaleBinding(GSettingsSession& session) : GRangeBinding(session, 269, 200) {}
 
     std::int16_t state() override;

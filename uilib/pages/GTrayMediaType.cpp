@@ -4,6 +4,7 @@
 #include "GPaperSize.h"
 #include "GPaperSource.h"
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -45,7 +46,9 @@ void GTrayMediaTypeBinding::listTrays(std::vector<std::int16_t>& ids, std::vecto
 GFormToTrayDatabase* GTrayMediaTypeBinding::database()
 {
     GAttributeComposite* settings = session().documentSettings();
-    return settings != nullptr ? dynamic_cast<GFormToTrayDatabase*>(settings->findByKey(databaseKey)) : nullptr;
+    return settings != nullptr
+               ? dynamic_cast<GFormToTrayDatabase*>(settings->findByKey(SettingKey::formToTray))
+               : nullptr;
 }
 
 void GTrayMediaTypeBinding::assignment(std::int16_t tray, std::int16_t& form, std::int16_t& mediaType)
@@ -61,16 +64,16 @@ void GTrayMediaTypeBinding::assignment(std::int16_t tray, std::int16_t& form, st
 template <typename Change> void GTrayMediaTypeBinding::change(Change apply)
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    std::unique_ptr<GAttribute> copy(settings.copyAttribute(databaseKey));
+    std::unique_ptr<GAttribute> copy(settings.copyAttribute(SettingKey::formToTray));
     auto* db = dynamic_cast<GFormToTrayDatabase*>(copy.get());
     if (db == nullptr)
         return;
     apply(*db);
     // Recorded, so that the rules see the assignment when it is made (the
     // printer then picks the tray from the form at once) and Cancel undoes it.
-    if (GAttribute* before = settings.findAttribute(databaseKey, db->isA()))
+    if (GAttribute* before = settings.findAttribute(SettingKey::formToTray, db->isA()))
         settings.recordChange(before);
-    settings.replaceAttribute(databaseKey, db);
+    settings.replaceAttribute(SettingKey::formToTray, db);
 }
 
 void GTrayMediaTypeBinding::assign(std::int16_t tray, std::int16_t form, std::int16_t mediaType)

@@ -17,7 +17,6 @@ class GFormToTrayDatabase;
 
 class GTrayMediaTypeBinding : public GOptionBinding {
 public:
-    static constexpr std::uint32_t databaseKey = 510;
     static constexpr std::int16_t noForm = 0;
     static constexpr std::int16_t defaultMediaType = 11913;
 

@@ -4,6 +4,7 @@
 #include "GOSFactory.h"
 #include "GOSVersion.h"
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GStringAttribute.h"
@@ -98,7 +99,7 @@ const GValueAttribute* valueChild(const GAttributeComposite* definition, std::ui
 
 RWCString nameOf(const GAttributeComposite* definition)
 {
-    const GStringAttribute* name = stringChild(definition, W::nameKey);
+    const GStringAttribute* name = stringChild(definition, SettingKey::watermarkName);
     return name != nullptr ? name->value() : RWCString();
 }
 
@@ -115,12 +116,12 @@ GAttributeComposite* listOf(GSettingsSession& session, bool create)
         return nullptr;
     if (found != nullptr)
         delete settings->remove(found);
-    auto* group = dynamic_cast<GAttributeComposite*>(settings->findByKey(W::listGroupKey));
+    auto* group = dynamic_cast<GAttributeComposite*>(settings->findByKey(SettingKey::watermarkGroup));
     if (group == nullptr) {
-        group = new GAttributeComposite(W::listGroupKey);
+        group = new GAttributeComposite(SettingKey::watermarkGroup);
         settings->append(group);
     }
-    auto* list = new GAttributeComposite(W::listKey);
+    auto* list = new GAttributeComposite(SettingKey::watermarkList);
     group->append(list);
     return list;
 }
@@ -136,7 +137,7 @@ template <typename Visit> void forEachDefinition(const GAttributeComposite* list
     const int count = list->entries();
     for (int i = 0; i < count; ++i) {
         auto* entry = dynamic_cast<GAttributeComposite*>(list->at(static_cast<std::uint32_t>(i)));
-        if (entry != nullptr && entry->key() == W::definitionKey && !visit(entry))
+        if (entry != nullptr && entry->key() == SettingKey::watermarkDefinition && !visit(entry))
             return;
     }
 }
@@ -253,11 +254,13 @@ GWatermarkEditState::~GWatermarkEditState() = default;
 
 GWatermarkBinding::GWatermarkBinding(GSettingsSession& s) : GOptionBinding(s)
 {
-    shared_ = s.findShared<GWatermarkEditState>(handleHighKey, handleLowKey);
+    shared_ =
+        s.findShared<GWatermarkEditState>(SettingKey::watermarkHandleHigh, SettingKey::watermarkHandleLow);
     if (shared_ == nullptr) {
         auto state = std::make_unique<GWatermarkEditState>();
         GWatermarkEditState* raw = state.get();
-        if (s.keepShared(handleHighKey, handleLowKey, std::move(state)) != 0) {
+        if (s.keepShared(SettingKey::watermarkHandleHigh, SettingKey::watermarkHandleLow, std::move(state)) !=
+            0) {
             shared_ = raw;
         } else {
             own_ = std::make_unique<GWatermarkEditState>();
@@ -275,9 +278,9 @@ GWatermarkBinding::~GWatermarkBinding()
         return;
     // A handle left behind would let a later session find an id whose
     // record is gone: drop the attributes too.
-    session().dropShared(handleHighKey, handleLowKey, shared_);
-    delete session().removeUIState(handleHighKey);
-    delete session().removeUIState(handleLowKey);
+    session().dropShared(SettingKey::watermarkHandleHigh, SettingKey::watermarkHandleLow, shared_);
+    delete session().removeUIState(SettingKey::watermarkHandleHigh);
+    delete session().removeUIState(SettingKey::watermarkHandleLow);
 }
 
 // ---- Selection and editing -------------------------------------------------------------
@@ -378,11 +381,11 @@ bool GWatermarkBinding::checkLimit()
         ++count;
     GSettingsAccessor ui = session().uiStateAccessor();
     if (count < static_cast<std::size_t>(shared_->limit)) {
-        ui.setValue(limitStateKey, 2);
+        ui.setValue(SettingKey::watermarkLimitState, 2);
         return false;
     }
-    ui.setValue(limitMessageKey, static_cast<std::int16_t>(limitMessage));
-    ui.setValue(limitStateKey, 1);
+    ui.setValue(SettingKey::watermarkLimitMessage, static_cast<std::int16_t>(limitMessage));
+    ui.setValue(SettingKey::watermarkLimitState, 1);
     return true;
 }
 
@@ -405,24 +408,25 @@ GAttributeComposite* GWatermarkBinding::makeDefinition(const RWCString& name, st
                                                       std::uint16_t sizeId)
 {
     std::int16_t level = defaultLevel;
-    if (!session().settingsAccessor().getValue(levelKey, level))
+    if (!session().settingsAccessor().getValue(SettingKey::watermarkLevel, level))
         level = defaultLevel;
     const GWatermarkFace font = defaultFace(resourceCodePage(), platformFamily());
     const RWCString text = name.length() != 0 ? name : narrowResourceString(noWatermarkText);
-    auto* d = new GAttributeComposite(definitionKey);
-    d->append(new GStringAttribute(name, nameKey));
-    d->append(new GStringAttribute(text, textKey));
-    d->append(new GStringAttribute(font.face, faceKey));
-    d->append(new GValueAttribute(font.charset, charsetKey));
-    d->append(new GValueAttribute(style, styleKey));
-    d->append(new GValueAttribute(0, weightKey));
-    d->append(new GValueAttribute(numberOf(narrowResourceString(sizeId)), sizeKey));
-    d->append(new GValueAttribute(0, widthKey));
-    d->append(new GValueAttribute(1, angleModeKey));
-    d->append(new GValueAttribute(0, angleKey));
-    d->append(new GValueAttribute(0, xOffsetKey));
-    d->append(new GValueAttribute(0, yOffsetKey));
-    for (const std::uint32_t key : {shadeKey, redKey, greenKey, blueKey})
+    auto* d = new GAttributeComposite(SettingKey::watermarkDefinition);
+    d->append(new GStringAttribute(name, SettingKey::watermarkName));
+    d->append(new GStringAttribute(text, SettingKey::watermarkText));
+    d->append(new GStringAttribute(font.face, SettingKey::watermarkFace));
+    d->append(new GValueAttribute(font.charset, SettingKey::watermarkCharset));
+    d->append(new GValueAttribute(style, SettingKey::watermarkStyle));
+    d->append(new GValueAttribute(0, SettingKey::watermarkWeight));
+    d->append(new GValueAttribute(numberOf(narrowResourceString(sizeId)), SettingKey::watermarkSize));
+    d->append(new GValueAttribute(0, SettingKey::watermarkWidth));
+    d->append(new GValueAttribute(1, SettingKey::watermarkAngleMode));
+    d->append(new GValueAttribute(0, SettingKey::watermarkAngle));
+    d->append(new GValueAttribute(0, SettingKey::watermarkOffsetX));
+    d->append(new GValueAttribute(0, SettingKey::watermarkOffsetY));
+    for (const std::uint32_t key : {SettingKey::watermarkShade, SettingKey::watermarkRed,
+                                    SettingKey::watermarkGreen, SettingKey::watermarkBlue})
         d->append(new GValueAttribute(level, key));
     return d;
 }
@@ -438,7 +442,7 @@ void GWatermarkBinding::markChanged()
 void GWatermarkBinding::setBufferValue(std::uint32_t key, std::int16_t value, bool record)
 {
     if (shared_->buffer == nullptr)
-        shared_->buffer = std::make_unique<GAttributeComposite>(definitionKey);
+        shared_->buffer = std::make_unique<GAttributeComposite>(SettingKey::watermarkDefinition);
     GAttributeComposite& buffer = *shared_->buffer;
     GAttribute* found = dynamic_cast<GAttribute*>(buffer.findByKey(key));
     if (found != nullptr && dynamic_cast<GValueAttribute*>(found) == nullptr) {
@@ -465,7 +469,7 @@ void GWatermarkBinding::setBufferValue(std::uint32_t key, std::int16_t value, bo
 void GWatermarkBinding::setBufferString(std::uint32_t key, const RWCString& value, bool record)
 {
     if (shared_->buffer == nullptr)
-        shared_->buffer = std::make_unique<GAttributeComposite>(definitionKey);
+        shared_->buffer = std::make_unique<GAttributeComposite>(SettingKey::watermarkDefinition);
     GAttributeComposite& buffer = *shared_->buffer;
     GAttribute* found = dynamic_cast<GAttribute*>(buffer.findByKey(key));
     if (found != nullptr && dynamic_cast<GStringAttribute*>(found) == nullptr) {
@@ -500,7 +504,7 @@ RWCString GWatermarkBinding::bufferString(std::uint32_t key) const
 
 void GWatermarkBinding::setText(const RWCString& text)
 {
-    setBufferString(textKey, text, false);
+    setBufferString(SettingKey::watermarkText, text, false);
 }
 
 void GWatermarkBinding::setNameFromText()
@@ -511,7 +515,7 @@ void GWatermarkBinding::setNameFromText()
         const RWCString selected = storedSelection(session());
         const GAttributeComposite* current =
             shared_->editState == existingChanged ? definitionNamed(session(), selected) : nullptr;
-        const GStringAttribute* currentText = stringChild(current, textKey);
+        const GStringAttribute* currentText = stringChild(current, SettingKey::watermarkText);
         if (currentText != nullptr && sameString(currentText->value(), t)) {
             name = selected;
         } else {
@@ -525,102 +529,103 @@ void GWatermarkBinding::setNameFromText()
             }
         }
     }
-    setBufferString(nameKey, name, true);
+    setBufferString(SettingKey::watermarkName, name, true);
 }
 
 void GWatermarkBinding::setFace(const RWCString& face)
 {
-    setBufferString(faceKey, face, true);
+    setBufferString(SettingKey::watermarkFace, face, true);
 }
 
 void GWatermarkBinding::setCharset(std::int16_t charset)
 {
-    setBufferValue(charsetKey, charset, false);
+    setBufferValue(SettingKey::watermarkCharset, charset, false);
 }
 
 void GWatermarkBinding::setSize(std::int16_t points)
 {
-    setBufferValue(sizeKey, points, true);
+    setBufferValue(SettingKey::watermarkSize, points, true);
 }
 
 void GWatermarkBinding::setStyleFromId(std::uint16_t stringId)
 {
-    setBufferValue(styleKey, styleOfId(stringId), true);
+    setBufferValue(SettingKey::watermarkStyle, styleOfId(stringId), true);
 }
 
 void GWatermarkBinding::setShadeFromId(std::uint16_t stringId)
 {
-    setBufferValue(shadeKey, shadeOfId(stringId), true);
+    setBufferValue(SettingKey::watermarkShade, shadeOfId(stringId), true);
 }
 
 void GWatermarkBinding::setColorFromId(std::uint16_t stringId)
 {
     const std::uint32_t colour = colorOfId(stringId);
-    setBufferValue(redKey, static_cast<std::int16_t>(colour & 0xFF), true);
-    setBufferValue(greenKey, static_cast<std::int16_t>((colour >> 8) & 0xFF), true);
-    setBufferValue(blueKey, static_cast<std::int16_t>((colour >> 16) & 0xFF), true);
+    setBufferValue(SettingKey::watermarkRed, static_cast<std::int16_t>(colour & 0xFF), true);
+    setBufferValue(SettingKey::watermarkGreen, static_cast<std::int16_t>((colour >> 8) & 0xFF), true);
+    setBufferValue(SettingKey::watermarkBlue, static_cast<std::int16_t>((colour >> 16) & 0xFF), true);
 }
 
 void GWatermarkBinding::setAngleMode(std::int16_t mode)
 {
-    setBufferValue(angleModeKey, mode, true);
+    setBufferValue(SettingKey::watermarkAngleMode, mode, true);
 }
 
 void GWatermarkBinding::setAngle(std::int16_t degrees)
 {
-    setBufferValue(angleKey, degrees, true);
+    setBufferValue(SettingKey::watermarkAngle, degrees, true);
 }
 
 // ---- Getters ---------------------------------------------------------------------------------
 
 RWCString GWatermarkBinding::editedName() const
 {
-    return bufferString(nameKey);
+    return bufferString(SettingKey::watermarkName);
 }
 
 RWCString GWatermarkBinding::text() const
 {
-    return bufferString(textKey);
+    return bufferString(SettingKey::watermarkText);
 }
 
 RWCString GWatermarkBinding::face() const
 {
-    return bufferString(faceKey);
+    return bufferString(SettingKey::watermarkFace);
 }
 
 std::int16_t GWatermarkBinding::charset() const
 {
-    return bufferValue(charsetKey, 1);
+    return bufferValue(SettingKey::watermarkCharset, 1);
 }
 
 std::int16_t GWatermarkBinding::size() const
 {
-    return bufferValue(sizeKey, 0);
+    return bufferValue(SettingKey::watermarkSize, 0);
 }
 
 std::uint16_t GWatermarkBinding::styleId() const
 {
-    return styleIdOf(bufferValue(styleKey, 0));
+    return styleIdOf(bufferValue(SettingKey::watermarkStyle, 0));
 }
 
 std::uint16_t GWatermarkBinding::shadeId() const
 {
-    return shadeIdOf(bufferValue(shadeKey, defaultLevel));
+    return shadeIdOf(bufferValue(SettingKey::watermarkShade, defaultLevel));
 }
 
 std::uint16_t GWatermarkBinding::colorId() const
 {
-    return colorIdOf(bufferValue(redKey, 0), bufferValue(greenKey, 0), bufferValue(blueKey, 0));
+    return colorIdOf(bufferValue(SettingKey::watermarkRed, 0), bufferValue(SettingKey::watermarkGreen, 0),
+                     bufferValue(SettingKey::watermarkBlue, 0));
 }
 
 std::int16_t GWatermarkBinding::angleMode() const
 {
-    return bufferValue(angleModeKey, 0);
+    return bufferValue(SettingKey::watermarkAngleMode, 0);
 }
 
 std::int16_t GWatermarkBinding::angle() const
 {
-    return bufferValue(angleKey, 0);
+    return bufferValue(SettingKey::watermarkAngle, 0);
 }
 
 RWCString GWatermarkBinding::selectedName() const
@@ -644,7 +649,8 @@ bool GWatermarkBinding::sizeRange(std::int16_t& minimum, std::int16_t& maximum) 
     GSettingsAccessor caps = session().capabilitiesAccessor();
     minimum = 0;
     maximum = 0;
-    const bool found = caps.getRangeMin(sizeRangeKey, minimum) && caps.getRangeMax(sizeRangeKey, maximum);
+    const bool found = caps.getRangeMin(SettingKey::watermarkSizeRange, minimum) &&
+                       caps.getRangeMax(SettingKey::watermarkSizeRange, maximum);
     // Profiles rarely carry the range; without a usable one a size of 0
     // points (which prints nothing) must not become the only choice.
     if (!found || maximum < 1 || maximum < minimum) {
@@ -664,8 +670,8 @@ bool GWatermarkBinding::hasColor() const
     std::int16_t device = 0;
     std::int16_t setting = 0;
     GSettingsAccessor capabilities = session().capabilitiesAccessor();
-    return capabilities.getValue(colourSupportKey, device) && (device == 1 || device == 2) &&
-           capabilities.getValue(colourSettingKey, setting) && setting != 0;
+    return capabilities.getValue(SettingKey::colourCapability, device) && (device == 1 || device == 2) &&
+           capabilities.getValue(SettingKey::colourSettingPresent, setting) && setting != 0;
 }
 
 std::vector<RWCString> GWatermarkBinding::definitionNames() const
@@ -710,24 +716,27 @@ void GWatermarkBinding::logFontFace(char16_t (&faceName)[32]) const
 
 bool GWatermarkBinding::selectionChanged() const
 {
-    return session().settingsAccessor().isChanged(selectedNameKey);
+    return session().settingsAccessor().isChanged(SettingKey::watermarkSelectedName);
 }
 
 bool GWatermarkBinding::definitionChanged() const
 {
-    return session().settingsAccessor().isChanged(nameKey);
+    return session().settingsAccessor().isChanged(SettingKey::watermarkName);
 }
 
 bool GWatermarkBinding::listChanged() const
 {
-    return session().settingsAccessor().isChanged(listKey);
+    return session().settingsAccessor().isChanged(SettingKey::watermarkList);
 }
 
 bool GWatermarkBinding::dialogStateChanged() const
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    for (const std::uint32_t key : {selectedNameKey, faceKey, styleKey, weightKey, sizeKey, angleModeKey, angleKey,
-                                    shadeKey, redKey, greenKey, blueKey})
+    for (const std::uint32_t key :
+         {SettingKey::watermarkSelectedName, SettingKey::watermarkFace, SettingKey::watermarkStyle,
+          SettingKey::watermarkWeight, SettingKey::watermarkSize, SettingKey::watermarkAngleMode,
+          SettingKey::watermarkAngle, SettingKey::watermarkShade, SettingKey::watermarkRed,
+          SettingKey::watermarkGreen, SettingKey::watermarkBlue})
         if (settings.isChanged(key))
             return true;
     return false;
@@ -736,7 +745,7 @@ bool GWatermarkBinding::dialogStateChanged() const
 bool GWatermarkBinding::noConflict() const
 {
     std::int16_t v = 0;
-    session().uiStateAccessor().getValue(conflictKey, v);
+    session().uiStateAccessor().getValue(SettingKey::accessState, v);
     return v == 0;
 }
 
@@ -957,12 +966,12 @@ bool GWatermarkSelectionBinding::selectedName(RWCString& name)
 
 bool GWatermarkSelectionBinding::selectionChanged() const
 {
-    return session().settingsAccessor().isChanged(W::selectedNameKey);
+    return session().settingsAccessor().isChanged(SettingKey::watermarkSelectedName);
 }
 
 bool GWatermarkSelectionBinding::listChanged() const
 {
-    return session().settingsAccessor().isChanged(W::listKey);
+    return session().settingsAccessor().isChanged(SettingKey::watermarkList);
 }
 
 bool GWatermarkSelectionBinding::nextName(RWCString& name)

@@ -17,6 +17,7 @@
 // removes both handle attributes, so nothing later finds a stale id.
 
 #include "GOptionBinding.h"
+#include "GSettingKeys.h"
 #include "GSharedObjectRegistry.h"
 
 #include "RWCString.h"
@@ -48,45 +49,9 @@ public:
 
 class GWatermarkBinding : public GOptionBinding {
 public:
-    // ---- Keys -----------------------------------------------------------------------
-    static constexpr std::uint32_t listKey = 378;
-    static constexpr std::uint32_t selectionGroupKey = 379;
-    static constexpr std::uint32_t definitionKey = 380;
-    static constexpr std::uint32_t modeKey = 382;
-    static constexpr std::uint32_t selectedNameKey = 383;
-    static constexpr std::uint32_t nameKey = 384;
-    static constexpr std::uint32_t textKey = 385;
-    static constexpr std::uint32_t faceKey = 386;
-    static constexpr std::uint32_t charsetKey = 387;
-    static constexpr std::uint32_t styleKey = 388;
-    static constexpr std::uint32_t weightKey = 389;
-    static constexpr std::uint32_t sizeKey = 390;
-    static constexpr std::uint32_t sizeRangeKey = 391;
     /// Point sizes offered when the capabilities have no usable range 391.
     static constexpr std::int16_t fallbackMinimumSize = 8;
     static constexpr std::int16_t fallbackMaximumSize = 300;
-    static constexpr std::uint32_t widthKey = 392;
-    static constexpr std::uint32_t angleModeKey = 393;
-    static constexpr std::uint32_t angleKey = 394;
-    static constexpr std::uint32_t xOffsetKey = 396;
-    static constexpr std::uint32_t yOffsetKey = 397;
-    static constexpr std::uint32_t redKey = 398;
-    static constexpr std::uint32_t greenKey = 399;
-    static constexpr std::uint32_t blueKey = 400;
-    static constexpr std::uint32_t shadeKey = 403;
-    static constexpr std::uint32_t levelKey = 924;
-    static constexpr std::uint32_t colourSupportKey = 339;
-    /// Capabilities: the printer offers the colour setting (0 = it has none).
-    static constexpr std::uint32_t colourSettingKey = 294;
-    static constexpr std::uint32_t jobGroupKey = 364;
-    static constexpr std::uint32_t listGroupKey = 366;
-    /// UI state: the shared edit state's id (high and low 16 bits).
-    static constexpr std::uint32_t handleHighKey = 0x4000006D;
-    static constexpr std::uint32_t handleLowKey = 0x4000006E;
-    /// UI state: 2 while New is allowed, 1 at the limit; the limit's message.
-    static constexpr std::uint32_t limitStateKey = 0x4000005E;
-    static constexpr std::uint32_t limitMessageKey = 0x4000005F;
-    static constexpr std::uint32_t conflictKey = 0x40000049;
 
     // ---- Strings and fixed values -------------------------------------------------
     static constexpr std::uint16_t noWatermarkText = 11060;
@@ -250,10 +215,10 @@ private:
 /// The watermark mode (382) for the mode check box.
 class GWatermarkModeBinding : public GValueBinding {
 public:
-    explicit GWatermarkModeBinding(GSettingsSession& session) noexcept : GValueBinding(session, modeKey_) {}
+    explicit GWatermarkModeBinding(GSettingsSession& session) noexcept
+        : GValueBinding(session, SettingKey::watermarkMode)
+    {
+    }
     /// Whether a name is selected (383 not empty).
     bool hasWatermark() const;
-
-private:
-    static constexpr std::uint32_t modeKey_ = 382;
 };

@@ -3,6 +3,7 @@
 #include "GNumberField.h"
 
 #include "GLayoutPreview.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -682,14 +683,15 @@ int GPictureControl::onMessage(std::uint32_t message, std::uintptr_t, std::intpt
         return 0;
     // The picture tells whether a watermark prints, as the list beside it does.
     RWCString selected;
-    binding()->session().settingsAccessor().getString(GWatermarkBinding::selectedNameKey, selected);
+    binding()->session().settingsAccessor().getString(SettingKey::watermarkSelectedName, selected);
     drawPlacedBitmap(item->hwndItem, selected.isNull() ? plainPictureBitmap : pictureBitmap, pictureMask, 1, 2);
     return 0;
 }
 
 void GPictureControl::load(bool force)
 {
-    if ((force || binding()->session().wasChanged(GWatermarkBinding::selectedNameKey, nullptr)) && window() != nullptr)
+    if ((force || binding()->session().wasChanged(SettingKey::watermarkSelectedName, nullptr)) &&
+        window() != nullptr)
         if (HWND item = GetDlgItem(window(), controlId(0)))
             InvalidateRect(item, nullptr, TRUE);
 }

@@ -2,6 +2,7 @@
 // stepping sizes, saving, renaming, overwriting and deleting, and the
 // dialog's picture after its script.
 
+#include "GSettingKeys.h"
 #include "PaperPageSupport.h"
 
 #include "GCustomSizeDialog.h"
@@ -90,7 +91,7 @@ TEST_F(CustomSizeDialogTest, ButtonFollowsTheSectionAndTheConflictState)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.section) + " " + std::to_string(c.conflict));
         session->uiStateAccessor().setValue(0x40000054, c.section);
-        session->uiStateAccessor().setValue(GCustomPaperSizeBinding::buttonDisabledKey, c.conflict);
+        session->uiStateAccessor().setValue(SettingKey::accessState, c.conflict);
         winshim::ui::onModal(2000, [&](winshim::DialogDriver& d) {
             EXPECT_EQ(d.visible(2016), c.visible);
             if (c.visible) {

@@ -6,6 +6,7 @@
 
 #include "GDeviceControls.h"
 #include "GDeviceSettings.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 
 #include "GAttributeComposite.h"
@@ -54,7 +55,7 @@ TEST_F(DeviceSettingsTest, OutputDeviceChangeAndItsSideEffects)
     auto* names = new GAttributeComposite(314);
     names->append(new GStringAttribute("ANNA", 0));
     session->documentSettings()->append(names);
-    session->uiStateAccessor().setValue(GOutputDeviceBinding::binStateKey, 3);
+    session->uiStateAccessor().setValue(SettingKey::binState, 3);
 
     runPage(7000, new GOutputDeviceControl(*session, kDeviceTable), [&](winshim::DialogDriver& d) {
         // Opening refreshes the configuration once and changes nothing else.
@@ -73,7 +74,7 @@ TEST_F(DeviceSettingsTest, OutputDeviceChangeAndItsSideEffects)
         EXPECT_EQ(value(248), 1);
         EXPECT_EQ(value(278), 0);
         std::int16_t binState = -1;
-        session->uiStateAccessor().getValue(GOutputDeviceBinding::binStateKey, binState);
+        session->uiStateAccessor().getValue(SettingKey::binState, binState);
         EXPECT_EQ(binState, 0);
         EXPECT_EQ(names->entries(), 0u);
         EXPECT_FALSE(d.enabled(7035)); // one mode
@@ -456,7 +457,7 @@ TEST_F(DeviceBindingsTest, InputAccessoryAndItsCode)
     code.setValue(2);
     EXPECT_EQ(text(315), "R6102");
     std::int16_t kept = 0;
-    session->uiStateAccessor().getValue(GInputAccessoryCodeBinding::codeKey, kept);
+    session->uiStateAccessor().getValue(SettingKey::deviceCodeState, kept);
     EXPECT_EQ(kept, 2);
     code.setValue(3);
     EXPECT_EQ(text(315), "");

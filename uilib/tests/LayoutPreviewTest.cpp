@@ -7,6 +7,7 @@
 #include "GFinishingPreview.h"
 #include "GLayoutPreview.h"
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GWatermark.h"
 
@@ -370,7 +371,7 @@ TEST_F(LayoutPreviewTest, PicturesMatchTheirGoldens)
         winshim::ui::reset();
         openWith(scene.values, scene.pagesPerSheet, scene.borders, scene.order);
         if (scene.accessory != nullptr)
-            setString(GLayoutPreviewSource::outputAccessoryKey, scene.accessory);
+            setString(SettingKey::outputAccessory, scene.accessory);
         const auto picture = paint(finishing());
         ASSERT_TRUE(picture);
         EXPECT_TRUE(papertest::matchesPaperGolden(*picture, scene.golden));
@@ -748,7 +749,7 @@ TEST_F(LayoutPreviewTest, StaplerMarksByStyle)
         winshim::ui::reset();
         openWith({{265, c.orientation}, {278, 1}, {289, c.style}});
         addUpsideDownMedia();
-        setString(GLayoutPreviewSource::outputAccessoryKey, c.style == -1 ? "R6217" : "R6218");
+        setString(SettingKey::outputAccessory, c.style == -1 ? "R6217" : "R6218");
         GFinishingPreviewControl control(new GFinishingPreviewSource(*session), kTable);
         const Direct painted = paintDirect(control, 150, 150);
         ASSERT_EQ(control.extent(), 11400);
@@ -786,7 +787,7 @@ TEST_F(LayoutPreviewTest, StaplePairOffsetFollowsThePaper)
         if (!c.letter)
             std::erase_if(printer.papers, [](const drvtest::PaperDescription& p) { return p.driverCode == 1; });
         open(printer, papertest::paperJob({{260, 23}, {278, 1}, {289, 3}}));
-        setString(GLayoutPreviewSource::outputAccessoryKey, "R6218");
+        setString(SettingKey::outputAccessory, "R6218");
         GFinishingPreviewControl control(new GFinishingPreviewSource(*session), kTable);
         const Direct painted = paintDirect(control, 150, 150);
         const RECT sheet = control.sheetRect();

@@ -2,6 +2,7 @@
 // assignments, an imposed media type, the section written, and the one
 // naming shared with named paper sources.
 
+#include "GSettingKeys.h"
 #include "PaperPageSupport.h"
 
 #include "GMediaType.h"
@@ -120,12 +121,12 @@ TEST_F(MediaTypeTest, AssignmentsSectionsAndTheNamedSource)
     runPage([&](winshim::DialogDriver& d) {
         // Letter has Plain and Transparency; Bond only with Legal.
         EXPECT_EQ(d.items(2018), (std::vector<std::u16string>{u"Any", u"Plain", u"Transparency"}));
-        session->uiStateAccessor().setValue(paperSectionKey, 1);
+        session->uiStateAccessor().setValue(SettingKey::paperSectionState, 1);
         ASSERT_TRUE(d.selectText(2018, u"Transparency"));
         EXPECT_EQ(text(261), "Plain");
         EXPECT_EQ(text(262), "Transparency");
     });
-    session->uiStateAccessor().setValue(paperSectionKey, 2);
+    session->uiStateAccessor().setValue(SettingKey::paperSectionState, 2);
     GMediaTypeBinding binding(*session);
     EXPECT_EQ(binding.state(), 2);
 

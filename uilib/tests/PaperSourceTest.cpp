@@ -2,6 +2,7 @@
 // cover, named sources, the source list and its notice, the alternate
 // source switch and the back-cover radios.
 
+#include "GSettingKeys.h"
 #include "PaperPageSupport.h"
 
 #include "GPaperSource.h"
@@ -25,7 +26,10 @@ const GControlTableEntry kBackCoverTable[] = {{2056, 11110003}, {2057, 11110001}
 
 class PaperSourceTest : public PaperTest {
 protected:
-    void setSection(std::int16_t section) { session->uiStateAccessor().setValue(paperSectionKey, section); }
+    void setSection(std::int16_t section)
+    {
+        session->uiStateAccessor().setValue(SettingKey::paperSectionState, section);
+    }
 };
 
 TEST_F(PaperSourceTest, SourceTableOverSectionSwitchAndBackCover)

@@ -7,6 +7,7 @@
 #include "GOptionFamilies.h"
 #include "GPrinterPicture.h"
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 
 #include "winshim/dialogdriver.h"
 #include "winshim/gdi.h"
@@ -180,9 +181,9 @@ TEST_F(PrinterPictureTest, OutputBinHitTests)
     binding.setOrigin(kOriginX, kOriginY);
     EXPECT_EQ(binding.hitTest(kOriginX + 30, kOriginY + 116 - 15), 9);
     EXPECT_EQ(binding.hitTest(kOriginX + 30, kOriginY + 116), 10);
-    session->uiStateAccessor().ensureValue(Bits::accessoryBinsForbiddenKey, 1);
+    session->uiStateAccessor().ensureValue(SettingKey::binMediaRuleState, 1);
     EXPECT_EQ(binding.hitTest(kOriginX + 30, kOriginY + 116 - 15), -1);
-    session->uiStateAccessor().ensureValue(Bits::stapleForbiddenKey, 1);
+    session->uiStateAccessor().ensureValue(SettingKey::finishingRuleState, 1);
     EXPECT_EQ(binding.hitTest(kOriginX + 30, kOriginY + 70 - 15), -1);
 }
 
@@ -454,7 +455,7 @@ TEST_F(PrinterPictureTest, PaperSourceClickWritesTheSourcesTheSettingsAsk)
         open(papertest::paperPrinter(), job);
         setString(315, "");
         setString(316, "");
-        session->uiStateAccessor().ensureValue(GPaperSourcePictureBinding::secondSourceKey, c.editingSecond);
+        session->uiStateAccessor().ensureValue(SettingKey::paperSectionState, c.editingSecond);
         runPicture(4000, new GPaperSourcePictureBinding(*session), 1, [&](winshim::DialogDriver& d) {
             ASSERT_TRUE(clickAt(d, 100, 100)); // source 3
             EXPECT_EQ(value(258), c.first);
@@ -493,7 +494,7 @@ TEST_F(PrinterPictureTest, RepaintUnderAnUndoFrameThenCancel)
     }
     EXPECT_EQ(session->sharedObjects().entries(), 0u);
     std::int16_t id = -1;
-    session->uiStateAccessor().getValue(Bits::drawingLowKey, id);
+    session->uiStateAccessor().getValue(SettingKey::pictureDrawingLow, id);
     EXPECT_EQ(id, 0) << "the id is cleared at count 0";
     EXPECT_LE(winshim::gdi::liveObjects(), objectsBefore);
     EXPECT_EQ(winshim::gdi::staleUses().size(), staleBefore);

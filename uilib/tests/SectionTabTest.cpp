@@ -2,6 +2,7 @@
 // both ends, the tab limit, tab rectangles, label cutting, each strip's own
 // window procedure, and the strip's picture.
 
+#include "GSettingKeys.h"
 #include "PaperPageSupport.h"
 
 #include "GResourceModule.h"
@@ -70,7 +71,7 @@ TEST_F(SectionTabTest, RebuildFromTheAlternateSource)
         auto job = paperJob({{919, c.count}, {920, 2}, {921, 4}});
         job.useLaterSource = c.alternate;
         open(paperPrinter(), job);
-        session->uiStateAccessor().setValue(paperSectionKey, c.section);
+        session->uiStateAccessor().setValue(SettingKey::paperSectionState, c.section);
         GSectionTabControl control(*session, kTabTable);
         control.attach(pageWindow());
         ASSERT_EQ(control.strip().count(), static_cast<int>(c.labels.size()));
@@ -92,15 +93,15 @@ TEST_F(SectionTabTest, KeysMouseAndDrawingSelectSections)
         EXPECT_NE(SendMessageW(d.item(2010), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, 0);
         ASSERT_TRUE(d.key(2010, VK_LEFT)); // on the first tab: nothing
         ASSERT_TRUE(d.drawItem(2010));
-        EXPECT_EQ(session->findUIState(paperSectionKey) != nullptr, true);
+        EXPECT_EQ(session->findUIState(SettingKey::paperSectionState) != nullptr, true);
         std::int16_t section = -1;
-        session->uiStateAccessor().getValue(paperSectionKey, section);
+        session->uiStateAccessor().getValue(SettingKey::paperSectionState, section);
         EXPECT_EQ(section, 0);
         ASSERT_TRUE(d.key(2010, VK_RIGHT));
         ASSERT_TRUE(d.key(2010, VK_RIGHT));
         ASSERT_TRUE(d.key(2010, VK_RIGHT)); // on the last tab: nothing
         ASSERT_TRUE(d.drawItem(2010, ODA_DRAWENTIRE, ODS_FOCUS));
-        session->uiStateAccessor().getValue(paperSectionKey, section);
+        session->uiStateAccessor().getValue(SettingKey::paperSectionState, section);
         EXPECT_EQ(section, 2);
         const auto strip = winshim::ui::windowSurface(d.item(2010));
         ASSERT_TRUE(strip);
@@ -108,7 +109,7 @@ TEST_F(SectionTabTest, KeysMouseAndDrawingSelectSections)
         // A click on the second tab.
         ASSERT_TRUE(d.mouseOn(2010, WM_MOUSEMOVE, 100, 10));
         ASSERT_TRUE(d.click(2010));
-        session->uiStateAccessor().getValue(paperSectionKey, section);
+        session->uiStateAccessor().getValue(SettingKey::paperSectionState, section);
         EXPECT_EQ(section, 1);
     });
     {

@@ -7,6 +7,7 @@
 #include "FilterTestSupport.h"
 #include "GAttributeComposite.h"
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
@@ -485,7 +486,7 @@ TEST_F(WatermarkTest, ChangeTestsSeeTheCurrentChangeOnly)
     session->endChange();
 
     EXPECT_TRUE(binding.noConflict());
-    session->uiStateAccessor().setValue(W::conflictKey, 1);
+    session->uiStateAccessor().setValue(SettingKey::accessState, 1);
     EXPECT_FALSE(binding.noConflict());
 }
 
@@ -573,9 +574,9 @@ TEST_F(WatermarkTest, TheLimitIsThirtyOneDefinitionsAndLongerListsAreShownWhole)
         binding.beginEdit();
         binding.setEditState(r.state);
         EXPECT_EQ(binding.checkLimit(), r.reached);
-        EXPECT_EQ(uiValue(W::limitStateKey), r.reached ? 1 : 2);
+        EXPECT_EQ(uiValue(SettingKey::watermarkLimitState), r.reached ? 1 : 2);
         if (r.reached) {
-            EXPECT_EQ(uiValue(W::limitMessageKey), 11081);
+            EXPECT_EQ(uiValue(SettingKey::watermarkLimitMessage), 11081);
         }
         EXPECT_EQ(binding.definitionNames().size(), static_cast<std::size_t>(r.definitions));
     }
@@ -672,8 +673,8 @@ TEST_F(WatermarkTest, TheLastBindingDeletesTheSharedStateAndItsHandle)
     first->beginEdit();
     first->setEditState(W::newTyped);
     EXPECT_EQ(second->editState(), W::newTyped);
-    EXPECT_NE(session->findUIState(W::handleHighKey), nullptr);
-    EXPECT_NE(session->findUIState(W::handleLowKey), nullptr);
+    EXPECT_NE(session->findUIState(SettingKey::watermarkHandleHigh), nullptr);
+    EXPECT_NE(session->findUIState(SettingKey::watermarkHandleLow), nullptr);
 
     first.reset();
     EXPECT_EQ(second->editState(), W::newTyped);
@@ -681,8 +682,8 @@ TEST_F(WatermarkTest, TheLastBindingDeletesTheSharedStateAndItsHandle)
     second.reset();
     EXPECT_EQ(session->sharedObjects().entries(), 0u);
     // No handle is left for a later binding or session to follow.
-    EXPECT_EQ(session->findUIState(W::handleHighKey), nullptr);
-    EXPECT_EQ(session->findUIState(W::handleLowKey), nullptr);
+    EXPECT_EQ(session->findUIState(SettingKey::watermarkHandleHigh), nullptr);
+    EXPECT_EQ(session->findUIState(SettingKey::watermarkHandleLow), nullptr);
 
     W later(*session);
     EXPECT_EQ(later.editState(), W::templateShown);
