@@ -85,10 +85,19 @@ void installSignalCleanup()
     });
 }
 
+// Threads that note and forget folders at once take turns: one must not free
+// a path another is still comparing. The signal handler only reads.
+std::mutex& liveMutex()
+{
+    static auto* m = new std::mutex;
+    return *m;
+}
+
 void noteLive(const std::string& path)
 {
     installSignalCleanup();
     char* copy = ::strdup(path.c_str());
+    const std::lock_guard<std::mutex> hold(liveMutex());
     for (int round = 0; round < 2; ++round) {
         for (LiveFolder& f : liveFolders) {
             char* none = nullptr;
@@ -108,6 +117,7 @@ void noteLive(const std::string& path)
 
 void noteGone(const std::string& path)
 {
+    const std::lock_guard<std::mutex> hold(liveMutex());
     for (LiveFolder& f : liveFolders) {
         char* held = f.path.load();
         if (held && f.owner.load() == ::getpid() && path == held && f.path.compare_exchange_strong(held, nullptr)) {

@@ -1,6 +1,7 @@
 // A test's temporary folders go with the run however it ends: a run
 // stopped by Ctrl-C, a kill or an abort takes its folders with it, and a
-// child that dies leaves its parent's folders alone.
+// child that dies leaves its parent's folders alone; threads making and
+// removing folders at once (the rendering tests') leave each other's alone.
 
 #include "TempDir.h"
 
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +55,23 @@ TEST(TempDir, ARunEndedByASignalTakesItsFoldersWithIt)
         EXPECT_FALSE(std::filesystem::exists(managed)) << managed;
         EXPECT_TRUE(std::filesystem::is_directory(parents.path())) << "the child took its parent's folder";
     }
+}
+
+TEST(TempDir, ThreadsMakingAndRemovingFoldersAtOnceLeaveEachOthersAlone)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> kept(8, 0);
+    for (std::size_t t = 0; t < kept.size(); ++t)
+        threads.emplace_back([&kept, t] {
+            for (int round = 0; round < 600; ++round) {
+                drvtest::TempDir first{"threads"}, second{"threads"};
+                kept[t] += std::filesystem::is_directory(first.path()) && std::filesystem::is_directory(second.path());
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const int n : kept)
+        EXPECT_EQ(n, 600);
 }
 
 } // namespace
