@@ -1,6 +1,7 @@
 #include "GOutputBinMediaRule.h"
 
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 
@@ -31,8 +32,8 @@ GOutputBinMediaRule::GOutputBinMediaRule(GSettingsSession& session) : GConstrain
 
 void GOutputBinMediaRule::reset()
 {
-    resetMessage(session(), messageKey);
-    clearUIState(stateKey);
+    resetMessage(session(), SettingKey::binMediaRuleMessage);
+    clearUIState(SettingKey::binMediaRuleState);
     questions_.forget();
 }
 
@@ -159,8 +160,8 @@ void GOutputBinMediaRule::check(const GKeyList& changedKeys, bool force)
         return;
     if (!isOwnBin(settingValue(s, kBin)))
         setSetting(s, kBin, 1);
-    raiseUIState(stateKey, 1);
-    writeMessage(s, messageKey, message);
+    raiseUIState(SettingKey::binMediaRuleState, 1);
+    writeMessage(s, SettingKey::binMediaRuleMessage, message);
     if (message == 5142)
         setSetting(s, 278, 0);
 }

@@ -3,6 +3,7 @@
 #include "GInstalledTrays.h"
 #include "GObject.h"
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 
@@ -17,7 +18,6 @@ using namespace paperRules;
 namespace {
 
 constexpr std::uint32_t kSource = 258;
-constexpr std::uint32_t kDevicesKey = 90;
 
 bool fitsSizeWindow(GSettingsSession& session, std::int16_t paperId)
 {
@@ -39,7 +39,7 @@ GPaperSourceRule::GPaperSourceRule(GSettingsSession& session)
 
 void GPaperSourceRule::reset()
 {
-    clearUIState(stateKey);
+    clearUIState(SettingKey::paperSourceRuleState);
     questions_.forget();
 }
 
@@ -88,7 +88,7 @@ void GPaperSourceRule::check(const GKeyList& changedKeys, bool force)
     if (force || changed(changedKeys, 315) || changed(changedKeys, kSource) || changed(changedKeys, 263) ||
         changed(changedKeys, 275)) {
         GObject* capabilities = s.capabilities();
-        if (capabilities != nullptr && capabilities->findByKey(kDevicesKey) != nullptr) {
+        if (capabilities != nullptr && capabilities->findByKey(SettingKey::paperHandlingDevices) != nullptr) {
             std::vector<std::int16_t> ids;
             for (const GInstalledTray& tray : installedTrays(s))
                 ids.push_back(tray.tray->id());
@@ -118,7 +118,7 @@ void GPaperSourceRule::check(const GKeyList& changedKeys, bool force)
         source = settingValue(s, kSource);
     if (refusesMedia(source, settingString(s, 261))) {
         setSetting(s, kSource, fallbackSource);
-        raiseUIState(stateKey, 1);
+        raiseUIState(SettingKey::paperSourceRuleState, 1);
     }
 
     // Step 3: the paper size against the source.
@@ -134,7 +134,7 @@ void GPaperSourceRule::check(const GKeyList& changedKeys, bool force)
         }
         if (refusesPaper(s, source, selectedPaper(s))) {
             setSetting(s, kSource, sourceFor(s, selectedPaper(s)));
-            raiseUIState(stateKey, 1);
+            raiseUIState(SettingKey::paperSourceRuleState, 1);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "GBookletRule.h"
 #include "GDuplexRule.h"
 #include "GFinishingRule.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GStringIdTables.h"
@@ -345,11 +346,11 @@ bool GItemPlacementBinding::rowShown(PaperHandlingRow row)
     switch (row) {
     case PaperHandlingRow::twoSided:
     case PaperHandlingRow::flip:
-        return !hidden(GDuplexRule::stateKey);
+        return !hidden(SettingKey::duplexRuleState);
     case PaperHandlingRow::booklet:
-        return !hidden(GBookletRule::stateKey);
+        return !hidden(SettingKey::bookletRuleState);
     case PaperHandlingRow::finishing:
-        return !hidden(GFinishingRule::stateKey) || !hidden(GBinderRule::stateKey);
+        return !hidden(SettingKey::finishingRuleState) || !hidden(SettingKey::binderRuleState);
     default:
         return true;
     }
