@@ -12,8 +12,6 @@ using namespace paperRules;
 
 namespace {
 
-constexpr std::uint32_t kBin = 248;
-constexpr std::uint32_t kAccessory = 316;
 constexpr std::int16_t kBindingBin = 3;
 
 bool refusesMedia(const RWCString& mediaType)
@@ -65,15 +63,16 @@ bool GBinderRule::isLongPaper(GSettingsSession& session, bool& known)
 void GBinderRule::check(const GKeyList& changedKeys, bool force)
 {
     GSettingsSession& s = session();
-    if (settingString(s, kAccessory) != RWCString("R6219")) {
+    if (settingString(s, SettingKey::outputAccessory) != RWCString("R6219")) {
         if (settingValue(s, SettingKey::binderPresent) != 0)
             setSetting(s, SettingKey::binderPresent, 0);
         raiseUIState(SettingKey::binderRuleState, 2);
         setSetting(s, SettingKey::binding, 0);
         // Bin 3 is also the stapler's bin: only without one is it no bin.
-        const RWCString accessory = settingString(s, kAccessory);
-        if (settingValue(s, kBin) == 3 && !(accessory == RWCString("R6217")) && !(accessory == RWCString("R6218")))
-            setSetting(s, kBin, 1);
+        const RWCString accessory = settingString(s, SettingKey::outputAccessory);
+        if (settingValue(s, SettingKey::outputBin) == 3 && !(accessory == RWCString("R6217")) &&
+            !(accessory == RWCString("R6218")))
+            setSetting(s, SettingKey::outputBin, 1);
         return;
     }
 
@@ -89,17 +88,17 @@ void GBinderRule::check(const GKeyList& changedKeys, bool force)
     }
 
     // Binding and the binding bin go together.
-    if (changed(changedKeys, kBin)) {
-        const std::int16_t bin = settingValue(s, kBin);
+    if (changed(changedKeys, SettingKey::outputBin)) {
+        const std::int16_t bin = settingValue(s, SettingKey::outputBin);
         if (settingValue(s, SettingKey::binding) == 1 && bin != kBindingBin)
             setSetting(s, SettingKey::binding, 0);
         else if (settingValue(s, SettingKey::binding) != 1 && bin == kBindingBin)
             setSetting(s, SettingKey::binding, 1);
     } else if (settingValue(s, SettingKey::binding) == 1) {
-        if (settingValue(s, kBin) != kBindingBin)
-            setSetting(s, kBin, kBindingBin);
-    } else if (settingValue(s, kBin) == kBindingBin) {
-        setSetting(s, kBin, 1);
+        if (settingValue(s, SettingKey::outputBin) != kBindingBin)
+            setSetting(s, SettingKey::outputBin, kBindingBin);
+    } else if (settingValue(s, SettingKey::outputBin) == kBindingBin) {
+        setSetting(s, SettingKey::outputBin, 1);
     }
 
     if (changed(changedKeys, SettingKey::duplex) || changed(changedKeys, SettingKey::binding) ||
@@ -149,7 +148,7 @@ void GBinderRule::check(const GKeyList& changedKeys, bool force)
         return;
     }
     const std::int16_t binding = settingValue(s, SettingKey::binding);
-    if (settingValue(s, kBin) == 4)
+    if (settingValue(s, SettingKey::outputBin) == 4)
         setSetting(s, SettingKey::binding, 3);
     // One write of the final note: writing 5304 and then 0 in one pass
     // queued the key again on every pass.

@@ -12,9 +12,6 @@ using namespace paperRules;
 
 namespace {
 
-constexpr std::uint32_t kPjl = 240;
-constexpr std::uint32_t kBin = 248;
-constexpr std::uint32_t kAccessory = 316;
 constexpr std::int16_t kNoStapleOption = 7;
 
 bool isStaplingMedia(const RWCString& mediaType)
@@ -83,7 +80,7 @@ bool GFinishingRule::stapleOptionAllowed(GSettingsSession& session)
 void GFinishingRule::check(const GKeyList& changedKeys, bool)
 {
     GSettingsSession& s = session();
-    const RWCString n = settingString(s, kAccessory);
+    const RWCString n = settingString(s, SettingKey::outputAccessory);
     const bool stapler = n == RWCString("R6218");
     const bool small = n == RWCString("R6217");
     const bool mailbox = n == RWCString("TRV-60");
@@ -95,10 +92,10 @@ void GFinishingRule::check(const GKeyList& changedKeys, bool)
         }
         raiseUIState(SettingKey::finishingRuleState, 2);
         setSetting(s, SettingKey::stapling, 0);
-        if (settingValue(s, kBin) == 3)
-            setSetting(s, kBin, 1);
+        if (settingValue(s, SettingKey::outputBin) == 3)
+            setSetting(s, SettingKey::outputBin, 1);
         // Only the mailbox takes the command.
-        s.settingsAccessor().setString(kPjl, RWCString());
+        s.settingsAccessor().setString(SettingKey::pjlText, RWCString());
         return;
     }
 
@@ -160,18 +157,18 @@ void GFinishingRule::check(const GKeyList& changedKeys, bool)
 
     // Stapling and the stapling bin go together.
     const std::int16_t staplingBin = mailbox ? 4 : 3;
-    if (changed(changedKeys, kBin)) {
-        const std::int16_t bin = settingValue(s, kBin);
+    if (changed(changedKeys, SettingKey::outputBin)) {
+        const std::int16_t bin = settingValue(s, SettingKey::outputBin);
         if (settingValue(s, SettingKey::stapling) == 1 && bin != staplingBin)
             setSetting(s, SettingKey::stapling, 0);
         else if (settingValue(s, SettingKey::stapling) != 1 && bin == 3)
             setSetting(s, SettingKey::stapling, 1);
     } else {
         if (settingValue(s, SettingKey::stapling) == 1) {
-            if (settingValue(s, kBin) != staplingBin)
-                setSetting(s, kBin, staplingBin);
-        } else if (settingValue(s, kBin) == 3) {
-            setSetting(s, kBin, 1);
+            if (settingValue(s, SettingKey::outputBin) != staplingBin)
+                setSetting(s, SettingKey::outputBin, staplingBin);
+        } else if (settingValue(s, SettingKey::outputBin) == 3) {
+            setSetting(s, SettingKey::outputBin, 1);
         }
     }
 
@@ -199,7 +196,8 @@ void GFinishingRule::check(const GKeyList& changedKeys, bool)
     const bool stapling = settingValue(s, SettingKey::stapling) == 1;
     // The mailbox's command follows the final stapling on every path; no
     // other accessory takes it.
-    s.settingsAccessor().setString(kPjl, RWCString(mailbox && stapling ? outputBinProcessing : ""));
+    s.settingsAccessor().setString(SettingKey::pjlText,
+                                   RWCString(mailbox && stapling ? outputBinProcessing : ""));
     if (message != 0) {
         reportConflict(*this, SettingKey::finishingRuleState, SettingKey::finishingRuleMessage, message);
         return;

@@ -11,8 +11,6 @@ namespace paperRules {
 
 namespace {
 
-constexpr std::uint32_t kXResolution = 323;
-constexpr std::uint32_t kYResolution = 324;
 constexpr std::uint32_t kCaption = 5100;
 constexpr std::uint32_t kQuestionStyle = 65; // OK/Cancel, information icon
 constexpr std::uint32_t kNoticeStyle = 64;   // OK, information icon
@@ -49,8 +47,8 @@ PaperGeometry paperGeometry(GSettingsSession& session, std::int16_t paperId, std
     std::int16_t x = 0;
     std::int16_t y = 0;
     if (group.enterGroup(SettingKey::resolution)) {
-        group.getValue(kXResolution, x);
-        group.getValue(kYResolution, y);
+        group.getValue(SettingKey::resolutionX, x);
+        group.getValue(SettingKey::resolutionY, y);
     }
     return paperGeometryAt(session, paperId, orientation, x < y ? x : y);
 }
