@@ -4,6 +4,7 @@
 #include "GDisplayStringAttribute.h"
 #include "GDisplayStringResolver.h"
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -99,7 +100,7 @@ std::int16_t GAboutBinding::state()
 void GAboutBinding::collectComponents()
 {
     components_.clear();
-    const GAttributeComposite* group = session().capabilitiesAccessor().findGroup(componentGroupKey);
+    const GAttributeComposite* group = session().capabilitiesAccessor().findGroup(SettingKey::aboutFiles);
     if (group == nullptr)
         return;
     for (int i = 0; i < group->entries(); ++i) {

@@ -15,8 +15,6 @@ struct HWND__;
 
 class GAboutBinding : public GOptionBinding {
 public:
-    static constexpr std::uint32_t componentGroupKey = 450;
-
     explicit GAboutBinding(GSettingsSession& session);
     std::int16_t state() override;
 

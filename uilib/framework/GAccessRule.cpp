@@ -1,14 +1,15 @@
 #include "GAccessRule.h"
 
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 
 using namespace ruleSupport;
 
 void GAccessRule::reset()
 {
-    resetMessage(session(), messageKey);
-    clearUIState(stateKey);
+    resetMessage(session(), SettingKey::accessMessage);
+    clearUIState(SettingKey::accessState);
 }
 
 void GAccessRule::check(const GKeyList&, bool)
@@ -16,7 +17,7 @@ void GAccessRule::check(const GKeyList&, bool)
     // Any bit restricts here, bit 1 (device groups not stored) included;
     // the indicators and the items themselves react to bit 0 only.
     if (session().accessFlags() != 0)
-        reportConflict(*this, stateKey, messageKey, restrictedMessage);
+        reportConflict(*this, SettingKey::accessState, SettingKey::accessMessage, restrictedMessage);
     else
-        clearUIState(stateKey);
+        clearUIState(SettingKey::accessState);
 }

@@ -9,8 +9,6 @@
 
 class GAccessRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x40000049;
-    static constexpr std::uint32_t messageKey = 0x4000004A;
     static constexpr std::int16_t restrictedMessage = 5137;
 
     explicit GAccessRule(GSettingsSession& session) : GConstraintRule(session) {}

@@ -2,6 +2,7 @@
 
 #include "GMedia.h"
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -11,11 +12,6 @@ using namespace paperRules;
 
 namespace {
 
-constexpr std::uint32_t kBin = 248;
-constexpr std::uint32_t kDuplex = 253;
-constexpr std::uint32_t kBinding = 612;
-constexpr std::uint32_t kBinderPresent = 613;
-constexpr std::uint32_t kAccessory = 316;
 constexpr std::int16_t kBindingBin = 3;
 
 bool refusesMedia(const RWCString& mediaType)
@@ -27,8 +23,8 @@ bool refusesMedia(const RWCString& mediaType)
 
 void GBinderRule::reset()
 {
-    clearUIState(stateKey);
-    resetMessage(session(), messageKey);
+    clearUIState(SettingKey::binderRuleState);
+    resetMessage(session(), SettingKey::binderRuleMessage);
     questions_.forget();
 }
 
@@ -67,20 +63,21 @@ bool GBinderRule::isLongPaper(GSettingsSession& session, bool& known)
 void GBinderRule::check(const GKeyList& changedKeys, bool force)
 {
     GSettingsSession& s = session();
-    if (settingString(s, kAccessory) != RWCString("R6219")) {
-        if (settingValue(s, kBinderPresent) != 0)
-            setSetting(s, kBinderPresent, 0);
-        raiseUIState(stateKey, 2);
-        setSetting(s, kBinding, 0);
+    if (settingString(s, SettingKey::outputAccessory) != RWCString("R6219")) {
+        if (settingValue(s, SettingKey::binderPresent) != 0)
+            setSetting(s, SettingKey::binderPresent, 0);
+        raiseUIState(SettingKey::binderRuleState, 2);
+        setSetting(s, SettingKey::binding, 0);
         // Bin 3 is also the stapler's bin: only without one is it no bin.
-        const RWCString accessory = settingString(s, kAccessory);
-        if (settingValue(s, kBin) == 3 && !(accessory == RWCString("R6217")) && !(accessory == RWCString("R6218")))
-            setSetting(s, kBin, 1);
+        const RWCString accessory = settingString(s, SettingKey::outputAccessory);
+        if (settingValue(s, SettingKey::outputBin) == 3 && !(accessory == RWCString("R6217")) &&
+            !(accessory == RWCString("R6218")))
+            setSetting(s, SettingKey::outputBin, 1);
         return;
     }
 
-    if (settingValue(s, kBinderPresent) != 1)
-        setSetting(s, kBinderPresent, 1);
+    if (settingValue(s, SettingKey::binderPresent) != 1)
+        setSetting(s, SettingKey::binderPresent, 1);
     if (!force) {
         bool any = false;
         for (const std::uint32_t key : {613u, 612u, 261u, 262u, 260u, 270u, 248u, 308u, 253u, 279u, 316u, 265u, 272u,
@@ -91,22 +88,23 @@ void GBinderRule::check(const GKeyList& changedKeys, bool force)
     }
 
     // Binding and the binding bin go together.
-    if (changed(changedKeys, kBin)) {
-        const std::int16_t bin = settingValue(s, kBin);
-        if (settingValue(s, kBinding) == 1 && bin != kBindingBin)
-            setSetting(s, kBinding, 0);
-        else if (settingValue(s, kBinding) != 1 && bin == kBindingBin)
-            setSetting(s, kBinding, 1);
-    } else if (settingValue(s, kBinding) == 1) {
-        if (settingValue(s, kBin) != kBindingBin)
-            setSetting(s, kBin, kBindingBin);
-    } else if (settingValue(s, kBin) == kBindingBin) {
-        setSetting(s, kBin, 1);
+    if (changed(changedKeys, SettingKey::outputBin)) {
+        const std::int16_t bin = settingValue(s, SettingKey::outputBin);
+        if (settingValue(s, SettingKey::binding) == 1 && bin != kBindingBin)
+            setSetting(s, SettingKey::binding, 0);
+        else if (settingValue(s, SettingKey::binding) != 1 && bin == kBindingBin)
+            setSetting(s, SettingKey::binding, 1);
+    } else if (settingValue(s, SettingKey::binding) == 1) {
+        if (settingValue(s, SettingKey::outputBin) != kBindingBin)
+            setSetting(s, SettingKey::outputBin, kBindingBin);
+    } else if (settingValue(s, SettingKey::outputBin) == kBindingBin) {
+        setSetting(s, SettingKey::outputBin, 1);
     }
 
-    if (changed(changedKeys, kDuplex) || changed(changedKeys, kBinding) || changed(changedKeys, 260)) {
-        const std::int16_t duplex = settingValue(s, kDuplex);
-        if (duplex != 0 && settingValue(s, kBinding) == 1) {
+    if (changed(changedKeys, SettingKey::duplex) || changed(changedKeys, SettingKey::binding) ||
+        changed(changedKeys, 260)) {
+        const std::int16_t duplex = settingValue(s, SettingKey::duplex);
+        if (duplex != 0 && settingValue(s, SettingKey::binding) == 1) {
             bool known = false;
             const bool isLong = isLongPaper(s, known);
             if (known && ((duplex == 2 && isLong) || (duplex == 1 && !isLong)))
@@ -120,44 +118,44 @@ void GBinderRule::check(const GKeyList& changedKeys, bool force)
     // The paper and media tests keep their message on the passes after the
     // one that turned binding off.
     if (message == 0) {
-        if (settingValue(s, kBinding) == 1 && binderRefuses(s, selectedPaper(s)))
+        if (settingValue(s, SettingKey::binding) == 1 && binderRefuses(s, selectedPaper(s)))
             questions_.ask(5402);
         if (binderRefuses(s, selectedPaper(s))) {
-            setSetting(s, kBinding, 0);
+            setSetting(s, SettingKey::binding, 0);
             message = 5116;
         }
     }
     if (message == 0) {
         for (const std::uint32_t key : {261u, 262u}) {
-            if (settingValue(s, kBinding) == 1 && refusesMedia(settingString(s, key)))
+            if (settingValue(s, SettingKey::binding) == 1 && refusesMedia(settingString(s, key)))
                 questions_.ask(5403);
             if (refusesMedia(settingString(s, key))) {
-                setSetting(s, kBinding, 0);
+                setSetting(s, SettingKey::binding, 0);
                 message = 5145;
             }
         }
     }
     if (message == 0 && settingValue(s, 308) == 0) {
-        if (settingValue(s, kBinding) == 1) {
+        if (settingValue(s, SettingKey::binding) == 1) {
             questions_.notify(5405);
-            setSetting(s, kBinding, 0);
+            setSetting(s, SettingKey::binding, 0);
         }
         message = 5405;
     }
 
     if (message != 0) {
-        reportConflict(*this, stateKey, messageKey, message);
+        reportConflict(*this, SettingKey::binderRuleState, SettingKey::binderRuleMessage, message);
         return;
     }
-    const std::int16_t binding = settingValue(s, kBinding);
-    if (settingValue(s, kBin) == 4)
-        setSetting(s, kBinding, 3);
+    const std::int16_t binding = settingValue(s, SettingKey::binding);
+    if (settingValue(s, SettingKey::outputBin) == 4)
+        setSetting(s, SettingKey::binding, 3);
     // One write of the final note: writing 5304 and then 0 in one pass
     // queued the key again on every pass.
     if (binding == 1) {
-        writeMessage(s, messageKey, 5304);
+        writeMessage(s, SettingKey::binderRuleMessage, 5304);
     } else {
-        clearUIState(stateKey);
-        writeMessage(s, messageKey, 0);
+        clearUIState(SettingKey::binderRuleState);
+        writeMessage(s, SettingKey::binderRuleMessage, 0);
     }
 }

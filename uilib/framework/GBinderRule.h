@@ -10,9 +10,6 @@
 
 class GBinderRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x40000079;
-    static constexpr std::uint32_t messageKey = 0x4000007A;
-
     explicit GBinderRule(GSettingsSession& session) : GConstraintRule(session), questions_(*this) {}
 
     void reset() override;

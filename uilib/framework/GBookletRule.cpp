@@ -2,6 +2,7 @@
 
 #include "GPaperGeometry.h"
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 
 using namespace ruleSupport;
@@ -9,14 +10,14 @@ using namespace paperRules;
 
 void GBookletRule::reset()
 {
-    resetMessage(session(), messageKey);
-    clearUIState(stateKey);
+    resetMessage(session(), SettingKey::bookletRuleMessage);
+    clearUIState(SettingKey::bookletRuleState);
 }
 
 void GBookletRule::restrict(std::int16_t level)
 {
     GSettingsSession& s = session();
-    raiseUIState(stateKey, level);
+    raiseUIState(SettingKey::bookletRuleState, level);
     if (settingValue(s, 279) != 0) {
         setSetting(s, 279, 0);
         if (settingValue(s, 253) != 0)
@@ -51,9 +52,9 @@ void GBookletRule::check(const GKeyList&, bool)
         message = 5116;
     if (message != 0) {
         restrict(1);
-        writeMessage(s, messageKey, message);
+        writeMessage(s, SettingKey::bookletRuleMessage, message);
     } else {
-        clearUIState(stateKey);
+        clearUIState(SettingKey::bookletRuleState);
     }
     setSetting(s, 288, mailbox && settingValue(s, 248) == 4 ? 1 : 0);
 }

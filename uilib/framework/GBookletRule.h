@@ -9,9 +9,6 @@
 
 class GBookletRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x4000002E;
-    static constexpr std::uint32_t messageKey = 0x4000002F;
-
     explicit GBookletRule(GSettingsSession& session) : GConstraintRule(session) {}
 
     void reset() override;

@@ -1,6 +1,7 @@
 #include "GDuplexRule.h"
 
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -24,8 +25,8 @@ GDuplexRule::GDuplexRule(GSettingsSession& session) : GConstraintRule(session), 
 
 void GDuplexRule::reset()
 {
-    resetMessage(session(), messageKey);
-    clearUIState(stateKey);
+    resetMessage(session(), SettingKey::duplexRuleMessage);
+    clearUIState(SettingKey::duplexRuleState);
     sizeMessage_ = 0;
     questions_.forget();
 }
@@ -48,8 +49,8 @@ void GDuplexRule::check(const GKeyList& changedKeys, bool force)
     GSettingsSession& s = session();
     std::int16_t message = 0;
     if (settingValue(s, 308) == 0) {
-        raiseUIState(stateKey, 2);
-        writeMessage(s, messageKey, 0);
+        raiseUIState(SettingKey::duplexRuleState, 2);
+        writeMessage(s, SettingKey::duplexRuleMessage, 0);
         return;
     }
     if (force || changed(changedKeys, 253) || changed(changedKeys, 260) || changed(changedKeys, 258) ||
@@ -59,14 +60,14 @@ void GDuplexRule::check(const GKeyList& changedKeys, bool force)
                 setSetting(s, 253, 0);
         sizeMessage_ = 0;
         if (!isDuplexable(s, selectedPaper(s))) {
-            raiseUIState(stateKey, 1);
+            raiseUIState(SettingKey::duplexRuleState, 1);
             sizeMessage_ = 5111;
         }
     }
     // A pass that skips the size test keeps what the test found earlier in
     // this evaluation.
     if (sizeMessage_ != 0) {
-        writeMessage(s, messageKey, sizeMessage_);
+        writeMessage(s, SettingKey::duplexRuleMessage, sizeMessage_);
         return;
     }
     if (force || changed(changedKeys, 253) || changed(changedKeys, 261)) {
@@ -75,11 +76,11 @@ void GDuplexRule::check(const GKeyList& changedKeys, bool force)
                 setSetting(s, 253, 0);
     }
     if (forbidsDuplex(settingString(s, 261))) {
-        raiseUIState(stateKey, 1);
+        raiseUIState(SettingKey::duplexRuleState, 1);
         message = 5112;
     } else if (capability611_ != 0 && settingValue(s, 579) == 0) {
-        raiseUIState(stateKey, 1);
+        raiseUIState(SettingKey::duplexRuleState, 1);
         message = 5154;
     }
-    writeMessage(s, messageKey, message);
+    writeMessage(s, SettingKey::duplexRuleMessage, message);
 }

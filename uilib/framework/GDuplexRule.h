@@ -9,9 +9,6 @@
 
 class GDuplexRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x4000001C;
-    static constexpr std::uint32_t messageKey = 0x4000001D;
-
     /// Reads capability 611 once.
     explicit GDuplexRule(GSettingsSession& session);
 

@@ -1,6 +1,7 @@
 #include "GExclusiveOptionRule.h"
 
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 
@@ -8,8 +9,8 @@ using namespace ruleSupport;
 
 void GExclusiveOptionRule::reset()
 {
-    resetMessage(session(), messageKey);
-    clearUIState(stateKey);
+    resetMessage(session(), SettingKey::exclusiveOptionRuleMessage);
+    clearUIState(SettingKey::exclusiveOptionRuleState);
 }
 
 void GExclusiveOptionRule::check(const GKeyList&, bool)
@@ -34,6 +35,7 @@ void GExclusiveOptionRule::check(const GKeyList&, bool)
     }
     if (message == 0)
         return;
-    reportConflict(*this, stateKey, messageKey, message);
+    reportConflict(*this, SettingKey::exclusiveOptionRuleState, SettingKey::exclusiveOptionRuleMessage,
+                   message);
     s.settingsAccessor().setValue(220, 0);
 }

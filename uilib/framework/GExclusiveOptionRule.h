@@ -10,9 +10,6 @@
 
 class GExclusiveOptionRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x4000004C;
-    static constexpr std::uint32_t messageKey = 0x4000004D;
-
     explicit GExclusiveOptionRule(GSettingsSession& session) : GConstraintRule(session) {}
 
     void reset() override;

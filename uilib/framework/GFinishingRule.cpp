@@ -2,6 +2,7 @@
 
 #include "GOutputBinMediaRule.h"
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -11,12 +12,6 @@ using namespace paperRules;
 
 namespace {
 
-constexpr std::uint32_t kPjl = 240;
-constexpr std::uint32_t kBin = 248;
-constexpr std::uint32_t kStapling = 278;
-constexpr std::uint32_t kStapleOption = 289;
-constexpr std::uint32_t kAccessoryPresent = 311;
-constexpr std::uint32_t kAccessory = 316;
 constexpr std::int16_t kNoStapleOption = 7;
 
 bool isStaplingMedia(const RWCString& mediaType)
@@ -37,8 +32,8 @@ std::int16_t pagesPerSheet(GSettingsSession& session)
 
 void GFinishingRule::reset()
 {
-    clearUIState(stateKey);
-    resetMessage(session(), messageKey);
+    clearUIState(SettingKey::finishingRuleState);
+    resetMessage(session(), SettingKey::finishingRuleMessage);
     questions_.forget();
 }
 
@@ -85,46 +80,46 @@ bool GFinishingRule::stapleOptionAllowed(GSettingsSession& session)
 void GFinishingRule::check(const GKeyList& changedKeys, bool)
 {
     GSettingsSession& s = session();
-    const RWCString n = settingString(s, kAccessory);
+    const RWCString n = settingString(s, SettingKey::outputAccessory);
     const bool stapler = n == RWCString("R6218");
     const bool small = n == RWCString("R6217");
     const bool mailbox = n == RWCString("TRV-60");
 
     if (!stapler && !small && !mailbox) {
-        if (settingValue(s, kAccessoryPresent) != 0) {
-            setSetting(s, kAccessoryPresent, 0);
-            setSetting(s, kStapleOption, kNoStapleOption);
+        if (settingValue(s, SettingKey::accessoryPresent) != 0) {
+            setSetting(s, SettingKey::accessoryPresent, 0);
+            setSetting(s, SettingKey::stapleOption, kNoStapleOption);
         }
-        raiseUIState(stateKey, 2);
-        setSetting(s, kStapling, 0);
-        if (settingValue(s, kBin) == 3)
-            setSetting(s, kBin, 1);
+        raiseUIState(SettingKey::finishingRuleState, 2);
+        setSetting(s, SettingKey::stapling, 0);
+        if (settingValue(s, SettingKey::outputBin) == 3)
+            setSetting(s, SettingKey::outputBin, 1);
         // Only the mailbox takes the command.
-        s.settingsAccessor().setString(kPjl, RWCString());
+        s.settingsAccessor().setString(SettingKey::pjlText, RWCString());
         return;
     }
 
-    if (settingValue(s, kAccessoryPresent) != 1)
-        setSetting(s, kAccessoryPresent, 1);
+    if (settingValue(s, SettingKey::accessoryPresent) != 1)
+        setSetting(s, SettingKey::accessoryPresent, 1);
     if (stapler) {
-        if (settingValue(s, kStapling) == 1) {
-            if (settingValue(s, kStapleOption) == kNoStapleOption)
-                setSetting(s, kStapleOption, 1);
+        if (settingValue(s, SettingKey::stapling) == 1) {
+            if (settingValue(s, SettingKey::stapleOption) == kNoStapleOption)
+                setSetting(s, SettingKey::stapleOption, 1);
         } else {
-            setSetting(s, kStapleOption, kNoStapleOption);
+            setSetting(s, SettingKey::stapleOption, kNoStapleOption);
         }
         GSettingsAccessor uiState = s.uiStateAccessor();
         if (stapleOptionAllowed(s)) {
-            uiState.setValue(optionStateKey, 0);
-            uiState.setValue(optionMessageKey, 0);
+            uiState.setValue(SettingKey::finishingOptionState, 0);
+            uiState.setValue(SettingKey::finishingOptionMessage, 0);
         } else {
-            uiState.setValue(optionStateKey, 1);
-            uiState.setValue(optionMessageKey, 5118);
-            if (settingValue(s, kStapleOption) == 2)
-                setSetting(s, kStapleOption, 1);
+            uiState.setValue(SettingKey::finishingOptionState, 1);
+            uiState.setValue(SettingKey::finishingOptionMessage, 5118);
+            if (settingValue(s, SettingKey::stapleOption) == 2)
+                setSetting(s, SettingKey::stapleOption, 1);
         }
     } else {
-        setSetting(s, kStapleOption, kNoStapleOption);
+        setSetting(s, SettingKey::stapleOption, kNoStapleOption);
     }
 
     // Size and media first: a test that turns stapling off leaves the bin
@@ -136,13 +131,13 @@ void GFinishingRule::check(const GKeyList& changedKeys, bool)
     };
     bool sizeRefused = false;
     if (sizeConflict()) {
-        if (settingValue(s, kStapling) != 1) {
-            setSetting(s, kStapling, 0);
+        if (settingValue(s, SettingKey::stapling) != 1) {
+            setSetting(s, SettingKey::stapling, 0);
             sizeRefused = true;
         } else {
             questions_.ask(5118);
             if (sizeConflict()) {
-                setSetting(s, kStapling, 0);
+                setSetting(s, SettingKey::stapling, 0);
                 sizeRefused = true;
             }
         }
@@ -150,40 +145,40 @@ void GFinishingRule::check(const GKeyList& changedKeys, bool)
 
     bool mediaRefused = false;
     for (const std::uint32_t key : {261u, 262u}) {
-        if (settingValue(s, kStapling) == 1 && !isStaplingMedia(settingString(s, key)))
+        if (settingValue(s, SettingKey::stapling) == 1 && !isStaplingMedia(settingString(s, key)))
             questions_.ask(5138);
         // Judged whatever stapling is, so that the pass after the one that
         // turned stapling off keeps the reason.
         if (!isStaplingMedia(settingString(s, key))) {
-            setSetting(s, kStapling, 0);
+            setSetting(s, SettingKey::stapling, 0);
             mediaRefused = true;
         }
     }
 
     // Stapling and the stapling bin go together.
     const std::int16_t staplingBin = mailbox ? 4 : 3;
-    if (changed(changedKeys, kBin)) {
-        const std::int16_t bin = settingValue(s, kBin);
-        if (settingValue(s, kStapling) == 1 && bin != staplingBin)
-            setSetting(s, kStapling, 0);
-        else if (settingValue(s, kStapling) != 1 && bin == 3)
-            setSetting(s, kStapling, 1);
+    if (changed(changedKeys, SettingKey::outputBin)) {
+        const std::int16_t bin = settingValue(s, SettingKey::outputBin);
+        if (settingValue(s, SettingKey::stapling) == 1 && bin != staplingBin)
+            setSetting(s, SettingKey::stapling, 0);
+        else if (settingValue(s, SettingKey::stapling) != 1 && bin == 3)
+            setSetting(s, SettingKey::stapling, 1);
     } else {
-        if (settingValue(s, kStapling) == 1) {
-            if (settingValue(s, kBin) != staplingBin)
-                setSetting(s, kBin, staplingBin);
-        } else if (settingValue(s, kBin) == 3) {
-            setSetting(s, kBin, 1);
+        if (settingValue(s, SettingKey::stapling) == 1) {
+            if (settingValue(s, SettingKey::outputBin) != staplingBin)
+                setSetting(s, SettingKey::outputBin, staplingBin);
+        } else if (settingValue(s, SettingKey::outputBin) == 3) {
+            setSetting(s, SettingKey::outputBin, 1);
         }
     }
 
-    if (changed(changedKeys, 253) || changed(changedKeys, kStapling) || changed(changedKeys, 260) ||
-        changed(changedKeys, kStapleOption)) {
+    if (changed(changedKeys, 253) || changed(changedKeys, SettingKey::stapling) ||
+        changed(changedKeys, 260) || changed(changedKeys, SettingKey::stapleOption)) {
         const std::int16_t duplex = settingValue(s, 253);
         const std::int16_t paper = settingValue(s, 260);
         const bool standard = paper == 1 || paper == 23;
-        if (stapler && duplex != 0 && settingValue(s, kStapling) == 1 &&
-            isOneOf(settingValue(s, kStapleOption), {3, 4, 5, 6}) &&
+        if (stapler && duplex != 0 && settingValue(s, SettingKey::stapling) == 1 &&
+            isOneOf(settingValue(s, SettingKey::stapleOption), {3, 4, 5, 6}) &&
             ((duplex == 2 && !standard) || (duplex == 1 && standard)))
             questions_.ask(5152);
     }
@@ -198,20 +193,21 @@ void GFinishingRule::check(const GKeyList& changedKeys, bool)
     else if (bookletConflict)
         message = 5115;
 
-    const bool stapling = settingValue(s, kStapling) == 1;
+    const bool stapling = settingValue(s, SettingKey::stapling) == 1;
     // The mailbox's command follows the final stapling on every path; no
     // other accessory takes it.
-    s.settingsAccessor().setString(kPjl, RWCString(mailbox && stapling ? outputBinProcessing : ""));
+    s.settingsAccessor().setString(SettingKey::pjlText,
+                                   RWCString(mailbox && stapling ? outputBinProcessing : ""));
     if (message != 0) {
-        reportConflict(*this, stateKey, messageKey, message);
+        reportConflict(*this, SettingKey::finishingRuleState, SettingKey::finishingRuleMessage, message);
         return;
     }
     if (stapling && small)
-        writeMessage(s, messageKey, 5302);
+        writeMessage(s, SettingKey::finishingRuleMessage, 5302);
     else if (stapling && stapler)
-        writeMessage(s, messageKey, 5303);
+        writeMessage(s, SettingKey::finishingRuleMessage, 5303);
     else {
-        clearUIState(stateKey);
-        writeMessage(s, messageKey, 0);
+        clearUIState(SettingKey::finishingRuleState);
+        writeMessage(s, SettingKey::finishingRuleMessage, 0);
     }
 }

@@ -11,10 +11,6 @@
 
 class GFinishingRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x4000003A;
-    static constexpr std::uint32_t messageKey = 0x4000003B;
-    static constexpr std::uint32_t optionStateKey = 0x4000007F;
-    static constexpr std::uint32_t optionMessageKey = 0x40000080;
     /// Setting 240 while the mailbox staples.
     static constexpr const char* outputBinProcessing = "@PJL SET OUTBINPROCESS =0 \r\n";
 

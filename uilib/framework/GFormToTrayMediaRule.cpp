@@ -5,6 +5,7 @@
 #include "GMediaTypeNames.h"
 #include "GPaperGeometry.h"
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 
@@ -20,7 +21,7 @@ constexpr std::int16_t kAnyMediaType = 11101;
 GFormToTrayDatabase* GFormToTrayMediaRule::database() const
 {
     return dynamic_cast<GFormToTrayDatabase*>(
-        session().settingsAccessor().findAttribute(databaseKey, GClassId::GFormToTrayDatabase));
+        session().settingsAccessor().findAttribute(SettingKey::formToTray, GClassId::GFormToTrayDatabase));
 }
 
 void GFormToTrayMediaRule::reset()
@@ -40,13 +41,13 @@ void GFormToTrayMediaRule::check(const GKeyList& changedKeys, bool force)
     setSetting(s, 258, automaticSource);
     if (settingValue(s, 264) != 0)
         setSetting(s, 263, automaticSource);
-    raiseUIState(stateKey, 1);
+    raiseUIState(SettingKey::paperSourceRuleState, 1);
 
     // A new assignment is judged as it is made, not at a later forced pass:
     // the paper it leaves is what jobs print on.
     if (!force && !changed(changedKeys, 261) && !changed(changedKeys, 262) && !changed(changedKeys, 260) &&
         !changed(changedKeys, 270) && !changed(changedKeys, 272) && !changed(changedKeys, 264) &&
-        !changed(changedKeys, databaseKey))
+        !changed(changedKeys, SettingKey::formToTray))
         return;
 
     std::int16_t paper = selectedPaper(s);

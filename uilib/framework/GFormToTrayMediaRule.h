@@ -11,8 +11,6 @@ class GFormToTrayDatabase;
 
 class GFormToTrayMediaRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x40000052;
-    static constexpr std::uint32_t databaseKey = 510;
     static constexpr std::int16_t automaticSource = 19;
 
     explicit GFormToTrayMediaRule(GSettingsSession& session) : GConstraintRule(session) {}

@@ -9,12 +9,6 @@
 
 class GInstalledOptionsRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t statusKey = 313;
-    static constexpr std::uint32_t readStateKey = 0x4000003D;
-    static constexpr std::uint32_t readMessageKey = 0x4000003E;
-    static constexpr std::uint32_t agentStateKey = 0x40000040;
-    static constexpr std::uint32_t agentMessageKey = 0x40000041;
-
     explicit GInstalledOptionsRule(GSettingsSession& session) : GConstraintRule(session) {}
 
     void reset() override;

@@ -1,6 +1,7 @@
 #include "GInstalledTrays.h"
 
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
 
@@ -13,17 +14,12 @@
 
 #include <memory>
 
-namespace {
-
-constexpr std::uint32_t kDevicesKey = 90;
-
-} // namespace
-
 std::vector<GInstalledTray> installedTrays(GSettingsSession& session)
 {
     std::vector<GInstalledTray> trays;
     GObject* capabilities = session.capabilities();
-    GObject* devices = capabilities != nullptr ? capabilities->findByKey(kDevicesKey) : nullptr;
+    GObject* devices =
+        capabilities != nullptr ? capabilities->findByKey(SettingKey::paperHandlingDevices) : nullptr;
     if (devices == nullptr || devices->isComposite() == nullptr)
         return trays;
     std::unique_ptr<GObjectIterator> device(devices->newIterator());

@@ -1,6 +1,7 @@
 #include "GOutputBinMediaRule.h"
 
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 
@@ -8,9 +9,6 @@ using namespace ruleSupport;
 using namespace paperRules;
 
 namespace {
-
-constexpr std::uint32_t kBin = 248;
-constexpr std::uint32_t kAccessory = 316;
 
 bool isSpecialMedia(const RWCString& mediaType)
 {
@@ -31,8 +29,8 @@ GOutputBinMediaRule::GOutputBinMediaRule(GSettingsSession& session) : GConstrain
 
 void GOutputBinMediaRule::reset()
 {
-    resetMessage(session(), messageKey);
-    clearUIState(stateKey);
+    resetMessage(session(), SettingKey::binMediaRuleMessage);
+    clearUIState(SettingKey::binMediaRuleState);
     questions_.forget();
 }
 
@@ -66,7 +64,7 @@ bool GOutputBinMediaRule::refusesPaper(GSettingsSession& session, std::int16_t b
     if (bin >= 0 && bin <= 2)
         return false;
     const std::int16_t id = normalisedPaperId(session, paperId);
-    const RWCString accessory = settingString(session, kAccessory);
+    const RWCString accessory = settingString(session, SettingKey::outputAccessory);
     const bool large = isOneOf(accessory, {"R6218", "R6219", "R6211"});
     const bool medium = isOneOf(accessory, {"R6217", "R6215"});
     const bool mailbox = accessory == RWCString("TRV-60");
@@ -93,7 +91,8 @@ bool GOutputBinMediaRule::refusesPaper(GSettingsSession& session, std::int16_t b
 bool GOutputBinMediaRule::mailboxConflict()
 {
     GSettingsSession& s = session();
-    if (settingString(s, kAccessory) != RWCString("TRV-60") || isOwnBin(settingValue(s, kBin)))
+    if (settingString(s, SettingKey::outputAccessory) != RWCString("TRV-60") ||
+        isOwnBin(settingValue(s, SettingKey::outputBin)))
         return false;
     const std::int16_t paper = settingValue(s, 260);
     const std::int16_t bookletPaper = settingValue(s, 280);
@@ -106,31 +105,34 @@ void GOutputBinMediaRule::check(const GKeyList& changedKeys, bool force)
     GSettingsSession& s = session();
 
     // The large-capacity tray and no accessory take only the own bins.
-    if (force || changed(changedKeys, kAccessory) || changed(changedKeys, kBin)) {
-        const RWCString accessory = settingString(s, kAccessory);
-        if ((accessory.isNull() || accessory == RWCString("GRANDBIN OUTPUT UNIT")) && !isOwnBin(settingValue(s, kBin)))
-            setSetting(s, kBin, 1);
+    if (force || changed(changedKeys, SettingKey::outputAccessory) ||
+        changed(changedKeys, SettingKey::outputBin)) {
+        const RWCString accessory = settingString(s, SettingKey::outputAccessory);
+        if ((accessory.isNull() || accessory == RWCString("GRANDBIN OUTPUT UNIT")) &&
+            !isOwnBin(settingValue(s, SettingKey::outputBin)))
+            setSetting(s, SettingKey::outputBin, 1);
     }
     if (force || changed(changedKeys, 239) || changed(changedKeys, 287))
         if (settingValue(s, 520) == 0)
             setSetting(s, 287, 0);
 
-    const RWCString accessory = settingString(s, kAccessory);
+    const RWCString accessory = settingString(s, SettingKey::outputAccessory);
     const bool gate = isOneOf(accessory, {"R6217", "R6213", "R6215", "TRV-60", "R6218", "R6219", "R6211"}) ||
-                      (capability611_ != 0 && (changed(changedKeys, 579) || settingValue(s, kBin) == 2));
+                      (capability611_ != 0 &&
+                       (changed(changedKeys, 579) || settingValue(s, SettingKey::outputBin) == 2));
     if (!gate)
         return;
 
     std::int16_t message = 0;
-    if (capability611_ != 0 && settingValue(s, 579) != 1 && settingValue(s, kBin) != 1) {
+    if (capability611_ != 0 && settingValue(s, 579) != 1 && settingValue(s, SettingKey::outputBin) != 1) {
         if (questions_.ask(5154)) {
-            setSetting(s, kBin, 1);
+            setSetting(s, SettingKey::outputBin, 1);
             message = 5154;
         }
     }
     if (message == 0) {
-        if (force || changed(changedKeys, 261) || changed(changedKeys, kBin)) {
-            const std::int16_t bin = settingValue(s, kBin);
+        if (force || changed(changedKeys, 261) || changed(changedKeys, SettingKey::outputBin)) {
+            const std::int16_t bin = settingValue(s, SettingKey::outputBin);
             if (!isOwnBin(bin) && refusesMedia(bin, settingString(s, 261)))
                 questions_.ask(5141);
         }
@@ -139,9 +141,9 @@ void GOutputBinMediaRule::check(const GKeyList& changedKeys, bool force)
     }
     if (message == 0) {
         bool sizeConflict = false;
-        if (force || changed(changedKeys, 260) || changed(changedKeys, kBin) || changed(changedKeys, 270) ||
-            changed(changedKeys, 272)) {
-            const std::int16_t bin = settingValue(s, kBin);
+        if (force || changed(changedKeys, 260) || changed(changedKeys, SettingKey::outputBin) ||
+            changed(changedKeys, 270) || changed(changedKeys, 272)) {
+            const std::int16_t bin = settingValue(s, SettingKey::outputBin);
             if (!isOwnBin(bin) && refusesPaper(s, bin, selectedPaper(s)))
                 questions_.ask(5140);
             // Judged against the mailbox-sized bin 4, whatever bin was chosen.
@@ -157,10 +159,10 @@ void GOutputBinMediaRule::check(const GKeyList& changedKeys, bool force)
     }
     if (message == 0)
         return;
-    if (!isOwnBin(settingValue(s, kBin)))
-        setSetting(s, kBin, 1);
-    raiseUIState(stateKey, 1);
-    writeMessage(s, messageKey, message);
+    if (!isOwnBin(settingValue(s, SettingKey::outputBin)))
+        setSetting(s, SettingKey::outputBin, 1);
+    raiseUIState(SettingKey::binMediaRuleState, 1);
+    writeMessage(s, SettingKey::binMediaRuleMessage, message);
     if (message == 5142)
         setSetting(s, 278, 0);
 }

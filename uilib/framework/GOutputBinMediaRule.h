@@ -10,9 +10,6 @@
 
 class GOutputBinMediaRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x40000043;
-    static constexpr std::uint32_t messageKey = 0x40000044;
-
     explicit GOutputBinMediaRule(GSettingsSession& session);
 
     void reset() override;

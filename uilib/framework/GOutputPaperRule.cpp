@@ -1,13 +1,14 @@
 #include "GOutputPaperRule.h"
 
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 
 using namespace ruleSupport;
 
 void GOutputPaperRule::reset()
 {
-    resetMessage(session(), messageKey);
-    clearUIState(stateKey);
+    resetMessage(session(), SettingKey::outputPaperRuleMessage);
+    clearUIState(SettingKey::outputPaperRuleState);
 }
 
 void GOutputPaperRule::check(const GKeyList&, bool)
@@ -22,5 +23,5 @@ void GOutputPaperRule::check(const GKeyList&, bool)
         message = 5115;
     else if (settingValue(s, 269) != 100)
         message = 5108;
-    reportConflict(*this, stateKey, messageKey, message);
+    reportConflict(*this, SettingKey::outputPaperRuleState, SettingKey::outputPaperRuleMessage, message);
 }

@@ -9,9 +9,6 @@
 
 class GOutputPaperRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x40000031;
-    static constexpr std::uint32_t messageKey = 0x40000032;
-
     explicit GOutputPaperRule(GSettingsSession& session) : GConstraintRule(session) {}
 
     void reset() override;

@@ -1,13 +1,14 @@
 #include "GPagesPerSheetRule.h"
 
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 
 using namespace ruleSupport;
 
 void GPagesPerSheetRule::reset()
 {
-    resetMessage(session(), messageKey);
-    clearUIState(stateKey);
+    resetMessage(session(), SettingKey::pagesPerSheetRuleMessage);
+    clearUIState(SettingKey::pagesPerSheetRuleState);
 }
 
 void GPagesPerSheetRule::check(const GKeyList&, bool)
@@ -22,5 +23,5 @@ void GPagesPerSheetRule::check(const GKeyList&, bool)
         message = 5115;
     else if (settingValue(s, 270) == 1)
         message = 5135;
-    reportConflict(*this, stateKey, messageKey, message);
+    reportConflict(*this, SettingKey::pagesPerSheetRuleState, SettingKey::pagesPerSheetRuleMessage, message);
 }

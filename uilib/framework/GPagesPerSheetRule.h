@@ -10,9 +10,6 @@
 
 class GPagesPerSheetRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x40000028;
-    static constexpr std::uint32_t messageKey = 0x40000029;
-
     explicit GPagesPerSheetRule(GSettingsSession& session) : GConstraintRule(session) {}
 
     void reset() override;

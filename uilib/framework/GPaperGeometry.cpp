@@ -1,22 +1,16 @@
 #include "GPaperGeometry.h"
 
 #include "GMedia.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
 #include "RWWString.h"
 
-
 namespace paperRules {
 
 namespace {
 
-constexpr std::uint32_t kResolutionGroup = 249;
-constexpr std::uint32_t kXResolution = 323;
-constexpr std::uint32_t kYResolution = 324;
-constexpr std::uint32_t kOutputPaperSwitch = 270;
-constexpr std::uint32_t kOutputPaperSize = 272;
-constexpr std::uint32_t kPaperSize = 260;
 constexpr std::uint32_t kCaption = 5100;
 constexpr std::uint32_t kQuestionStyle = 65; // OK/Cancel, information icon
 constexpr std::uint32_t kNoticeStyle = 64;   // OK, information icon
@@ -52,9 +46,9 @@ PaperGeometry paperGeometry(GSettingsSession& session, std::int16_t paperId, std
     GSettingsAccessor group = session.settingsAccessor();
     std::int16_t x = 0;
     std::int16_t y = 0;
-    if (group.enterGroup(kResolutionGroup)) {
-        group.getValue(kXResolution, x);
-        group.getValue(kYResolution, y);
+    if (group.enterGroup(SettingKey::resolution)) {
+        group.getValue(SettingKey::resolutionX, x);
+        group.getValue(SettingKey::resolutionY, y);
     }
     return paperGeometryAt(session, paperId, orientation, x < y ? x : y);
 }
@@ -67,7 +61,8 @@ std::int16_t normalisedPaperId(GSettingsSession& session, std::int16_t paperId)
 
 std::int16_t selectedPaper(GSettingsSession& session)
 {
-    return value(session, value(session, kOutputPaperSwitch) != 0 ? kOutputPaperSize : kPaperSize);
+    return value(session, value(session, SettingKey::outputPaperSwitch) != 0 ? SettingKey::outputPaperSize
+                                                                             : SettingKey::paperSize);
 }
 
 RWCString settingString(GSettingsSession& session, std::uint32_t key)

@@ -3,6 +3,7 @@
 #include "GInstalledTrays.h"
 #include "GObject.h"
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 
@@ -15,9 +16,6 @@ using namespace ruleSupport;
 using namespace paperRules;
 
 namespace {
-
-constexpr std::uint32_t kSource = 258;
-constexpr std::uint32_t kDevicesKey = 90;
 
 bool fitsSizeWindow(GSettingsSession& session, std::int16_t paperId)
 {
@@ -39,7 +37,7 @@ GPaperSourceRule::GPaperSourceRule(GSettingsSession& session)
 
 void GPaperSourceRule::reset()
 {
-    clearUIState(stateKey);
+    clearUIState(SettingKey::paperSourceRuleState);
     questions_.forget();
 }
 
@@ -85,56 +83,56 @@ void GPaperSourceRule::check(const GKeyList& changedKeys, bool force)
 
     // Step 1: a source the installed devices offer. Without a device list
     // nothing can be said.
-    if (force || changed(changedKeys, 315) || changed(changedKeys, kSource) || changed(changedKeys, 263) ||
-        changed(changedKeys, 275)) {
+    if (force || changed(changedKeys, 315) || changed(changedKeys, SettingKey::paperSource) ||
+        changed(changedKeys, 263) || changed(changedKeys, 275)) {
         GObject* capabilities = s.capabilities();
-        if (capabilities != nullptr && capabilities->findByKey(kDevicesKey) != nullptr) {
+        if (capabilities != nullptr && capabilities->findByKey(SettingKey::paperHandlingDevices) != nullptr) {
             std::vector<std::int16_t> ids;
             for (const GInstalledTray& tray : installedTrays(s))
                 ids.push_back(tray.tray->id());
-            if (std::find(ids.begin(), ids.end(), settingValue(s, kSource)) == ids.end())
-                setSetting(s, kSource, automaticSource);
+            if (std::find(ids.begin(), ids.end(), settingValue(s, SettingKey::paperSource)) == ids.end())
+                setSetting(s, SettingKey::paperSource, automaticSource);
         }
     }
 
     // Step 2: the media type against the source.
     std::int16_t source = 0;
     bool sourceRead = false;
-    if (force || changed(changedKeys, 261) || changed(changedKeys, kSource)) {
-        source = settingValue(s, kSource);
+    if (force || changed(changedKeys, 261) || changed(changedKeys, SettingKey::paperSource)) {
+        source = settingValue(s, SettingKey::paperSource);
         sourceRead = true;
         if (source != fallbackSource && refusesMedia(source, settingString(s, 261))) {
-            if (s.settingsAccessor().isChanged(kSource)) {
+            if (s.settingsAccessor().isChanged(SettingKey::paperSource)) {
                 // The notice takes the user's choice back: judge the source
                 // that is restored.
                 questions_.notify(5105);
-                source = settingValue(s, kSource);
+                source = settingValue(s, SettingKey::paperSource);
             } else
                 questions_.ask(5103);
         }
     }
     // Without the test above the source is the current one, not 0.
     if (!sourceRead)
-        source = settingValue(s, kSource);
+        source = settingValue(s, SettingKey::paperSource);
     if (refusesMedia(source, settingString(s, 261))) {
-        setSetting(s, kSource, fallbackSource);
-        raiseUIState(stateKey, 1);
+        setSetting(s, SettingKey::paperSource, fallbackSource);
+        raiseUIState(SettingKey::paperSourceRuleState, 1);
     }
 
     // Step 3: the paper size against the source.
-    if (force || changed(changedKeys, 260) || changed(changedKeys, kSource) || changed(changedKeys, 270) ||
-        changed(changedKeys, 272)) {
-        source = settingValue(s, kSource);
+    if (force || changed(changedKeys, 260) || changed(changedKeys, SettingKey::paperSource) ||
+        changed(changedKeys, 270) || changed(changedKeys, 272)) {
+        source = settingValue(s, SettingKey::paperSource);
         if (source != fallbackSource && refusesPaper(s, source, selectedPaper(s))) {
-            if (s.settingsAccessor().isChanged(kSource)) {
+            if (s.settingsAccessor().isChanged(SettingKey::paperSource)) {
                 questions_.notify(5106);
-                source = settingValue(s, kSource);
+                source = settingValue(s, SettingKey::paperSource);
             } else
                 questions_.ask(5104);
         }
         if (refusesPaper(s, source, selectedPaper(s))) {
-            setSetting(s, kSource, sourceFor(s, selectedPaper(s)));
-            raiseUIState(stateKey, 1);
+            setSetting(s, SettingKey::paperSource, sourceFor(s, selectedPaper(s)));
+            raiseUIState(SettingKey::paperSourceRuleState, 1);
         }
     }
 }

@@ -11,7 +11,6 @@
 
 class GPaperSourceRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x40000052;
     static constexpr std::int16_t automaticSource = 19;
     static constexpr std::int16_t fallbackSource = 6;
     static constexpr std::int16_t envelopeSource = 5;

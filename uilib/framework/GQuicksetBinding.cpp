@@ -2,6 +2,7 @@
 
 #include "GChangeRecord.h"
 #include "GSavedCustomSizes.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -82,13 +83,16 @@ GQuicksetBinding::GQuicksetBinding(GSettingsSession& session)
     : GOptionBinding(session)
 {
     GSettingsAccessor uiState = session.uiStateAccessor();
-    uiState.ensureValue(handleLowKey, 0);
-    uiState.ensureValue(handleHighKey, 0);
-    shared_ = session.findShared<GQuicksetSharedState>(handleHighKey, handleLowKey);
+    uiState.ensureValue(SettingKey::quickSetHandleLow, 0);
+    uiState.ensureValue(SettingKey::quickSetHandleHigh, 0);
+    shared_ = session.findShared<GQuicksetSharedState>(SettingKey::quickSetHandleHigh,
+                                                       SettingKey::quickSetHandleLow);
     if (shared_ == nullptr) {
         auto made = std::make_unique<GQuicksetSharedState>();
         GQuicksetSharedState* raw = made.get();
-        if (uiState.composite() != nullptr && session.keepShared(handleHighKey, handleLowKey, std::move(made)) != 0) {
+        if (uiState.composite() != nullptr &&
+            session.keepShared(SettingKey::quickSetHandleHigh, SettingKey::quickSetHandleLow,
+                               std::move(made)) != 0) {
             shared_ = raw;
         } else {
             // Without a UI state to keep its id, this binding keeps its own.
@@ -118,9 +122,9 @@ GQuicksetBinding::~GQuicksetBinding()
         ownShared_.reset();
         return;
     }
-    session().dropShared(handleHighKey, handleLowKey, shared_);
-    delete session().removeUIState(handleLowKey);
-    delete session().removeUIState(handleHighKey);
+    session().dropShared(SettingKey::quickSetHandleHigh, SettingKey::quickSetHandleLow, shared_);
+    delete session().removeUIState(SettingKey::quickSetHandleLow);
+    delete session().removeUIState(SettingKey::quickSetHandleHigh);
 }
 
 // ---- The pool -----------------------------------------------------------------------------------
@@ -142,7 +146,7 @@ GAttributeComposite* GQuicksetBinding::asSet(GAttribute* child)
 
 bool GQuicksetBinding::setName(const GAttributeComposite& set, RWCString& name)
 {
-    const GStringAttribute* attribute = directString(set, setNameKey);
+    const GStringAttribute* attribute = directString(set, SettingKey::quickSetName);
     if (attribute == nullptr)
         return false;
     name = attribute->value();
@@ -153,8 +157,8 @@ bool GQuicksetBinding::isProtectedKey(std::uint32_t key) noexcept
 {
     // Key 0 names no setting: replacing by it would hit whatever unnamed
     // group the settings hold first.
-    return key == 0 || key == poolKey || key == GSettingsSession::uiStateGroupKey ||
-           key == GSettingsSession::customSizeListKey;
+    return key == 0 || key == SettingKey::quickSetPool || key == SettingKey::uiStateGroup ||
+           key == SettingKey::customPaperSizes;
 }
 
 bool GQuicksetBinding::isSetKey(std::uint32_t key)
@@ -167,20 +171,21 @@ GQuicksetBinding::SetKeySources GQuicksetBinding::setKeySources()
     SetKeySources sources;
     sources.uiState = session().uiStateAccessor().composite();
     GSettingsAccessor capabilities = session().capabilitiesAccessor();
-    sources.templ = capabilities.findGroup(templateKey);
-    sources.predefined = capabilities.findGroup(predefinedSetsKey);
+    sources.templ = capabilities.findGroup(SettingKey::optionSetTemplate);
+    sources.predefined = capabilities.findGroup(SettingKey::predefinedQuickSets);
     return sources;
 }
 
 bool GQuicksetBinding::isSetKey(std::uint32_t key, const SetKeySources& sources)
 {
-    if (isProtectedKey(key) || key == customSizeNameKey || key == predefinedNameIdKey)
+    if (isProtectedKey(key) || key == SettingKey::customSizeNameState ||
+        key == SettingKey::predefinedQuickSetName)
         return false;
     // The values a binding keeps in the UI state (shared-state ids among
     // them) are found by key from the settings root too.
     if (sources.uiState != nullptr && sources.uiState->findByKey(key) != nullptr)
         return false;
-    if (key == setNameKey)
+    if (key == SettingKey::quickSetName)
         return true;
     if (sources.templ != nullptr && hasDirectKey(*sources.templ, key))
         return true;
@@ -188,7 +193,7 @@ bool GQuicksetBinding::isSetKey(std::uint32_t key, const SetKeySources& sources)
     if (const GAttributeComposite* group = sources.predefined)
         for (int i = 0; i < group->entries(); ++i) {
             const auto* item = dynamic_cast<const GAttributeComposite*>(childAt(*group, i));
-            if (item != nullptr && item->key() != templateKey && hasDirectKey(*item, key))
+            if (item != nullptr && item->key() != SettingKey::optionSetTemplate && hasDirectKey(*item, key))
                 return true;
         }
     return false;
@@ -252,28 +257,28 @@ void GQuicksetBinding::recordPool(GAttributeComposite* sets)
 
 bool GQuicksetBinding::selectedName(RWCString& name)
 {
-    return session().settingsAccessor().getString(setNameKey, name);
+    return session().settingsAccessor().getString(SettingKey::quickSetName, name);
 }
 
 void GQuicksetBinding::setSelectedName(const RWCString& name)
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    if (!settings.hasAttribute(setNameKey) && session().documentSettings() != nullptr)
-        session().documentSettings()->append(new GStringAttribute("", setNameKey));
-    settings.setString(setNameKey, name);
+    if (!settings.hasAttribute(SettingKey::quickSetName) && session().documentSettings() != nullptr)
+        session().documentSettings()->append(new GStringAttribute("", SettingKey::quickSetName));
+    settings.setString(SettingKey::quickSetName, name);
 }
 
 std::int16_t GQuicksetBinding::selectionState()
 {
-    return settingValue(selectionStateKey);
+    return settingValue(SettingKey::quickSetSelection);
 }
 
 void GQuicksetBinding::setSelectionState(std::int16_t value)
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    if (!settings.hasAttribute(selectionStateKey) && session().documentSettings() != nullptr)
-        session().documentSettings()->append(new GValueAttribute(0, selectionStateKey));
-    settings.setValue(selectionStateKey, value);
+    if (!settings.hasAttribute(SettingKey::quickSetSelection) && session().documentSettings() != nullptr)
+        session().documentSettings()->append(new GValueAttribute(0, SettingKey::quickSetSelection));
+    settings.setValue(SettingKey::quickSetSelection, value);
 }
 
 // ---- Sets and settings ------------------------------------------------------------------------
@@ -282,19 +287,20 @@ GAttributeComposite* GQuicksetBinding::makeSetFromSettings()
 {
     auto* set = new GAttributeComposite(0);
     GSettingsAccessor settings = session().settingsAccessor();
-    if (const GAttributeComposite* templ = session().capabilitiesAccessor().findGroup(templateKey)) {
+    if (const GAttributeComposite* templ =
+            session().capabilitiesAccessor().findGroup(SettingKey::optionSetTemplate)) {
         for (int i = 0; i < templ->entries(); ++i) {
             const GAttribute* item = childAt(*templ, i);
-            if (item == nullptr || isProtectedKey(item->key()) || item->key() == setNameKey)
+            if (item == nullptr || isProtectedKey(item->key()) || item->key() == SettingKey::quickSetName)
                 continue;
             if (GAttribute* copy = settings.copyAttribute(item->key()))
                 set->append(copy);
         }
     }
-    const std::int16_t current = settingValue(paperSizeKey);
+    const std::int16_t current = settingValue(SettingKey::paperSize);
     if (GSettingsAccessor::isCustomSizeId(current))
         if (const GCustomMediaSize* size = savedCustomSizeById(session(), current))
-            set->append(new GStringAttribute(size->name(), customSizeNameKey));
+            set->append(new GStringAttribute(size->name(), SettingKey::customSizeNameState));
     return set;
 }
 
@@ -308,7 +314,8 @@ bool GQuicksetBinding::matchesSettings(const RWCString& name)
     int at = 0;
     for (int i = 0; i < set->entries(); ++i) {
         const GAttribute* child = childAt(*set, i);
-        if (child != nullptr && child->key() == setNameKey && child->isA() == GClassId::GStringAttribute)
+        if (child != nullptr && child->key() == SettingKey::quickSetName &&
+            child->isA() == GClassId::GStringAttribute)
             continue;
         if (at >= built->entries() || child == nullptr || child->equalTo(childAt(*built, at)) == 0)
             return false;
@@ -346,7 +353,7 @@ bool GQuicksetBinding::storeSet(const RWCString& name)
     session().notePoolEdit(name);
     removeSet(sets, name);
     GAttributeComposite* set = makeSetFromSettings();
-    set->append(new GStringAttribute(name, setNameKey));
+    set->append(new GStringAttribute(name, SettingKey::quickSetName));
     sets->append(set);
     return true;
 }
@@ -376,8 +383,8 @@ bool GQuicksetBinding::renameSelected(const RWCString& newName)
     GAttributeComposite* set = findSet(selected, sets);
     if (set == nullptr)
         return false;
-    removeDirect(*set, setNameKey);
-    set->append(new GStringAttribute(newName, setNameKey));
+    removeDirect(*set, SettingKey::quickSetName);
+    set->append(new GStringAttribute(newName, SettingKey::quickSetName));
     setSelectedName(newName);
     return true;
 }
@@ -399,7 +406,7 @@ void GQuicksetBinding::applySet(const RWCString& name)
         const GAttribute* child = childAt(*set, i);
         if (child == nullptr)
             continue;
-        if (child->key() == customSizeNameKey) {
+        if (child->key() == SettingKey::customSizeNameState) {
             if (child->isA() == GClassId::GStringAttribute) {
                 customName = static_cast<const GStringAttribute*>(child)->value();
                 hasCustomName = true;
@@ -420,10 +427,10 @@ void GQuicksetBinding::applySet(const RWCString& name)
     records.clear();
 
     if (hasCustomName) {
-        const std::int16_t current = settingValue(paperSizeKey);
+        const std::int16_t current = settingValue(SettingKey::paperSize);
         const GCustomMediaSize* size = savedCustomSizeByName(session(), customName);
         if (!(size != nullptr && size->id() == current) && GSettingsAccessor::isCustomSizeId(current)) {
-            session().settingsAccessor().setValue(paperSizeKey, 1);
+            session().settingsAccessor().setValue(SettingKey::paperSize, 1);
             storeSet(name);
         }
     }
@@ -449,7 +456,8 @@ void GQuicksetBinding::addDefaultSet(const RWCString& name)
     if (sets == nullptr)
         return;
     removeSet(sets, name);
-    const GAttributeComposite* templ = session().capabilitiesAccessor().findGroup(templateKey);
+    const GAttributeComposite* templ =
+        session().capabilitiesAccessor().findGroup(SettingKey::optionSetTemplate);
     if (templ == nullptr)
         return;
     GAttributeComposite* set = deepCopyOf(*templ);
@@ -457,13 +465,13 @@ void GQuicksetBinding::addDefaultSet(const RWCString& name)
         return;
     set->setKey(0);
     for (int i = 0; i < set->entries(); ++i)
-        if (GAttribute* child = childAt(*set, i);
-            child != nullptr && child->key() == paperSizeKey && child->isA() == GClassId::GValueAttribute) {
+        if (GAttribute* child = childAt(*set, i); child != nullptr && child->key() == SettingKey::paperSize &&
+                                                  child->isA() == GClassId::GValueAttribute) {
             static_cast<GValueAttribute*>(child)->setValue(session().defaultPaperSize());
             break;
         }
-    removeDirect(*set, setNameKey);
-    set->append(new GStringAttribute(name, setNameKey));
+    removeDirect(*set, SettingKey::quickSetName);
+    set->append(new GStringAttribute(name, SettingKey::quickSetName));
     shared_->defaultSetName = name;
     shared_->defaultSetAdded = true;
     sets->append(set);
@@ -471,31 +479,34 @@ void GQuicksetBinding::addDefaultSet(const RWCString& name)
 
 void GQuicksetBinding::addPredefinedSets(GAttributeComposite* sets)
 {
-    const GAttributeComposite* group = session().capabilitiesAccessor().findGroup(predefinedSetsKey);
+    const GAttributeComposite* group =
+        session().capabilitiesAccessor().findGroup(SettingKey::predefinedQuickSets);
     for (int i = 0; group != nullptr && sets != nullptr && i < group->entries(); ++i) {
         const auto* item = dynamic_cast<const GAttributeComposite*>(childAt(*group, i));
-        if (item == nullptr || item->key() == templateKey)
+        if (item == nullptr || item->key() == SettingKey::optionSetTemplate)
             continue;
         GAttributeComposite* set = deepCopyOf(*item);
         if (set == nullptr)
             continue;
         set->setKey(0);
         for (int j = 0; j < set->entries(); ++j)
-            if (const GAttribute* child = childAt(*set, j); child != nullptr && child->key() == paperSizeKey &&
-                                                             child->isA() == GClassId::GValueAttribute) {
+            if (const GAttribute* child = childAt(*set, j); child != nullptr &&
+                                                            child->key() == SettingKey::paperSize &&
+                                                            child->isA() == GClassId::GValueAttribute) {
                 session().setDefaultPaperSize(static_cast<const GValueAttribute*>(child)->value());
                 break;
             }
         for (int j = 0; j < set->entries(); ++j)
-            if (const GAttribute* child = childAt(*set, j); child != nullptr && child->key() == predefinedNameIdKey) {
+            if (const GAttribute* child = childAt(*set, j);
+                child != nullptr && child->key() == SettingKey::predefinedQuickSetName) {
                 std::int16_t id = 0;
                 if (child->isA() == GClassId::GValueAttribute)
                     id = static_cast<const GValueAttribute*>(child)->value();
-                removeDirect(*set, predefinedNameIdKey);
+                removeDirect(*set, SettingKey::predefinedQuickSetName);
                 RWWString text;
                 loadResourceString(static_cast<std::uint16_t>(id), text);
-                removeDirect(*set, setNameKey);
-                set->append(new GStringAttribute(text.toMultiByte(), setNameKey));
+                removeDirect(*set, SettingKey::quickSetName);
+                set->append(new GStringAttribute(text.toMultiByte(), SettingKey::quickSetName));
                 break;
             }
         sets->append(set);
@@ -506,18 +517,18 @@ void GQuicksetBinding::addPredefinedSets(GAttributeComposite* sets)
 
 bool GQuicksetBinding::needsRefresh()
 {
-    return session().wasChanged(setNameKey, nullptr) || session().wasChanged(selectionStateKey, nullptr) ||
-           poolChanged();
+    return session().wasChanged(SettingKey::quickSetName, nullptr) ||
+           session().wasChanged(SettingKey::quickSetSelection, nullptr) || poolChanged();
 }
 
 bool GQuicksetBinding::poolChanged()
 {
-    return session().wasChanged(poolKey, nullptr);
+    return session().wasChanged(SettingKey::quickSetPool, nullptr);
 }
 
 bool GQuicksetBinding::hasNoConflict()
 {
-    return settingValue(conflictKey) == 0;
+    return settingValue(SettingKey::accessState) == 0;
 }
 
 GQuicksetControlState* GQuicksetBinding::controlState() const

@@ -68,17 +68,6 @@ public:
 
 class GQuicksetBinding : public GOptionBinding {
 public:
-    static constexpr std::uint32_t poolKey = 0x4000005C;
-    static constexpr std::uint32_t paperSizeKey = 260;
-    static constexpr std::uint32_t setNameKey = 376;
-    static constexpr std::uint32_t selectionStateKey = 377;
-    static constexpr std::uint32_t templateKey = 375;
-    static constexpr std::uint32_t predefinedSetsKey = 431;
-    static constexpr std::uint32_t predefinedNameIdKey = 432;
-    static constexpr std::uint32_t customSizeNameKey = 0x40000018;
-    static constexpr std::uint32_t conflictKey = 0x40000049;
-    static constexpr std::uint32_t handleHighKey = 0x4000006A;
-    static constexpr std::uint32_t handleLowKey = 0x4000006B;
     static constexpr std::uint16_t capacityTextId = 11012;
     static constexpr std::uint16_t captionId = 11056;
 

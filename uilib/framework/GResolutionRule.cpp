@@ -1,21 +1,22 @@
 #include "GResolutionRule.h"
 
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 
 void GResolutionRule::reset()
 {
-    clearUIState(stateKey);
+    clearUIState(SettingKey::resolutionRuleState);
 }
 
 void GResolutionRule::check(const GKeyList&, bool)
 {
     GSettingsAccessor group = session().settingsAccessor();
-    if (!group.enterGroup(GSettingsAccessor::resolutionGroupKey))
+    if (!group.enterGroup(SettingKey::resolution))
         return;
     std::int16_t x = 0;
     std::int16_t y = 0;
-    if (group.getValue(GSettingsAccessor::xResolutionKey, x) && group.getValue(GSettingsAccessor::yResolutionKey, y) &&
+    if (group.getValue(SettingKey::resolutionX, x) && group.getValue(SettingKey::resolutionY, y) &&
         x == 1200 && y == 1200)
-        raiseUIState(stateKey, 1);
+        raiseUIState(SettingKey::resolutionRuleState, 1);
 }

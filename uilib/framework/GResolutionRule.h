@@ -8,8 +8,6 @@
 
 class GResolutionRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x4000004F;
-
     explicit GResolutionRule(GSettingsSession& session) : GConstraintRule(session) {}
 
     void reset() override;

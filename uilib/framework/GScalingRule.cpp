@@ -1,13 +1,14 @@
 #include "GScalingRule.h"
 
 #include "GRuleSupport.h"
+#include "GSettingKeys.h"
 
 using namespace ruleSupport;
 
 void GScalingRule::reset()
 {
-    resetMessage(session(), messageKey);
-    clearUIState(stateKey);
+    resetMessage(session(), SettingKey::scalingRuleMessage);
+    clearUIState(SettingKey::scalingRuleState);
 }
 
 void GScalingRule::check(const GKeyList&, bool)
@@ -22,5 +23,5 @@ void GScalingRule::check(const GKeyList&, bool)
         message = 5115;
     else if (settingValue(s, 270) == 1)
         message = 5135;
-    reportConflict(*this, stateKey, messageKey, message);
+    reportConflict(*this, SettingKey::scalingRuleState, SettingKey::scalingRuleMessage, message);
 }

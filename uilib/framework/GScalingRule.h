@@ -9,9 +9,6 @@
 
 class GScalingRule : public GConstraintRule {
 public:
-    static constexpr std::uint32_t stateKey = 0x4000002B;
-    static constexpr std::uint32_t messageKey = 0x4000002C;
-
     explicit GScalingRule(GSettingsSession& session) : GConstraintRule(session) {}
 
     void reset() override;

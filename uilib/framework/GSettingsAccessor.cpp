@@ -7,6 +7,7 @@
 #include "GMediaPool.h"
 #include "GMediaPoolIterator.h"
 #include "GRangeAttribute.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
@@ -86,12 +87,14 @@ bool GSettingsAccessor::enterGroup(const std::uint32_t& key)
 
 GEnumAttribute* GSettingsAccessor::findCustomSizeList() const
 {
-    return findEnumAttribute(customSizeListKey);
+    return findEnumAttribute(SettingKey::customPaperSizes);
 }
 
 GAttribute* GSettingsAccessor::findDefaultOptionSet() const
 {
-    return composite_ != nullptr ? dynamic_cast<GAttribute*>(composite_->findByKey(optionSetTemplateKey)) : nullptr;
+    return composite_ != nullptr
+               ? dynamic_cast<GAttribute*>(composite_->findByKey(SettingKey::optionSetTemplate))
+               : nullptr;
 }
 
 GAttribute* GSettingsAccessor::copyAttribute(const std::uint32_t& key) const
@@ -173,7 +176,7 @@ bool GSettingsAccessor::getRangeValue(const std::uint32_t& key, std::int16_t& va
 
 bool GSettingsAccessor::getValueList(const std::uint32_t& key, GValueList& list) const
 {
-    if (key == mediaPoolKey)
+    if (key == SettingKey::mediaPool)
         return paperSizeList(list);
     const GAttributeComposite* group = findGroup(key);
     if (group == nullptr)
@@ -192,7 +195,7 @@ bool GSettingsAccessor::getValueList(const std::uint32_t& key, GValueList& list)
 std::int32_t GSettingsAccessor::settingsOrientation() const
 {
     std::int16_t orientation = 0;
-    session_->settingsAccessor().getValue(orientationKey, orientation);
+    session_->settingsAccessor().getValue(SettingKey::orientation, orientation);
     return orientation;
 }
 
@@ -201,11 +204,11 @@ void GSettingsAccessor::settingsResolution(std::uint16_t& x, std::uint16_t& y) c
     x = 600;
     y = 600;
     GSettingsAccessor group = session_->settingsAccessor();
-    if (!group.enterGroup(resolutionGroupKey))
+    if (!group.enterGroup(SettingKey::resolution))
         return;
     std::int16_t gx = 0;
     std::int16_t gy = 0;
-    if (group.getValue(xResolutionKey, gx) && group.getValue(yResolutionKey, gy)) {
+    if (group.getValue(SettingKey::resolutionX, gx) && group.getValue(SettingKey::resolutionY, gy)) {
         x = static_cast<std::uint16_t>(gx);
         y = static_cast<std::uint16_t>(gy);
     }
@@ -213,7 +216,8 @@ void GSettingsAccessor::settingsResolution(std::uint16_t& x, std::uint16_t& y) c
 
 bool GSettingsAccessor::paperSizeList(GValueList& list) const
 {
-    const auto* pool = dynamic_cast<const GMediaPool*>(findAttribute(mediaPoolKey, GClassId::GMediaPool));
+    const auto* pool =
+        dynamic_cast<const GMediaPool*>(findAttribute(SettingKey::mediaPool, GClassId::GMediaPool));
     list.clear();
     if (pool == nullptr)
         return false;
@@ -225,7 +229,7 @@ bool GSettingsAccessor::paperSizeList(GValueList& list) const
     GPoint minimum(0, 0);
     GPoint maximum(0x7FFF, 0x7FFF);
     std::int16_t outputPaper = 0;
-    session_->settingsAccessor().getValue(outputPaperKey, outputPaper);
+    session_->settingsAccessor().getValue(SettingKey::outputPaperSwitch, outputPaper);
     if (outputPaper == 0) {
         if (const GMedia* m = pool->findBySizeCode(customSizeMinimumCode, orientation, x, y))
             minimum = m->size();
@@ -250,7 +254,7 @@ bool GSettingsAccessor::setValue(const std::uint32_t& key, std::int16_t value)
 {
     if (readOnly_ || composite_ == nullptr)
         return false;
-    if (composite_->key() == uiStateGroupKey && !hasAttribute(key))
+    if (composite_->key() == SettingKey::uiStateGroup && !hasAttribute(key))
         ensureValue(key, value);
     GValueAttribute* existing = findValueAttribute(key);
     if (existing == nullptr)
@@ -332,7 +336,8 @@ GMedia* GSettingsAccessor::findMediaAtResolutions(std::int16_t paperId, std::int
 {
     if (isCustomSizeId(paperId))
         return session_->createCustomMedia(paperId, xResolution, yResolution);
-    const auto* pool = dynamic_cast<const GMediaPool*>(findAttribute(mediaPoolKey, GClassId::GMediaPool));
+    const auto* pool =
+        dynamic_cast<const GMediaPool*>(findAttribute(SettingKey::mediaPool, GClassId::GMediaPool));
     return pool != nullptr ? pool->findBySizeCode(paperId, orientation, xResolution, yResolution) : nullptr;
 }
 

@@ -27,16 +27,6 @@ class GSettingsAccessor {
 public:
     enum class Access : std::uint8_t { readWrite, readOnly };
 
-    /// The key of the UI-state group; new values are created there on write.
-    static constexpr std::uint32_t uiStateGroupKey = 283;
-    static constexpr std::uint32_t mediaPoolKey = 189;
-    static constexpr std::uint32_t orientationKey = 265;
-    static constexpr std::uint32_t outputPaperKey = 270;
-    static constexpr std::uint32_t resolutionGroupKey = 249;
-    static constexpr std::uint32_t xResolutionKey = 323;
-    static constexpr std::uint32_t yResolutionKey = 324;
-    static constexpr std::uint32_t customSizeListKey = 276;
-    static constexpr std::uint32_t optionSetTemplateKey = 375;
     static constexpr std::int16_t customSizeMaximumCode = 17384;
     static constexpr std::int16_t customSizeMinimumCode = 17385;
     /// Saved custom paper sizes have ids in this range.

@@ -15,6 +15,7 @@
 #include "GPeripheral.h"
 #include "GQuicksetBinding.h"
 #include "GSemaphoreLock.h"
+#include "GSettingKeys.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
@@ -147,10 +148,10 @@ GSettingsSession::GSettingsSession(UI_CONTEXT& context) : context_(context)
     }
     if (settings_ != nullptr) {
         // Whatever UI state came with the settings is not ours to trust.
-        while (GObject* stale = settings_->removeByKey(uiStateGroupKey))
+        while (GObject* stale = settings_->removeByKey(SettingKey::uiStateGroup))
             delete stale;
         dropUiStateValues(settings_);
-        settings_->append(new GAttributeComposite(uiStateGroupKey));
+        settings_->append(new GAttributeComposite(SettingKey::uiStateGroup));
     }
     if (GDriverInstance* host = driverInstance(context.host))
         defaults_.reset(host->createDefaultSettings());
@@ -192,7 +193,8 @@ void GSettingsSession::storePool()
         return;
     const RWWString name(quicksetPoolName);
     std::unique_ptr<GObject> stored(platform->restoreObject(host, name));
-    if (!stored || stored->isA() != GClassId::GAttributeComposite || stored->key() != quicksetPoolKey) {
+    if (!stored || stored->isA() != GClassId::GAttributeComposite ||
+        stored->key() != SettingKey::quickSetPool) {
         // Nothing usable stored: this session's pool becomes the pool; what
         // another process stored since that cannot be read is replaced only
         // when the user changed the pool.
@@ -302,7 +304,7 @@ void GSettingsSession::recordChange(const GAttribute* attribute, GKeyPath* keyPa
     if (GAttribute* copy = copyOf(*attribute))
         records_.push_front(std::make_unique<GChangeRecord>(copy, std::move(path)));
     pendingKeys_.push_front(key);
-    if (key == quicksetPoolKey)
+    if (key == SettingKey::quickSetPool)
         poolChanged_ = true;
 }
 
@@ -310,9 +312,9 @@ void GSettingsSession::restoreValues(const RecordList& records)
 {
     for (const auto& record : records) {
         const GAttribute* previous = record->previous();
-        if (previous == nullptr || previous->key() == customSizeListKey)
+        if (previous == nullptr || previous->key() == SettingKey::customPaperSizes)
             continue;
-        if (previous->key() == quicksetPoolKey) {
+        if (previous->key() == SettingKey::quickSetPool) {
             if (previous->isA() == GClassId::GAttributeComposite) {
                 pool_.reset(static_cast<GAttributeComposite*>(copyOf(*previous)));
                 poolChanged_ = true;
@@ -402,7 +404,7 @@ void GSettingsSession::resetToDefaults()
     std::unique_ptr<GAttributeComposite> fresh(host != nullptr ? host->createDefaultSettings() : nullptr);
     if (!fresh || settings_ == nullptr)
         return;
-    for (const std::uint32_t key : {deviceGroup367Key, deviceGroupKey}) {
+    for (const std::uint32_t key : {SettingKey::group367, SettingKey::watermarkGroup}) {
         std::unique_ptr<GObject> freshOne(fresh->removeByKey(key));
         std::unique_ptr<GObject> current(settings_->removeByKey(key));
         auto* currentAttribute = dynamic_cast<GAttribute*>(current.get());
@@ -416,7 +418,7 @@ void GSettingsSession::resetToDefaults()
             currentAttribute->merge(freshAttribute);
         fresh->append(current.release());
     }
-    if (GObject* uiState = settings_->removeByKey(uiStateGroupKey))
+    if (GObject* uiState = settings_->removeByKey(SettingKey::uiStateGroup))
         fresh->append(uiState);
     delete settings_;
     settings_ = fresh.release();
@@ -518,7 +520,7 @@ GAttributeComposite* GSettingsSession::uiStateGroup() const
 {
     if (settings_ == nullptr)
         return nullptr;
-    GObject* group = settings_->findByKey(uiStateGroupKey);
+    GObject* group = settings_->findByKey(SettingKey::uiStateGroup);
     return group != nullptr && group->isA() == GClassId::GAttributeComposite ? static_cast<GAttributeComposite*>(group)
                                                                              : nullptr;
 }
@@ -580,7 +582,7 @@ GAttribute* childWithKey(GAttributeComposite* settings, std::uint32_t key)
 
 GAttribute* GSettingsSession::watermarkList()
 {
-    return childWithKey(settings_, watermarkListKey);
+    return childWithKey(settings_, SettingKey::watermarkList);
 }
 
 GAttribute* GSettingsSession::settingsChild314()
@@ -600,7 +602,7 @@ namespace {
 RWCString readHelpFilePath(GSettingsAccessor capabilities)
 {
     RWCString stored;
-    if (!capabilities.getString(GSettingsSession::helpFileKey, stored))
+    if (!capabilities.getString(SettingKey::helpFile, stored))
         return RWCString();
     std::string name(stored.data(), stored.length());
     const std::size_t slash = name.find_last_of("\\/:");
@@ -631,7 +633,7 @@ const RWCString& GSettingsSession::helpFilePath()
 std::int16_t GSettingsSession::deviceResolution()
 {
     // The list is a composite of whatever kind the configuration holds.
-    GObject* list = capabilities_ != nullptr ? capabilities_->findByKey(resolutionListKey) : nullptr;
+    GObject* list = capabilities_ != nullptr ? capabilities_->findByKey(SettingKey::resolutionList) : nullptr;
     if (list == nullptr || list->entries() <= 0)
         return noSquareResolution;
     std::unique_ptr<GObjectIterator> it(list->newIterator());
@@ -640,7 +642,7 @@ std::int16_t GSettingsSession::deviceResolution()
     GSettingsAccessor entry(*this, it->key(), GSettingsAccessor::Access::readOnly);
     std::int16_t x = 0;
     std::int16_t y = 0;
-    if (!entry.getValue(GSettingsAccessor::xResolutionKey, x) || !entry.getValue(GSettingsAccessor::yResolutionKey, y))
+    if (!entry.getValue(SettingKey::resolutionX, x) || !entry.getValue(SettingKey::resolutionY, y))
         return noSquareResolution;
     return x == y ? x : noSquareResolution;
 }
@@ -673,9 +675,9 @@ GMedia* GSettingsSession::createCustomMedia(std::int16_t paperId, std::uint16_t 
         customMedia_.push_back(std::move(made));
         kept = customMedia_.back().get();
     }
-    delete removeUIState(customMediumKey);
+    delete removeUIState(SettingKey::customMediumState);
     auto* copy = new GMedia(*kept);
-    copy->setKey(customMediumKey);
+    copy->setKey(SettingKey::customMediumState);
     uiState->append(copy);
     return kept;
 }
@@ -691,7 +693,7 @@ GAttributeComposite* findSizeList(GObject* group, bool enumerationOnly, int dept
         GObject* child = composite->at(static_cast<std::uint32_t>(i));
         if (child == nullptr)
             continue;
-        if (child->key() == GSettingsAccessor::customSizeListKey) {
+        if (child->key() == SettingKey::customPaperSizes) {
             if (auto* list = dynamic_cast<GEnumAttribute*>(child))
                 return list;
             if (!enumerationOnly)
@@ -745,7 +747,8 @@ GAttributeComposite* GSettingsSession::quicksetPool(std::int32_t& loaded)
     std::unique_ptr<GObject> stored;
     if (platform != nullptr && host != nullptr)
         stored.reset(platform->restoreObject(host, RWWString(quicksetPoolName)));
-    if (stored && stored->isA() == GClassId::GAttributeComposite && stored->key() == quicksetPoolKey) {
+    if (stored && stored->isA() == GClassId::GAttributeComposite &&
+        stored->key() == SettingKey::quickSetPool) {
         pool_.reset(static_cast<GAttributeComposite*>(stored.release()));
         return pool_.get();
     }
@@ -753,7 +756,7 @@ GAttributeComposite* GSettingsSession::quicksetPool(std::int32_t& loaded)
     if (stored || (platform != nullptr && host != nullptr &&
                    platform->printerBinary(host, RWWString(quicksetPoolName), nullptr, 0, size) == 1))
         storedPoolUnreadable_ = true;
-    pool_ = std::make_unique<GAttributeComposite>(quicksetPoolKey);
+    pool_ = std::make_unique<GAttributeComposite>(SettingKey::quickSetPool);
     loaded = 0;
     return pool_.get();
 }

@@ -42,19 +42,6 @@ class GSettingsSession {
 public:
     using RecordList = std::list<std::unique_ptr<GChangeRecord>>;
 
-    static constexpr std::uint32_t uiStateGroupKey = 283;
-    static constexpr std::uint32_t customMediumKey = 0x40000017;
-    static constexpr std::uint32_t customSizeNameKey = 0x40000018;
-    static constexpr std::uint32_t conflictMessageKey = 0x40000049;
-    static constexpr std::uint32_t quicksetPoolKey = 0x4000005C;
-    static constexpr std::uint32_t quicksetHandleHighKey = 0x4000006A;
-    static constexpr std::uint32_t quicksetHandleLowKey = 0x4000006B;
-    static constexpr std::uint32_t customSizeListKey = 276;
-    static constexpr std::uint32_t deviceGroupKey = 366;
-    static constexpr std::uint32_t deviceGroup367Key = 367;
-    static constexpr std::uint32_t watermarkListKey = 378;
-    static constexpr std::uint32_t helpFileKey = 374;
-    static constexpr std::uint32_t resolutionListKey = 206;
     /// Passes an evaluation makes at most.
     static constexpr std::int16_t maxRulePasses = 101;
     /// deviceResolution's answer when the first resolution is not square.

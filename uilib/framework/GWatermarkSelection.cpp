@@ -1,5 +1,6 @@
 #include "GWatermarkSelection.h"
 
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 
@@ -19,7 +20,7 @@ bool sameString(const RWCString& a, const RWCString& b)
 
 RWCString nameOf(const GAttributeComposite& definition)
 {
-    const auto* name = dynamic_cast<const GStringAttribute*>(definition.findByKey(nameKey));
+    const auto* name = dynamic_cast<const GStringAttribute*>(definition.findByKey(SettingKey::watermarkName));
     return name != nullptr ? name->value() : RWCString();
 }
 
@@ -30,12 +31,12 @@ GAttributeComposite* selectionGroup(GSettingsSession& session)
     GAttributeComposite* settings = session.documentSettings();
     if (settings == nullptr)
         return nullptr;
-    if (auto* group = dynamic_cast<GAttributeComposite*>(settings->findByKey(selectionGroupKey)))
+    if (auto* group = dynamic_cast<GAttributeComposite*>(settings->findByKey(SettingKey::watermarkSelection)))
         return group;
-    auto* parent = dynamic_cast<GAttributeComposite*>(settings->findByKey(jobGroupKey));
+    auto* parent = dynamic_cast<GAttributeComposite*>(settings->findByKey(SettingKey::jobGroup));
     if (parent == nullptr)
         parent = settings;
-    auto* group = new GAttributeComposite(selectionGroupKey);
+    auto* group = new GAttributeComposite(SettingKey::watermarkSelection);
     parent->append(group);
     return group;
 }
@@ -45,14 +46,14 @@ GAttributeComposite* selectionGroup(GSettingsSession& session)
 RWCString selectedName(GSettingsSession& session)
 {
     RWCString name;
-    session.settingsAccessor().getString(selectedNameKey, name);
+    session.settingsAccessor().getString(SettingKey::watermarkSelectedName, name);
     return name;
 }
 
 std::int16_t mode(GSettingsSession& session)
 {
     std::int16_t value = 0;
-    session.settingsAccessor().getValue(modeKey, value);
+    session.settingsAccessor().getValue(SettingKey::watermarkMode, value);
     return value;
 }
 
@@ -64,7 +65,8 @@ GAttributeComposite* definitionNamed(GSettingsSession& session, const RWCString&
     const int count = list->entries();
     for (int i = 0; i < count; ++i) {
         auto* entry = dynamic_cast<GAttributeComposite*>(list->at(static_cast<std::uint32_t>(i)));
-        if (entry != nullptr && entry->key() == definitionKey && sameString(nameOf(*entry), name))
+        if (entry != nullptr && entry->key() == SettingKey::watermarkDefinition &&
+            sameString(nameOf(*entry), name))
             return entry;
     }
     return nullptr;
@@ -73,24 +75,24 @@ GAttributeComposite* definitionNamed(GSettingsSession& session, const RWCString&
 void store(GSettingsSession& session, bool setMode, std::int16_t mode, const RWCString& name)
 {
     GSettingsAccessor settings = session.settingsAccessor();
-    const bool needMode = setMode && settings.findValueAttribute(modeKey) == nullptr;
-    const bool needName = settings.findStringAttribute(selectedNameKey) == nullptr;
+    const bool needMode = setMode && settings.findValueAttribute(SettingKey::watermarkMode) == nullptr;
+    const bool needName = settings.findStringAttribute(SettingKey::watermarkSelectedName) == nullptr;
     if (needMode || needName) {
         GAttributeComposite* group = selectionGroup(session);
         if (group == nullptr)
             return;
         if (needMode) {
-            delete group->removeByKey(modeKey);
-            group->append(new GValueAttribute(mode, modeKey));
+            delete group->removeByKey(SettingKey::watermarkMode);
+            group->append(new GValueAttribute(mode, SettingKey::watermarkMode));
         }
         if (needName) {
-            delete group->removeByKey(selectedNameKey);
-            group->append(new GStringAttribute("", selectedNameKey));
+            delete group->removeByKey(SettingKey::watermarkSelectedName);
+            group->append(new GStringAttribute("", SettingKey::watermarkSelectedName));
         }
     }
     if (setMode)
-        settings.setValue(modeKey, mode);
-    settings.setString(selectedNameKey, name);
+        settings.setValue(SettingKey::watermarkMode, mode);
+    settings.setString(SettingKey::watermarkSelectedName, name);
 }
 
 } // namespace GWatermarkSelection

@@ -14,14 +14,6 @@ class GSettingsSession;
 
 namespace GWatermarkSelection {
 
-inline constexpr std::uint32_t jobGroupKey = 364;
-inline constexpr std::uint32_t listKey = 378;
-inline constexpr std::uint32_t selectionGroupKey = 379;
-inline constexpr std::uint32_t definitionKey = 380;
-inline constexpr std::uint32_t modeKey = 382;
-inline constexpr std::uint32_t selectedNameKey = 383;
-inline constexpr std::uint32_t nameKey = 384;
-
 /// The selected name; empty when none is stored.
 RWCString selectedName(GSettingsSession& session);
 /// The mode (0 when absent).

@@ -28,6 +28,7 @@
 #include "FuzzPrinter.h"
 #include "GPrinterUI.h"
 #include "GQuicksetBinding.h"
+#include "GSettingKeys.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "PrinterFixture.h"
@@ -195,7 +196,7 @@ void replacePool(GSettingsSession& session, FuzzUI& ui)
     pool->clear();
     std::unique_ptr<GObject> stored(GOSFactory::instance()->restoreObject(&ui, RWWString(u"QuicksetPool")));
     auto* sets = dynamic_cast<GAttributeComposite*>(stored.get());
-    if (!sets || sets->isA() != GClassId::GAttributeComposite || sets->key() != GSettingsSession::quicksetPoolKey)
+    if (!sets || sets->isA() != GClassId::GAttributeComposite || sets->key() != SettingKey::quickSetPool)
         return;
     // Shared, not taken one by one from the front (quadratic in the sets):
     // the pool is their only holder once `stored` goes.

@@ -24,7 +24,7 @@ bool GPaperLinkedValueBinding::setValue(std::int16_t value)
         if (paper.isOutsideLimits(0)) {
             GSettingsAccessor settings = session().settingsAccessor();
             settings.setValue(SettingKey::paperSize, session().defaultPaperSize());
-            settings.setValue(GSettingsAccessor::outputPaperKey, 0);
+            settings.setValue(SettingKey::outputPaperSwitch, 0);
         }
     }
     return GValueBinding::setValue(value);
@@ -149,7 +149,7 @@ void GResetBinding::resetToDefaults()
 
 bool GPageSideModeBinding::isUpright()
 {
-    const std::int16_t orientation = settingValue(GSettingsAccessor::orientationKey);
+    const std::int16_t orientation = settingValue(SettingKey::orientation);
     return orientation == 0 || orientation == 180;
 }
 
@@ -177,7 +177,7 @@ bool GPageSideModeBinding::setValue(std::int16_t value)
         return GValueBinding::setValue(value);
     const std::int16_t flip = value >= 3 ? 1 : 0;
     settings.setValue(SettingKey::flipPages, flip);
-    const bool portrait = settingValue(GSettingsAccessor::orientationKey) == 0;
+    const bool portrait = settingValue(SettingKey::orientation) == 0;
     const std::int16_t duplex = (value == 1 || value == 3) ? (portrait ? 2 : 1) : (portrait ? 1 : 2);
     const bool written = GValueBinding::setValue(duplex);
     settings.setValue(SettingKey::outputBin, flip == 1 ? 2 : 1);

@@ -175,12 +175,12 @@ GPreviewSize GLayoutPreviewSource::bookletReferenceSize()
 std::int16_t GLayoutPreviewSource::smallerResolution()
 {
     GSettingsAccessor group = session().settingsAccessor();
-    if (!group.enterGroup(GSettingsAccessor::resolutionGroupKey))
+    if (!group.enterGroup(SettingKey::resolution))
         return 0;
     std::int16_t x = 0;
     std::int16_t y = 0;
-    group.getValue(GSettingsAccessor::xResolutionKey, x);
-    group.getValue(GSettingsAccessor::yResolutionKey, y);
+    group.getValue(SettingKey::resolutionX, x);
+    group.getValue(SettingKey::resolutionY, y);
     return x < y ? x : y;
 }
 

@@ -349,11 +349,11 @@ bool GItemPlacementBinding::rowShown(PaperHandlingRow row)
     switch (row) {
     case PaperHandlingRow::twoSided:
     case PaperHandlingRow::flip:
-        return !hidden(GDuplexRule::stateKey);
+        return !hidden(SettingKey::duplexRuleState);
     case PaperHandlingRow::booklet:
-        return !hidden(GBookletRule::stateKey);
+        return !hidden(SettingKey::bookletRuleState);
     case PaperHandlingRow::finishing:
-        return !hidden(GFinishingRule::stateKey) || !hidden(GBinderRule::stateKey);
+        return !hidden(SettingKey::finishingRuleState) || !hidden(SettingKey::binderRuleState);
     default:
         return true;
     }

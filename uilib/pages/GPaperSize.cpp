@@ -38,12 +38,12 @@ void resolutions(GSettingsSession& session, std::uint16_t& x, std::uint16_t& y)
     x = kDefaultDpi;
     y = kDefaultDpi;
     GSettingsAccessor group = session.settingsAccessor();
-    if (!group.enterGroup(GSettingsAccessor::resolutionGroupKey))
+    if (!group.enterGroup(SettingKey::resolution))
         return;
     std::int16_t value = 0;
-    if (group.getValue(GSettingsAccessor::xResolutionKey, value) && value > 0)
+    if (group.getValue(SettingKey::resolutionX, value) && value > 0)
         x = static_cast<std::uint16_t>(value);
-    if (group.getValue(GSettingsAccessor::yResolutionKey, value) && value > 0)
+    if (group.getValue(SettingKey::resolutionY, value) && value > 0)
         y = static_cast<std::uint16_t>(value);
 }
 
@@ -111,7 +111,7 @@ std::int16_t GPaperSizeBinding::state()
 
 bool GPaperSizeBinding::isChanged()
 {
-    for (std::uint32_t key : {SettingKey::paperSize, std::uint32_t{GSettingsAccessor::orientationKey},
+    for (std::uint32_t key : {SettingKey::paperSize, SettingKey::orientation,
                               SettingKey::paperSizeUnit, SettingKey::useLaterPaperSource})
         if (session().wasChanged(key, nullptr))
             return true;
@@ -197,7 +197,7 @@ void GPaperSizeBinding::describe(RWWString& text, bool useOutputPaper)
     }
     const bool rotated = pages == 2 || pages == 6;
     std::int16_t paperId = value();
-    std::int16_t angle = readValue(session(), GSettingsAccessor::orientationKey, 0);
+    std::int16_t angle = readValue(session(), SettingKey::orientation, 0);
     if (useOutputPaper && readValue(session(), SettingKey::outputPaperSwitch, 0) == 1) {
         paperId = readValue(session(), SettingKey::outputPaperSize, paperId);
     } else if (useOutputPaper && readValue(session(), SettingKey::booklet, 0) != 0) {
@@ -249,7 +249,7 @@ bool GPaperSizeBinding::isOutsideLimits(std::int16_t paperId)
         paperId = value();
     // The limit media are listed at 0 and 90 degrees only; 180 and 270
     // turn the sheet as 0 and 90 do.
-    std::int32_t angle = readValue(session(), GSettingsAccessor::orientationKey, 0);
+    std::int32_t angle = readValue(session(), SettingKey::orientation, 0);
     if (angle == 180 || angle == 270)
         angle -= 180;
     const GMedia* medium = mediumAt(session(), paperId, angle);
@@ -291,8 +291,8 @@ GCustomMediaSize GCustomPaperSizeBinding::limitSize(std::int16_t paperId)
     GCustomMediaSize size;
     std::int16_t x = 0;
     GSettingsAccessor group = session().settingsAccessor();
-    if (!group.enterGroup(GSettingsAccessor::resolutionGroupKey) ||
-        !group.getValue(GSettingsAccessor::xResolutionKey, x) || x <= 0)
+    if (!group.enterGroup(SettingKey::resolution) ||
+        !group.getValue(SettingKey::resolutionX, x) || x <= 0)
         x = static_cast<std::int16_t>(kDefaultDpi);
     const GMedia* medium =
         session().capabilitiesAccessor().findMediaAt(paperId, 0, static_cast<std::uint16_t>(x));
@@ -316,7 +316,7 @@ std::int16_t GCustomPaperSizeBinding::state()
 bool GCustomPaperSizeBinding::isChanged()
 {
     return session().wasChanged(SettingKey::paperSize, nullptr) ||
-           session().wasChanged(GSettingsAccessor::customSizeListKey, nullptr) ||
+           session().wasChanged(SettingKey::customPaperSizes, nullptr) ||
            session().wasChanged(SettingKey::useLaterPaperSource, nullptr) ||
            session().wasChanged(SettingKey::editedSizeState, nullptr);
 }
@@ -628,7 +628,7 @@ bool GCustomPaperSizeBinding::isEditedSaved()
 
 bool GCustomPaperSizeBinding::isListChanged()
 {
-    return session().wasChanged(GSettingsAccessor::customSizeListKey, nullptr);
+    return session().wasChanged(SettingKey::customPaperSizes, nullptr);
 }
 
 bool GCustomPaperSizeBinding::customButtonAllowed()

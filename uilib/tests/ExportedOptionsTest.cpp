@@ -8,6 +8,7 @@
 #include "GFinishingRule.h"
 #include "GFrameworkPageControls.h"
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "PaperPageSupport.h"
 
 #include "GAttributeComposite.h"
@@ -397,10 +398,13 @@ TEST_F(ExportedOptionsTest, PaperHandlingRowsCloseUpOverHiddenOnes)
     };
     const Case cases[] = {
         {"every row", {}, 81, 24, 134},
-        {"no duplex unit", {GDuplexRule::stateKey, GBookletRule::stateKey}, 30, -1, 83},
-        {"no stapling or binding accessory", {GFinishingRule::stateKey, GBinderRule::stateKey}, 62, 24, 115},
-        {"a stapler but no binder", {GBinderRule::stateKey}, 81, 24, 134},
-        {"neither", {GDuplexRule::stateKey, GBookletRule::stateKey, GFinishingRule::stateKey, GBinderRule::stateKey},
+        {"no duplex unit", {SettingKey::duplexRuleState, SettingKey::bookletRuleState}, 30, -1, 83},
+        {"no stapling or binding accessory", {SettingKey::finishingRuleState, SettingKey::binderRuleState},
+         62, 24, 115},
+        {"a stapler but no binder", {SettingKey::binderRuleState}, 81, 24, 134},
+        {"neither",
+         {SettingKey::duplexRuleState, SettingKey::bookletRuleState, SettingKey::finishingRuleState,
+          SettingKey::binderRuleState},
          11, -1, 64},
     };
     HWND before = CreateDialogParamW(GResourceModule::instance(), MAKEINTRESOURCEW(3000), nullptr, nullptr, 0);

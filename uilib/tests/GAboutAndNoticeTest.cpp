@@ -5,6 +5,7 @@
 #include "GAboutDialog.h"
 #include "GAttributeComposite.h"
 #include "GDisplayStringAttribute.h"
+#include "GSettingKeys.h"
 #include "GTimedNoticeDialog.h"
 #include "GValueAttribute.h"
 #include "GdiSupport.h"
@@ -25,8 +26,6 @@ extern "C" void uilibTestSetBuildString(const char16_t* text);
 namespace {
 
 using namespace uitest;
-
-constexpr std::uint32_t kNoticeKey = 926;
 
 ::testing::AssertionResult matchesUiGolden(const winshim::gdi::Surface& s, const std::string& name)
 {
@@ -111,7 +110,7 @@ TEST_F(AboutAndNoticeTest, AboutButtonOpensTheAboutBoxWithTheComponents)
     GSettingsSession session(host.context());
     GObject* components = host.capabilities();
     ASSERT_NE(components, nullptr);
-    auto* group = new GAttributeComposite(GAboutBinding::componentGroupKey);
+    auto* group = new GAttributeComposite(SettingKey::aboutFiles);
     group->append(new GDisplayStringAttribute(0, "Duplex unit", nullptr, 1));
     group->append(new GDisplayStringAttribute(0, "Tray 3", nullptr, 2));
     components->append(group);
@@ -173,11 +172,11 @@ TEST_F(AboutAndNoticeTest, TimedNotice)
         SCOPED_TRACE(c.name);
         winshim::ui::reset();
         GSettingsSession session(host.context());
-        session.settingsAccessor().setValue(kNoticeKey, c.key);
-        if (!session.settingsAccessor().hasAttribute(kNoticeKey))
-            session.documentSettings()->append(new GValueAttribute(c.key, kNoticeKey));
-        ASSERT_EQ(valueOf(session, kNoticeKey), c.key);
-        GTimedNoticeDialog notice(11535, session, 10, kNoticeKey, 0, GDialogPage::noPageHelp);
+        session.settingsAccessor().setValue(SettingKey::notice, c.key);
+        if (!session.settingsAccessor().hasAttribute(SettingKey::notice))
+            session.documentSettings()->append(new GValueAttribute(c.key, SettingKey::notice));
+        ASSERT_EQ(valueOf(session, SettingKey::notice), c.key);
+        GTimedNoticeDialog notice(11535, session, 10, SettingKey::notice, 0, GDialogPage::noPageHelp);
         bool openAfter = false;
         if (c.advanceMs >= 0) {
             winshim::ui::onModal(11535, [&](winshim::DialogDriver& d) {
@@ -193,7 +192,7 @@ TEST_F(AboutAndNoticeTest, TimedNotice)
         }
         EXPECT_EQ(notice.run(nullptr, 0), c.result);
         EXPECT_EQ(openAfter, c.openAfter);
-        EXPECT_EQ(valueOf(session, kNoticeKey), c.keyAfter);
+        EXPECT_EQ(valueOf(session, SettingKey::notice), c.keyAfter);
         EXPECT_TRUE(winshim::ui::incidents().empty());
         EXPECT_EQ(session.changeDepth(), 0);
         session.setPending(false);
@@ -207,8 +206,8 @@ TEST_F(AboutAndNoticeTest, TestPageSnapshot)
     GSubDialog page(100, session, 0, 3000);
     const GControlTableEntry collate[] = {{1001, 5001}, {0, 0}};
     const GControlTableEntry portrait[] = {{1004, 0}, {0, 0}};
-    page.addControl(new CheckControl(session, collateKey, collate, &journal, "collate"));
-    auto* hidden = new CheckControl(session, orientationKey, portrait, &journal, "portrait");
+    page.addControl(new CheckControl(session, SettingKey::collate, collate, &journal, "collate"));
+    auto* hidden = new CheckControl(session, SettingKey::orientation, portrait, &journal, "portrait");
     hidden->state = 1;
     page.addControl(hidden);
     HWND dialog = CreateDialogParamW(GResourceModule::instance(), MAKEINTRESOURCEW(100), nullptr, &pageProcedure,

@@ -15,6 +15,7 @@
 #include "GResourceModule.h"
 #include "GRuleCatalogue.h"
 #include "GScalingRule.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 #include "GValueAttribute.h"
 #include "PageTestSupport.h"
@@ -118,7 +119,7 @@ TEST_F(AvailabilityRulesTest, PagesPerSheet)
             {"output-paper switch", {{270, 1}}, false, {1, 5135}},
             {"output-paper switch 2 is not on", {{270, 2}}, false, {0, 0}},
         },
-        GPagesPerSheetRule::stateKey, GPagesPerSheetRule::messageKey);
+        SettingKey::pagesPerSheetRuleState, SettingKey::pagesPerSheetRuleMessage);
 }
 
 TEST_F(AvailabilityRulesTest, Scaling)
@@ -133,7 +134,7 @@ TEST_F(AvailabilityRulesTest, Scaling)
             {"output-paper switch", {{270, 1}}, false, {1, 5135}},
             {"scaled itself", {{269, 150}}, false, {0, 0}},
         },
-        GScalingRule::stateKey, GScalingRule::messageKey);
+        SettingKey::scalingRuleState, SettingKey::scalingRuleMessage);
 }
 
 TEST_F(AvailabilityRulesTest, OutputPaper)
@@ -147,7 +148,7 @@ TEST_F(AvailabilityRulesTest, OutputPaper)
             {"scaled", {{269, 150}}, false, {1, 5108}},
             {"the switch itself", {{270, 1}}, false, {0, 0}},
         },
-        GOutputPaperRule::stateKey, GOutputPaperRule::messageKey);
+        SettingKey::outputPaperRuleState, SettingKey::outputPaperRuleMessage);
 }
 
 TEST_F(AvailabilityRulesTest, ExclusiveOptionAndItsCorrection)
@@ -178,8 +179,8 @@ TEST_F(AvailabilityRulesTest, ExclusiveOptionAndItsCorrection)
             put(session, key, value);
         session.addRule(new GExclusiveOptionRule(session));
         session.evaluateRules(true);
-        EXPECT_EQ(uiState(session, GExclusiveOptionRule::stateKey), c.outcome.state);
-        EXPECT_EQ(uiState(session, GExclusiveOptionRule::messageKey), c.outcome.message);
+        EXPECT_EQ(uiState(session, SettingKey::exclusiveOptionRuleState), c.outcome.state);
+        EXPECT_EQ(uiState(session, SettingKey::exclusiveOptionRuleMessage), c.outcome.message);
         EXPECT_EQ(uitest::valueOf(session, 220), c.value220);
         // The write of 220 is one more pass, then the evaluation settles.
         EXPECT_LE(session.lastPassCount(), 3);
@@ -200,8 +201,8 @@ TEST_F(AvailabilityRulesTest, ExclusiveOptionAndItsCorrection)
         session.addRule(new GExclusiveOptionRule(session));
         session.evaluateRules(true);
         EXPECT_FALSE(session.settingsAccessor().hasAttribute(220));
-        EXPECT_EQ(uiState(session, GExclusiveOptionRule::stateKey), offered ? 1 : 0);
-        EXPECT_EQ(uiState(session, GExclusiveOptionRule::messageKey), offered ? 5108 : 0);
+        EXPECT_EQ(uiState(session, SettingKey::exclusiveOptionRuleState), offered ? 1 : 0);
+        EXPECT_EQ(uiState(session, SettingKey::exclusiveOptionRuleMessage), offered ? 5108 : 0);
     }
 }
 
@@ -227,7 +228,7 @@ TEST_F(AvailabilityRulesTest, Resolution)
         put(session, 324, c.y);
         session.addRule(new GResolutionRule(session));
         session.evaluateRules(true);
-        EXPECT_EQ(uiState(session, GResolutionRule::stateKey), c.state);
+        EXPECT_EQ(uiState(session, SettingKey::resolutionRuleState), c.state);
     }
     // 1200 outside the resolution group does not count.
     drvtest::UiTestHost host;
@@ -237,7 +238,7 @@ TEST_F(AvailabilityRulesTest, Resolution)
     put(session, 324, 1200);
     session.addRule(new GResolutionRule(session));
     session.evaluateRules(true);
-    EXPECT_EQ(uiState(session, GResolutionRule::stateKey), 0);
+    EXPECT_EQ(uiState(session, SettingKey::resolutionRuleState), 0);
 }
 
 TEST_F(AvailabilityRulesTest, AccessReactsToAnyBit)
@@ -249,8 +250,8 @@ TEST_F(AvailabilityRulesTest, AccessReactsToAnyBit)
         GSettingsSession session(host.context());
         session.addRule(new GAccessRule(session));
         session.evaluateRules(true);
-        EXPECT_EQ(uiState(session, GAccessRule::stateKey), bits != 0 ? 1 : 0);
-        EXPECT_EQ(uiState(session, GAccessRule::messageKey), bits != 0 ? 5137 : 0);
+        EXPECT_EQ(uiState(session, SettingKey::accessState), bits != 0 ? 1 : 0);
+        EXPECT_EQ(uiState(session, SettingKey::accessMessage), bits != 0 ? 5137 : 0);
     }
 }
 
@@ -273,16 +274,16 @@ TEST_F(AvailabilityRulesTest, InstalledOptions)
         GSettingsSession session(host.context());
         session.addRule(new GInstalledOptionsRule(session));
         session.evaluateRules(true);
-        EXPECT_EQ(uiState(session, GInstalledOptionsRule::readStateKey), c.readState);
-        EXPECT_EQ(uiState(session, GInstalledOptionsRule::readMessageKey), c.readMessage);
-        EXPECT_EQ(uiState(session, GInstalledOptionsRule::agentStateKey), c.agentState);
-        EXPECT_EQ(uiState(session, GInstalledOptionsRule::agentMessageKey), c.agentMessage);
+        EXPECT_EQ(uiState(session, SettingKey::optionsReadState), c.readState);
+        EXPECT_EQ(uiState(session, SettingKey::optionsReadMessage), c.readMessage);
+        EXPECT_EQ(uiState(session, SettingKey::optionsAgentState), c.agentState);
+        EXPECT_EQ(uiState(session, SettingKey::optionsAgentMessage), c.agentMessage);
         // The device page's indicators: 7021 never shows its note, 7051
         // shows only while no agent can read the options.
-        GConflictIndicatorBinding item7021(session, GInstalledOptionsRule::readStateKey,
-                                           GInstalledOptionsRule::readMessageKey);
-        GConflictIndicatorBinding item7051(session, GInstalledOptionsRule::agentStateKey,
-                                           GInstalledOptionsRule::agentMessageKey);
+        GConflictIndicatorBinding item7021(session, SettingKey::optionsReadState,
+                                           SettingKey::optionsReadMessage);
+        GConflictIndicatorBinding item7051(session, SettingKey::optionsAgentState,
+                                           SettingKey::optionsAgentMessage);
         EXPECT_EQ(item7021.state(), 2);
         EXPECT_EQ(item7051.state(), c.status == 0 ? 0 : 2);
     }
@@ -298,19 +299,19 @@ TEST_F(AvailabilityRulesTest, ScaledDocumentRestrictsTheLayoutOptionsButNotScali
     session.addRule(new GPagesPerSheetRule(session));
     GRuleCatalogue::addRuleSet(session);
     session.evaluateRules(true);
-    EXPECT_EQ(uiState(session, GPagesPerSheetRule::stateKey), 1);
-    EXPECT_EQ(uiState(session, GPagesPerSheetRule::messageKey), 5108);
-    EXPECT_EQ(uiState(session, GOutputPaperRule::stateKey), 1);
-    EXPECT_EQ(uiState(session, GOutputPaperRule::messageKey), 5108);
-    EXPECT_EQ(uiState(session, GScalingRule::stateKey), 0);
-    EXPECT_EQ(uiState(session, GScalingRule::messageKey), 0);
+    EXPECT_EQ(uiState(session, SettingKey::pagesPerSheetRuleState), 1);
+    EXPECT_EQ(uiState(session, SettingKey::pagesPerSheetRuleMessage), 5108);
+    EXPECT_EQ(uiState(session, SettingKey::outputPaperRuleState), 1);
+    EXPECT_EQ(uiState(session, SettingKey::outputPaperRuleMessage), 5108);
+    EXPECT_EQ(uiState(session, SettingKey::scalingRuleState), 0);
+    EXPECT_EQ(uiState(session, SettingKey::scalingRuleMessage), 0);
 
     // Back to 100 %: the next evaluation starts from the reset states.
     put(session, 269, 100);
     session.evaluateRules(false);
-    EXPECT_EQ(uiState(session, GPagesPerSheetRule::stateKey), 0);
-    EXPECT_EQ(uiState(session, GPagesPerSheetRule::messageKey), 0);
-    EXPECT_EQ(uiState(session, GOutputPaperRule::stateKey), 0);
+    EXPECT_EQ(uiState(session, SettingKey::pagesPerSheetRuleState), 0);
+    EXPECT_EQ(uiState(session, SettingKey::pagesPerSheetRuleMessage), 0);
+    EXPECT_EQ(uiState(session, SettingKey::outputPaperRuleState), 0);
 }
 
 TEST_F(AvailabilityRulesTest, OutputSize)
@@ -335,11 +336,11 @@ TEST_F(AvailabilityRulesTest, OutputSize)
         for (const auto& [key, value] : c.values)
             put(session, key, value);
         if (c.outputSizeState != kAbsent)
-            session.uiStateAccessor().setValue(GOutputSizeRule::outputSizeStateKey, c.outputSizeState);
+            session.uiStateAccessor().setValue(SettingKey::paperSectionState, c.outputSizeState);
         session.addRule(new GOutputSizeRule(session));
         session.evaluateRules(true);
-        EXPECT_EQ(uiState(session, GOutputSizeRule::stateKey), c.outcome.state);
-        EXPECT_EQ(uiState(session, GOutputSizeRule::messageKey), c.outcome.message);
+        EXPECT_EQ(uiState(session, SettingKey::outputSizeRuleState), c.outcome.state);
+        EXPECT_EQ(uiState(session, SettingKey::outputSizeRuleMessage), c.outcome.message);
     }
 }
 
@@ -377,7 +378,7 @@ TEST_F(AvailabilityRulesTest, JobHoldAgainstTheDefaults)
             session.endChange();
         }
         if (c.run == Run::otherKeyOnly)
-            put(session, uitest::copiesKey, 4);
+            put(session, SettingKey::copies, 4);
         session.evaluateRules(c.run == Run::forced);
         EXPECT_EQ(uitest::valueOf(session, 441), c.value441);
         EXPECT_EQ(uitest::valueOf(session, 287), c.value287);

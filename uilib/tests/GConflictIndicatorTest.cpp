@@ -7,6 +7,7 @@
 #include "GConflictIndicatorControl.h"
 #include "GDialogPage.h"
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 #include "PageTestSupport.h"
 #include "UiEntryPoints.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAccessState = 0x40000049;
-constexpr std::uint32_t kAccessMessage = 0x4000004A;
 constexpr std::uint16_t kAccessItem = 1013;
 const GControlTableEntry kAccessTable[] = {{kAccessItem, 0xFFFFFFFFu}, {0, 0}};
 
@@ -168,8 +167,9 @@ TEST_F(ConflictIndicatorTest, ControlShowsDrawsAndExplains)
         SCOPED_TRACE(variant);
         winshim::ui::reset();
         GDialogPage page(1000, session, 0, GDialogPage::noPageHelp);
-        auto* control = new GConflictIndicatorControl(new GConflictIndicatorBinding(session, kAccessState, kAccessMessage),
-                                                      kAccessTable, variant);
+        auto* control = new GConflictIndicatorControl(
+            new GConflictIndicatorBinding(session, SettingKey::accessState, SettingKey::accessMessage),
+            kAccessTable, variant);
         page.addControl(control);
         HWND dialog = openPage(page);
         ASSERT_NE(dialog, nullptr);
@@ -179,8 +179,8 @@ TEST_F(ConflictIndicatorTest, ControlShowsDrawsAndExplains)
         winshim::DialogDriver driver(dialog);
         EXPECT_FALSE(driver.visible(kAccessItem)) << "nothing raised";
 
-        setUiState(session, kAccessState, 1);
-        setUiState(session, kAccessMessage, 5137);
+        setUiState(session, SettingKey::accessState, 1);
+        setUiState(session, SettingKey::accessMessage, 5137);
         page.refreshControls(false);
         EXPECT_TRUE(driver.visible(kAccessItem));
 
@@ -198,7 +198,7 @@ TEST_F(ConflictIndicatorTest, ControlShowsDrawsAndExplains)
         // A click shows the current message with caption 11901, OK and the
         // information icon, owned by the page; then the hand cursor.
         ASSERT_TRUE(driver.click(kAccessItem));
-        setUiState(session, kAccessMessage, 0);
+        setUiState(session, SettingKey::accessMessage, 0);
         ASSERT_TRUE(driver.click(kAccessItem));
         const auto boxes = winshim::ui::messageBoxes();
         ASSERT_EQ(boxes.size(), 2u);
@@ -214,14 +214,14 @@ TEST_F(ConflictIndicatorTest, ControlShowsDrawsAndExplains)
 
         // A note beside an option that is not disabled is no reason why it
         // is unavailable: it has a caption of its own.
-        setUiState(session, kAccessState, 0);
-        setUiState(session, kAccessMessage, 5301);
+        setUiState(session, SettingKey::accessState, 0);
+        setUiState(session, SettingKey::accessMessage, 5301);
         page.refreshControls(false);
         ASSERT_TRUE(driver.click(kAccessItem));
         ASSERT_EQ(winshim::ui::messageBoxes().size(), 3u);
         EXPECT_EQ(winshim::ui::messageBoxes()[2].caption, u"About this option");
 
-        setUiState(session, kAccessMessage, 0);
+        setUiState(session, SettingKey::accessMessage, 0);
         page.refreshControls(false);
         EXPECT_FALSE(driver.visible(kAccessItem));
         DestroyWindow(dialog);
@@ -232,10 +232,11 @@ TEST_F(ConflictIndicatorTest, FocusRectangleOnlyWithFocus)
 {
     registerPictures();
     GSettingsSession session(host.context());
-    setUiState(session, kAccessState, 1);
+    setUiState(session, SettingKey::accessState, 1);
     GDialogPage page(1000, session, 0, GDialogPage::noPageHelp);
-    page.addControl(new GConflictIndicatorControl(new GConflictIndicatorBinding(session, kAccessState, kAccessMessage),
-                                                  kAccessTable, 0));
+    page.addControl(new GConflictIndicatorControl(
+        new GConflictIndicatorBinding(session, SettingKey::accessState, SettingKey::accessMessage),
+        kAccessTable, 0));
     HWND dialog = openPage(page);
     ASSERT_NE(dialog, nullptr);
     winshim::DialogDriver driver(dialog);
@@ -290,8 +291,9 @@ TEST_F(ConflictIndicatorTest, AccessIndicatorOfAPageInTheSheet)
         ASSERT_NE(page, nullptr);
         ASSERT_EQ(page->templateId(), 1000);
         page->addControl(new GConflictIndicatorControl(
-            new GConflictIndicatorBinding(*context.session, kAccessState, kAccessMessage), kAccessTable,
-            GConflictIndicatorControl::accessVariant));
+            new GConflictIndicatorBinding(*context.session, SettingKey::accessState,
+                                          SettingKey::accessMessage),
+            kAccessTable, GConflictIndicatorControl::accessVariant));
 
         SheetPages s{&context, 4};
         winshim::ui::onSheet([&](winshim::PropertySheet& sheet) {
@@ -306,7 +308,7 @@ TEST_F(ConflictIndicatorTest, AccessIndicatorOfAPageInTheSheet)
                 EXPECT_EQ(boxes[0].caption, u"Why is this option unavailable?");
             }
             std::int16_t state = -1;
-            context.session->uiStateAccessor().getValue(kAccessState, state);
+            context.session->uiStateAccessor().getValue(SettingKey::accessState, state);
             EXPECT_EQ(state, c.access != 0 ? 1 : 0) << "the access rule reacts to any bit";
             sheet.cancel();
         });

@@ -3,6 +3,7 @@
 // with undo, and a property page in the sheet stand-in driven by control id.
 
 #include "GDialogPage.h"
+#include "GSettingKeys.h"
 #include "GdiSupport.h"
 #include "GSettingsSession.h"
 #include "PageTestSupport.h"
@@ -59,9 +60,10 @@ struct PageControls {
 PageControls addTestControls(GDialogPage& page, Journal& journal)
 {
     PageControls c{};
-    c.collate = new CheckControl(page.session(), collateKey, kCollateTable, &journal, "collate");
-    c.copies = new CheckControl(page.session(), copiesKey, kCopiesTable, &journal, "copies");
-    c.portrait = new CheckControl(page.session(), orientationKey, kPortraitTable, &journal, "portrait");
+    c.collate = new CheckControl(page.session(), SettingKey::collate, kCollateTable, &journal, "collate");
+    c.copies = new CheckControl(page.session(), SettingKey::copies, kCopiesTable, &journal, "copies");
+    c.portrait =
+        new CheckControl(page.session(), SettingKey::orientation, kPortraitTable, &journal, "portrait");
     page.addControl(c.collate);
     page.addControl(c.copies);
     page.addControl(c.portrait);
@@ -253,7 +255,8 @@ TEST_F(DialogPageTest, FinishChangeMatrix)
         for (int i = 0; i < c.depth; ++i)
             session.beginChange(page->window());
         if (c.writeCollate)
-            session.settingsAccessor().setValue(collateKey, valueOf(session, collateKey) != 0 ? 0 : 1);
+            session.settingsAccessor().setValue(SettingKey::collate,
+                                                valueOf(session, SettingKey::collate) != 0 ? 0 : 1);
         session.setPending(c.pending);
         journal.clear();
         EXPECT_EQ(page->finishChange(c.changed), c.changed);
@@ -299,16 +302,16 @@ TEST_F(DialogPageTest, DeclinedQuestionOnEnteringAPageKeepsWhatThePreviousChange
         session.addRule(new QuestionRule(session));
         PageControls controls{};
         auto page = openPage(session, controls, journal);
-        const std::int16_t before = valueOf(session, collateKey);
+        const std::int16_t before = valueOf(session, SettingKey::collate);
         CheckDlgButton(page->window(), 1001, before != 0 ? BST_UNCHECKED : BST_CHECKED);
         page->dispatchToItem(1001, WM_COMMAND, 1001, 0); // committed by the previous page's change
-        ASSERT_EQ(valueOf(session, collateKey), before != 0 ? 0 : 1);
+        ASSERT_EQ(valueOf(session, SettingKey::collate), before != 0 ? 0 : 1);
 
         winshim::ui::answerNextMessageBox(IDCANCEL);
         NMHDR header{page->window(), 0, PSN_SETACTIVE};
         page->handleMessage(message, 0, message == WM_NOTIFY ? reinterpret_cast<LPARAM>(&header) : 0);
         EXPECT_EQ(winshim::ui::messageBoxes().size(), 1u);
-        EXPECT_EQ(valueOf(session, collateKey), before != 0 ? 0 : 1);
+        EXPECT_EQ(valueOf(session, SettingKey::collate), before != 0 ? 0 : 1);
         EXPECT_EQ(session.changeDepth(), 0);
         DestroyWindow(page->window());
         winshim::ui::reset();
@@ -372,12 +375,12 @@ TEST_F(DialogPageTest, SubDialogWithUndoRestoresOnCancelAndKeepsOnOk)
         PageControls controls{};
         auto page = openPage(session, controls, journal);
         HWND parent = page->window();
-        const std::int16_t collate = valueOf(session, collateKey);
-        const std::int16_t copies = valueOf(session, copiesKey);
+        const std::int16_t collate = valueOf(session, SettingKey::collate);
+        const std::int16_t copies = valueOf(session, SettingKey::copies);
 
         GSubDialog sub(kSubTemplate, session, 0, GDialogPage::noPageHelp);
         const GControlTableEntry subTable[] = {{2001, 0}, {0, 0}};
-        sub.addControl(new CheckControl(session, collateKey, subTable, &journal, "sub"));
+        sub.addControl(new CheckControl(session, SettingKey::collate, subTable, &journal, "sub"));
         int depthInside = -1;
         bool parentEnabledInside = true;
         winshim::ui::onModal(kSubTemplate, [&](winshim::DialogDriver& d) {
@@ -397,11 +400,11 @@ TEST_F(DialogPageTest, SubDialogWithUndoRestoresOnCancelAndKeepsOnOk)
         EXPECT_EQ(session.isPending(), c.openChanges < 2 ? 1 : 0);
         EXPECT_EQ(session.undoFrames(), 0u);
         if (c.restored) {
-            EXPECT_EQ(valueOf(session, collateKey), collate);
-            EXPECT_EQ(valueOf(session, copiesKey), copies);
+            EXPECT_EQ(valueOf(session, SettingKey::collate), collate);
+            EXPECT_EQ(valueOf(session, SettingKey::copies), copies);
         } else {
-            EXPECT_NE(valueOf(session, collateKey), collate);
-            EXPECT_EQ(valueOf(session, copiesKey), valueOf(session, collateKey) + 1);
+            EXPECT_NE(valueOf(session, SettingKey::collate), collate);
+            EXPECT_EQ(valueOf(session, SettingKey::copies), valueOf(session, SettingKey::collate) + 1);
         }
         while (session.endChange() > 0) {
         }
@@ -456,14 +459,14 @@ TEST_F(DialogPageTest, PropertyPageDrivenByControlId)
         winshim::DialogDriver page = sheet.page(0);
         EXPECT_EQ(only(journal, "rule forced").size(), 3u) << "WM_INITDIALOG, the session's first message, PSN_SETACTIVE";
         EXPECT_EQ(only(journal, "load forced").size(), 6u);
-        const std::int16_t collate = valueOf(session, collateKey);
+        const std::int16_t collate = valueOf(session, SettingKey::collate);
         EXPECT_EQ(page.checked(1001), collate != 0 ? BST_CHECKED : BST_UNCHECKED);
 
         // A click writes its setting, runs the rule and reloads only what changed.
         journal.clear();
         ASSERT_TRUE(page.click(1001));
-        EXPECT_EQ(valueOf(session, collateKey), collate != 0 ? 0 : 1);
-        EXPECT_EQ(valueOf(session, copiesKey), (collate != 0 ? 0 : 1) + 1);
+        EXPECT_EQ(valueOf(session, SettingKey::collate), collate != 0 ? 0 : 1);
+        EXPECT_EQ(valueOf(session, SettingKey::copies), (collate != 0 ? 0 : 1) + 1);
         EXPECT_EQ(journal, (Journal{"collate: message 273 depth 1", "rule 292 depth 1", "rule 291 depth 1",
                                     "collate: load", "copies: load"}));
         EXPECT_EQ(session.changeDepth(), 0);

@@ -4,6 +4,7 @@
 
 #include "GOptionBinding.h"
 #include "GOptionControl.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 #include "PageTestSupport.h"
 #include "UiTestHost.h"
@@ -79,7 +80,7 @@ TEST_F(OptionControlTest, SetStateSequencesTouchItemsOnlyWhenTheStateChanges)
         }
         host.context().accessBits = c.accessBits;
         GSettingsSession session(host.context());
-        CheckControl control(session, collateKey, c.table, nullptr, "c");
+        CheckControl control(session, SettingKey::collate, c.table, nullptr, "c");
         control.attach(dialog);
         for (std::int16_t state : c.states)
             control.setState(state);
@@ -106,7 +107,7 @@ TEST_F(OptionControlTest, TableIsACopiedContiguousArrayOfPairs)
 {
     GControlTableEntry table[] = {{1001, 5001}, {0x10000u | 1002u, 0xFFFFFFFFu}, {0, 77}, {1004, 5}};
     GSettingsSession session(host.context());
-    CheckControl control(session, collateKey, table, nullptr, "c");
+    CheckControl control(session, SettingKey::collate, table, nullptr, "c");
     table[0].controlId = 1004;
     const GControlTableEntry* copy = control.controlTable();
     EXPECT_EQ(copy[0].controlId, 1001u);
@@ -132,16 +133,16 @@ TEST_F(OptionControlTest, TableIsACopiedContiguousArrayOfPairs)
 TEST_F(OptionControlTest, BaseMessageStoresOnCommandOnly)
 {
     GSettingsSession session(host.context());
-    CheckControl control(session, collateKey, kThreeItems, nullptr, "c");
+    CheckControl control(session, SettingKey::collate, kThreeItems, nullptr, "c");
     control.attach(dialog);
-    const std::int16_t before = valueOf(session, collateKey);
+    const std::int16_t before = valueOf(session, SettingKey::collate);
     CheckDlgButton(dialog, 1001, before != 0 ? BST_UNCHECKED : BST_CHECKED);
     session.beginChange(dialog);
     EXPECT_EQ(control.onMessage(WM_DRAWITEM, 1001, 0), 0);
-    EXPECT_EQ(valueOf(session, collateKey), before);
+    EXPECT_EQ(valueOf(session, SettingKey::collate), before);
     EXPECT_FALSE(control.valueBinding().isChanged());
     EXPECT_EQ(control.onMessage(WM_COMMAND, 1001, 0), 1);
-    EXPECT_EQ(valueOf(session, collateKey), before != 0 ? 0 : 1);
+    EXPECT_EQ(valueOf(session, SettingKey::collate), before != 0 ? 0 : 1);
     EXPECT_TRUE(control.valueBinding().isChanged());
     session.endChange();
 }
@@ -149,9 +150,9 @@ TEST_F(OptionControlTest, BaseMessageStoresOnCommandOnly)
 TEST_F(OptionControlTest, BindingsReadAndWriteThroughTheSession)
 {
     GSettingsSession session(host.context());
-    GValueBinding copies(session, copiesKey);
+    GValueBinding copies(session, SettingKey::copies);
     EXPECT_EQ(copies.state(), 0);
-    EXPECT_EQ(copies.value(), valueOf(session, copiesKey));
+    EXPECT_EQ(copies.value(), valueOf(session, SettingKey::copies));
     session.beginChange(nullptr);
     EXPECT_TRUE(copies.setValue(4));
     EXPECT_EQ(copies.value(), 4);
@@ -168,7 +169,7 @@ TEST_F(OptionControlTest, BindingsReadAndWriteThroughTheSession)
     host.context().accessBits = 0x7;
     EXPECT_EQ(copies.accessFlags(), 3u);
 
-    GRangeBinding range(session, copiesKey, 0x7778);
+    GRangeBinding range(session, SettingKey::copies, 0x7778);
     EXPECT_EQ(range.rangeMax(), 32767);
     EXPECT_EQ(range.rangeMin(), 0);
     EXPECT_EQ(range.rangeStep(), 0);

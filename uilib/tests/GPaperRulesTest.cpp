@@ -16,6 +16,7 @@
 #include "GPaperGeometry.h"
 #include "GPaperSourceRule.h"
 #include "GRuleCatalogue.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 #include "GStringAttribute.h"
 #include "GUiHelpers.h"
@@ -349,7 +350,7 @@ TEST_F(PaperRulesTest, Duplex)
             RuleCase{"capability 611 and 579 equal to 0", {{579, 0}}, {}, {}, {}, {}, {}, {}, 1, 5154, {}, 2, {{611, 1}}},
             RuleCase{"capability 611 and 579 set", {}, {}, {}, {}, {}, {}, {}, 0, 0, {}, 2, {{611, 1}}},
         },
-        factory<GDuplexRule>(), GDuplexRule::stateKey, GDuplexRule::messageKey);
+        factory<GDuplexRule>(), SettingKey::duplexRuleState, SettingKey::duplexRuleMessage);
 }
 
 TEST_F(PaperRulesTest, DuplexSizeTestOnTheMendedGeometry)
@@ -373,8 +374,8 @@ TEST_F(PaperRulesTest, DuplexSizeTestOnTheMendedGeometry)
         rig.setup(c.values, {});
         rig.session().addRule(new GDuplexRule(rig.session()));
         rig.edit({}, {}, true);
-        EXPECT_EQ(rig.ui(GDuplexRule::messageKey), c.message);
-        EXPECT_EQ(rig.ui(GDuplexRule::stateKey), c.message != 0 ? 1 : 0);
+        EXPECT_EQ(rig.ui(SettingKey::duplexRuleMessage), c.message);
+        EXPECT_EQ(rig.ui(SettingKey::duplexRuleState), c.message != 0 ? 1 : 0);
     }
 }
 
@@ -387,9 +388,10 @@ TEST_F(PaperRulesTest, DuplexKeepsTheSizeMessageOnPassesThatSkipTheTest)
     rig.session().addRule(new GDuplexRule(rig.session()));
     rig.edit({{260, 9}}, {}, false);
     EXPECT_GE(rig.session().lastPassCount(), 2);
-    EXPECT_EQ(rig.ui(GDuplexRule::stateKey), 1);
-    EXPECT_EQ(rig.ui(GDuplexRule::messageKey), 5111);
-    GConflictIndicatorBinding indicator(rig.session(), GDuplexRule::stateKey, GDuplexRule::messageKey);
+    EXPECT_EQ(rig.ui(SettingKey::duplexRuleState), 1);
+    EXPECT_EQ(rig.ui(SettingKey::duplexRuleMessage), 5111);
+    GConflictIndicatorBinding indicator(rig.session(), SettingKey::duplexRuleState,
+                                        SettingKey::duplexRuleMessage);
     EXPECT_EQ(indicator.state(), 0);
     EXPECT_EQ(indicator.message(), 5111);
 }
@@ -420,7 +422,7 @@ TEST_F(PaperRulesTest, PaperSource)
             RuleCase{"tray 3 refuses 4.9 by 8 inches", {{258, 3}, {260, kNarrowPaper}}, {}, {}, {}, {IDOK}, {{258, 6}}, {},
              1, kAbsent, {{5104, kQuestion}}},
         },
-        factory<GPaperSourceRule>(), GPaperSourceRule::stateKey, 0);
+        factory<GPaperSourceRule>(), SettingKey::paperSourceRuleState, 0);
 }
 
 TEST_F(PaperRulesTest, PaperSourceTable)
@@ -457,7 +459,7 @@ TEST_F(PaperRulesTest, PaperSourceJudgesTheCurrentSourceWhenTheMediaTestWasSkipp
     rig.session().addRule(new GPaperSourceRule(rig.session()));
     rig.edit({{260, 23}}, {}, false);
     EXPECT_EQ(rig.value(258), 19);
-    EXPECT_EQ(rig.ui(GPaperSourceRule::stateKey), 0);
+    EXPECT_EQ(rig.ui(SettingKey::paperSourceRuleState), 0);
     EXPECT_TRUE(asked().empty());
 }
 
@@ -495,7 +497,7 @@ TEST_F(PaperRulesTest, OutputBinMedia)
             RuleCase{"capability 611, Cancel: no message", {{248, 2}, {579, 0}}, {}, {}, {}, {IDCANCEL}, {{248, 2}}, {}, 0,
              0, {{5154, kQuestion}}, 2, {{611, 1}}},
         },
-        factory<GOutputBinMediaRule>(), GOutputBinMediaRule::stateKey, GOutputBinMediaRule::messageKey);
+        factory<GOutputBinMediaRule>(), SettingKey::binMediaRuleState, SettingKey::binMediaRuleMessage);
 }
 
 TEST_F(PaperRulesTest, OutputBinWindows)
@@ -530,7 +532,7 @@ TEST_F(PaperRulesTest, ADeclinedQuestionIsNotAskedAgainInThatEvaluation)
     rig.edit({}, {}, true);
     EXPECT_EQ(asked(), (std::vector<Asked>{{5154, kQuestion}}));
     EXPECT_EQ(rig.value(248), 2);
-    EXPECT_EQ(rig.ui(GOutputBinMediaRule::messageKey), 5142);
+    EXPECT_EQ(rig.ui(SettingKey::binMediaRuleMessage), 5142);
     // The next evaluation asks again.
     winshim::ui::answerNextMessageBox(IDCANCEL);
     rig.edit({}, {}, true);
@@ -578,7 +580,7 @@ TEST_F(PaperRulesTest, Finishing)
             RuleCase{"two-sided long-edge option on legal: 5152", {{278, 1}, {248, 3}, {253, 2}, {260, kLegalLike}, {289, 1}},
              stapler, {{289, 3}}, {}, {IDOK}, {{289, 3}, {278, 1}}, {}, 0, 5303, {{5152, kQuestion}}},
         },
-        factory<GFinishingRule>(), GFinishingRule::stateKey, GFinishingRule::messageKey);
+        factory<GFinishingRule>(), SettingKey::finishingRuleState, SettingKey::finishingRuleMessage);
 }
 
 TEST_F(PaperRulesTest, StapleOption)
@@ -614,11 +616,11 @@ TEST_F(PaperRulesTest, StapleOption)
         rig.session().addRule(new GFinishingRule(rig.session()));
         rig.edit({}, {}, true);
         EXPECT_EQ(rig.value(289), c.option);
-        EXPECT_EQ(rig.ui(GFinishingRule::optionStateKey), c.state);
-        EXPECT_EQ(rig.ui(GFinishingRule::optionMessageKey), c.message);
+        EXPECT_EQ(rig.ui(SettingKey::finishingOptionState), c.state);
+        EXPECT_EQ(rig.ui(SettingKey::finishingOptionMessage), c.message);
         // Item 1014 of the staple options shows the refusal.
-        GConflictIndicatorBinding item1014(rig.session(), GFinishingRule::optionStateKey,
-                                           GFinishingRule::optionMessageKey);
+        GConflictIndicatorBinding item1014(rig.session(), SettingKey::finishingOptionState,
+                                           SettingKey::finishingOptionMessage);
         EXPECT_EQ(item1014.state(), c.state == 1 ? 0 : 2);
     }
 }
@@ -659,7 +661,7 @@ TEST_F(PaperRulesTest, Binder)
             RuleCase{"the stapler keeps its bin 3", {{613, 1}, {612, 1}, {248, 3}}, {{316, "R6218"}}, {}, {}, {},
                      {{613, 0}, {612, 0}, {248, 3}}, {}, 2, 0, {}},
         },
-        factory<GBinderRule>(), GBinderRule::stateKey, GBinderRule::messageKey);
+        factory<GBinderRule>(), SettingKey::binderRuleState, SettingKey::binderRuleMessage);
 }
 
 TEST_F(PaperRulesTest, BinderSizes)
@@ -685,7 +687,7 @@ TEST_F(PaperRulesTest, BinderAsksNoLongPaperQuestionWithoutASquareResolution)
 {
     // Without a square first resolution there is no threshold to judge by.
     Rig rig;
-    delete rig.host().capabilities()->removeByKey(GSettingsSession::resolutionListKey);
+    delete rig.host().capabilities()->removeByKey(SettingKey::resolutionList);
     ASSERT_EQ(rig.session().deviceResolution(), GSettingsSession::noSquareResolution);
     rig.setup({{612, 1}, {248, 3}}, {{316, "R6219"}});
     rig.session().addRule(new GBinderRule(rig.session()));
@@ -704,7 +706,7 @@ TEST_F(PaperRulesTest, BinderSettlesWithBindingOff)
     GRuleCatalogue::addRuleSet(rig.session());
     rig.edit({}, {}, true);
     EXPECT_LE(rig.session().lastPassCount(), 3);
-    EXPECT_EQ(rig.ui(GBinderRule::messageKey), 0);
+    EXPECT_EQ(rig.ui(SettingKey::binderRuleMessage), 0);
     rig.edit({}, {}, true);
     EXPECT_LE(rig.session().lastPassCount(), 3);
     EXPECT_TRUE(asked().empty());
@@ -739,16 +741,17 @@ TEST_F(PaperRulesTest, Booklet)
             RuleCase{"scaled: 5108", {{253, 1}, {269, 150}}, {}, {}, {}, {}, {}, {}, 1, 5108, {}},
             RuleCase{"output-paper switch: 5135", {{253, 1}, {270, 1}}, {}, {}, {}, {}, {}, {}, 1, 5135, {}},
             RuleCase{"runs without the force flag on an unrelated change", {{253, 1}, {279, 1}, {269, 150}}, {},
-             {{uitest::copiesKey, 3}}, {}, {}, {{279, 0}}, {}, 1, 5108, {}},
+             {{SettingKey::copies, 3}}, {}, {}, {{279, 0}}, {}, 1, 5108, {}},
         },
-        factory<GBookletRule>(), GBookletRule::stateKey, GBookletRule::messageKey);
+        factory<GBookletRule>(), SettingKey::bookletRuleState, SettingKey::bookletRuleMessage);
 
     // 11902 keeps the indicator hidden although the option is disabled.
     Rig rig;
     rig.session().addRule(new GBookletRule(rig.session()));
     rig.edit({}, {}, true);
-    GConflictIndicatorBinding item3026(rig.session(), GBookletRule::stateKey, GBookletRule::messageKey);
-    EXPECT_EQ(rig.ui(GBookletRule::messageKey), 11902);
+    GConflictIndicatorBinding item3026(rig.session(), SettingKey::bookletRuleState,
+                                       SettingKey::bookletRuleMessage);
+    EXPECT_EQ(rig.ui(SettingKey::bookletRuleMessage), 11902);
     EXPECT_EQ(item3026.state(), 2);
 }
 
@@ -797,18 +800,18 @@ TEST_F(PaperRulesTest, FormToTrayMedia)
             EXPECT_EQ(rig.value(key), value) << key;
         for (const auto& [key, text] : c.expectStrings)
             EXPECT_EQ(rig.text(key), text) << key;
-        EXPECT_EQ(rig.ui(GFormToTrayMediaRule::stateKey), 1);
+        EXPECT_EQ(rig.ui(SettingKey::paperSourceRuleState), 1);
     }
 
     // Every evaluation, forced or not, keeps the source automatic.
     Rig rig(assignedPrinter());
     rig.session().addRule(new GFormToTrayMediaRule(rig.session()));
-    rig.edit({{uitest::copiesKey, 2}}, {}, false);
+    rig.edit({{SettingKey::copies, 2}}, {}, false);
     EXPECT_EQ(rig.value(258), 19);
-    EXPECT_EQ(rig.ui(GFormToTrayMediaRule::stateKey), 1);
+    EXPECT_EQ(rig.ui(SettingKey::paperSourceRuleState), 1);
     rig.edit({{258, 2}}, {}, false);
     EXPECT_EQ(rig.value(258), 19);
-    EXPECT_EQ(rig.ui(GFormToTrayMediaRule::stateKey), 1);
+    EXPECT_EQ(rig.ui(SettingKey::paperSourceRuleState), 1);
 }
 
 TEST_F(PaperRulesTest, FormToTrayMediaInactiveWithoutAssignments)
@@ -822,7 +825,7 @@ TEST_F(PaperRulesTest, FormToTrayMediaInactiveWithoutAssignments)
     EXPECT_EQ(rig.value(258), 2);
     EXPECT_EQ(rig.value(260), kLegalLike);
     EXPECT_EQ(rig.text(261), "Glossy");
-    EXPECT_EQ(rig.ui(GFormToTrayMediaRule::stateKey), kAbsent);
+    EXPECT_EQ(rig.ui(SettingKey::paperSourceRuleState), kAbsent);
 }
 
 TEST_F(PaperRulesTest, AutoSourceKeepsTheUsersLatestChoice)
@@ -922,7 +925,7 @@ public:
 std::unique_ptr<GAttributeComposite> withoutUiState(const GAttributeComposite& settings)
 {
     std::unique_ptr<GAttributeComposite> copy(static_cast<GAttributeComposite*>(settings.deepCopy()));
-    while (GObject* state = copy->removeByKey(GSettingsSession::uiStateGroupKey))
+    while (GObject* state = copy->removeByKey(SettingKey::uiStateGroup))
         delete state;
     return copy;
 }

@@ -1,5 +1,6 @@
 // Rules run to a fixed point: scripted rules and the passes they cause.
 
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 #include "GValueAttribute.h"
 #include "UiTestHost.h"
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::uint32_t copiesKey = 291;
-constexpr std::uint32_t collateKey = 292;
 
 /// A rule whose check runs a script and which counts what it is asked.
 class ScriptedRule : public GConstraintRule {
@@ -89,19 +87,20 @@ TEST(RuleEvaluation, RunsToAFixedPointWithinTheLimit)
     const std::vector<EvaluationCase> cases = {
         // A sets collate, B reacts to collate by setting copies, A stays put.
         {"converges in three passes",
-         {setTo(collateKey, 1),
+         {setTo(SettingKey::collate, 1),
           [](GSettingsSession& s, const GKeyList& keys, bool) {
-              if (holds(keys, collateKey))
-                  s.settingsAccessor().setValue(copiesKey, 9);
+              if (holds(keys, SettingKey::collate))
+                  s.settingsAccessor().setValue(SettingKey::copies, 9);
           }},
          false, true, 3, {3, 3}, 9, 1},
         // copies 2 -> 101: 99 changing passes, then one that changes nothing.
-        {"settles at pass 100", {countTo(copiesKey, 101)}, true, false, 100, {100}, 101, 0},
-        {"settles at pass 101", {countTo(copiesKey, 102)}, true, false, 101, {101}, 102, 0},
+        {"settles at pass 100", {countTo(SettingKey::copies, 101)}, true, false, 100, {100}, 101, 0},
+        {"settles at pass 101", {countTo(SettingKey::copies, 102)}, true, false, 101, {101}, 102, 0},
         // Would need a 102nd pass: the 101st pass's change stays, unseen.
-        {"cut at pass 101 of 102", {countTo(copiesKey, 103)}, true, false, 101, {101}, 103, 0},
-        {"two rules flipping a key", {setTo(copiesKey, 5), setTo(copiesKey, 6)}, false, true, 101, {101, 101}, 6, 0},
-        {"nothing pending, not forced", {setTo(copiesKey, 5)}, false, false, 0, {0}, 1, 0},
+        {"cut at pass 101 of 102", {countTo(SettingKey::copies, 103)}, true, false, 101, {101}, 103, 0},
+        {"two rules flipping a key", {setTo(SettingKey::copies, 5), setTo(SettingKey::copies, 6)}, false,
+         true, 101, {101, 101}, 6, 0},
+        {"nothing pending, not forced", {setTo(SettingKey::copies, 5)}, false, false, 0, {0}, 1, 0},
         {"nothing pending, forced", {nullptr}, false, true, 1, {1}, 1, 0},
     };
     for (const EvaluationCase& c : cases) {
@@ -115,7 +114,7 @@ TEST(RuleEvaluation, RunsToAFixedPointWithinTheLimit)
         }
         session.beginChange(nullptr);
         if (c.writeFirst) {
-            ASSERT_TRUE(session.settingsAccessor().setValue(copiesKey, 2));
+            ASSERT_TRUE(session.settingsAccessor().setValue(SettingKey::copies, 2));
         }
         session.evaluateRules(c.force);
         EXPECT_EQ(session.lastPassCount(), c.passes);
@@ -124,8 +123,8 @@ TEST(RuleEvaluation, RunsToAFixedPointWithinTheLimit)
             EXPECT_EQ(rules[i]->resets, c.passes > 0 ? 1 : 0) << "rule " << i;
         }
         EXPECT_TRUE(session.pendingKeys().empty());
-        EXPECT_EQ(valueOf(session, copiesKey), c.copiesAfter);
-        EXPECT_EQ(valueOf(session, collateKey), c.collateAfter);
+        EXPECT_EQ(valueOf(session, SettingKey::copies), c.copiesAfter);
+        EXPECT_EQ(valueOf(session, SettingKey::collate), c.collateAfter);
     }
 }
 
@@ -133,7 +132,7 @@ TEST(RuleEvaluation, EveryRuleSeesThePreviousPassKeysAndTheForceFlag)
 {
     drvtest::UiTestHost host;
     GSettingsSession session(host.context());
-    auto* first = new ScriptedRule(session, setTo(collateKey, 1));
+    auto* first = new ScriptedRule(session, setTo(SettingKey::collate, 1));
     auto* second = new ScriptedRule(session, nullptr);
     session.addRule(first);
     session.addRule(second);
@@ -141,8 +140,8 @@ TEST(RuleEvaluation, EveryRuleSeesThePreviousPassKeysAndTheForceFlag)
     session.evaluateRules(true);
     ASSERT_EQ(first->checks, 2);
     EXPECT_TRUE(first->seen[0].empty());
-    EXPECT_EQ(first->seen[1], GKeyList{collateKey}); // the rule that made the change sees it too
-    EXPECT_EQ(second->seen[1], GKeyList{collateKey});
+    EXPECT_EQ(first->seen[1], GKeyList{SettingKey::collate}); // the rule that made the change sees it too
+    EXPECT_EQ(second->seen[1], GKeyList{SettingKey::collate});
     EXPECT_EQ(first->forced, (std::vector<bool>{true, true}));
 }
 
@@ -153,7 +152,7 @@ TEST(RuleEvaluation, ACallFromInsideACheckReturnsAtOnce)
     int innerPasses = -1;
     ScriptedRule* rule = nullptr;
     rule = new ScriptedRule(session, [&](GSettingsSession& s, const GKeyList&, bool) {
-        s.settingsAccessor().setValue(copiesKey, 4);
+        s.settingsAccessor().setValue(SettingKey::copies, 4);
         if (rule->checks == 1) {
             s.evaluateRules(true);
             innerPasses = rule->checks;

@@ -3,6 +3,7 @@
 
 #include "GAttributeComposite.h"
 #include "GOSFactory.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
@@ -19,9 +20,6 @@
 #include <vector>
 
 namespace {
-
-constexpr std::uint32_t copiesKey = 291;
-constexpr std::uint32_t collateKey = 292;
 
 std::int16_t valueOf(GSettingsSession& session, std::uint32_t key)
 {
@@ -75,7 +73,7 @@ TEST(SettingsSession, ConstructionAddsOneFreshUIStateGroup)
     EXPECT_EQ(session.capabilities(), host.capabilities());
     EXPECT_EQ(host.host().defaultSettingsMade, 1);
     ASSERT_NE(session.defaultSettings(), nullptr);
-    EXPECT_FALSE(session.defaultsAccessor().setValue(copiesKey, 3));
+    EXPECT_FALSE(session.defaultsAccessor().setValue(SettingKey::copies, 3));
 }
 
 TEST(SettingsSession, UIStateValuesOutsideTheGroupAreDropped)
@@ -164,7 +162,7 @@ TEST(SettingsSession, RecordsAreClearedOnlyWhenTheOutermostChangeOpens)
     GSettingsSession session(host.context());
     auto* owner = reinterpret_cast<HWND__*>(0x10);
     session.beginChange(owner);
-    session.settingsAccessor().setValue(copiesKey, 2);
+    session.settingsAccessor().setValue(SettingKey::copies, 2);
     session.setPending(true);
     EXPECT_EQ(session.isPending(), 1);
 
@@ -172,7 +170,7 @@ TEST(SettingsSession, RecordsAreClearedOnlyWhenTheOutermostChangeOpens)
     EXPECT_EQ(session.changeDepth(), 2);
     EXPECT_EQ(session.ownerWindow(), owner);
     EXPECT_EQ(session.changeRecords().size(), 1u);
-    EXPECT_TRUE(session.wasChanged(copiesKey, nullptr));
+    EXPECT_TRUE(session.wasChanged(SettingKey::copies, nullptr));
     EXPECT_EQ(session.isPending(), 0);
     session.beginChange(nullptr);
     EXPECT_EQ(session.isPending(), 0);
@@ -183,13 +181,13 @@ TEST(SettingsSession, RecordsAreClearedOnlyWhenTheOutermostChangeOpens)
     EXPECT_EQ(session.ownerWindow(), owner);
     EXPECT_EQ(session.endChange(), 0);
     EXPECT_EQ(session.ownerWindow(), nullptr);
-    EXPECT_TRUE(session.wasChanged(copiesKey, nullptr)); // kept until the next change opens
+    EXPECT_TRUE(session.wasChanged(SettingKey::copies, nullptr)); // kept until the next change opens
     EXPECT_EQ(session.endChange(), 0);                   // unbalanced: stays idle
 
     session.beginChange(nullptr);
     EXPECT_TRUE(session.changeRecords().empty());
     EXPECT_TRUE(session.pendingKeys().empty());
-    EXPECT_FALSE(session.wasChanged(copiesKey, nullptr));
+    EXPECT_FALSE(session.wasChanged(SettingKey::copies, nullptr));
 }
 
 TEST(SettingsSession, KeyPathsCompareByCountAndFirstKey)
@@ -207,9 +205,9 @@ TEST(SettingsSession, KeyPathsCompareByCountAndFirstKey)
     drvtest::UiTestHost host;
     GSettingsSession session(host.context());
     session.beginChange(nullptr);
-    session.settingsAccessor().setValue(copiesKey, 3);
-    EXPECT_FALSE(session.wasChanged(copiesKey, &a));
-    EXPECT_TRUE(session.wasChanged(copiesKey, nullptr));
+    session.settingsAccessor().setValue(SettingKey::copies, 3);
+    EXPECT_FALSE(session.wasChanged(SettingKey::copies, &a));
+    EXPECT_TRUE(session.wasChanged(SettingKey::copies, nullptr));
     const GChangeRecord& record = *session.changeRecords().front();
     EXPECT_TRUE(record.isEqual(record));
 }
@@ -220,31 +218,31 @@ TEST(SettingsSession, TwoUndoFramesKeepTheValueBeforeTheirFirstChange)
     GSettingsSession session(host.context());
     session.beginChange(nullptr);
     session.pushUndoFrame();
-    session.settingsAccessor().setValue(collateKey, 1); // before the second frame
+    session.settingsAccessor().setValue(SettingKey::collate, 1); // before the second frame
     session.pushUndoFrame();
-    session.settingsAccessor().setValue(copiesKey, 2);
-    session.settingsAccessor().setValue(copiesKey, 3);
+    session.settingsAccessor().setValue(SettingKey::copies, 2);
+    session.settingsAccessor().setValue(SettingKey::copies, 3);
 
     ASSERT_EQ(session.undoFrames(), 2u);
     const auto* top = session.topUndoFrame();
     ASSERT_EQ(top->size(), 1u);
-    EXPECT_EQ(top->front()->key(), copiesKey);
+    EXPECT_EQ(top->front()->key(), SettingKey::copies);
     EXPECT_EQ(recordedValue(*top->front()), 1);
     EXPECT_EQ(session.changeRecords().size(), 3u);
 
     session.popUndoFrame(1);
-    EXPECT_EQ(valueOf(session, copiesKey), 1);
-    EXPECT_EQ(valueOf(session, collateKey), 1);
+    EXPECT_EQ(valueOf(session, SettingKey::copies), 1);
+    EXPECT_EQ(valueOf(session, SettingKey::collate), 1);
     ASSERT_EQ(session.topUndoFrame()->size(), 2u); // collate, then copies from 1
-    EXPECT_EQ(session.topUndoFrame()->front()->key(), copiesKey);
+    EXPECT_EQ(session.topUndoFrame()->front()->key(), SettingKey::copies);
     EXPECT_EQ(recordedValue(*session.topUndoFrame()->front()), 1);
     EXPECT_EQ(recordedValue(*session.topUndoFrame()->back()), 0);
     EXPECT_EQ(session.isPending(), 1);
 
-    session.settingsAccessor().setValue(copiesKey, 8);
+    session.settingsAccessor().setValue(SettingKey::copies, 8);
     session.popUndoFrame(0); // no restore
-    EXPECT_EQ(valueOf(session, copiesKey), 8);
-    EXPECT_EQ(valueOf(session, collateKey), 1);
+    EXPECT_EQ(valueOf(session, SettingKey::copies), 8);
+    EXPECT_EQ(valueOf(session, SettingKey::collate), 1);
     session.popUndoFrame(1); // none left: nothing happens
     EXPECT_EQ(session.undoFrames(), 0u);
 }
@@ -254,14 +252,14 @@ TEST(SettingsSession, RevertGoesBackToTheValueBeforeTheFirstWrite)
     drvtest::UiTestHost host;
     GSettingsSession session(host.context());
     session.beginChange(nullptr);
-    session.settingsAccessor().setValue(copiesKey, 2);
-    session.settingsAccessor().setValue(copiesKey, 5);
+    session.settingsAccessor().setValue(SettingKey::copies, 2);
+    session.settingsAccessor().setValue(SettingKey::copies, 5);
     session.uiStateAccessor().setValue(0x40000049, 0);
     session.uiStateAccessor().setValue(0x40000049, 1);
     session.setPending(false);
 
     session.revertChanges();
-    EXPECT_EQ(valueOf(session, copiesKey), 1);
+    EXPECT_EQ(valueOf(session, SettingKey::copies), 1);
     std::int16_t state = -1;
     EXPECT_TRUE(session.uiStateAccessor().getValue(0x40000049, state));
     EXPECT_EQ(state, 0);
@@ -276,25 +274,25 @@ TEST(SettingsSession, RestoreSkipsSavedCustomSizesAndFollowsKeyPaths)
     GSettingsSession session(host.context());
     // A second 291 inside 366 shows where a key path leads.
     auto* group = new GAttributeComposite(366);
-    group->append(new GValueAttribute(40, copiesKey));
+    group->append(new GValueAttribute(40, SettingKey::copies));
     host.settings()->append(group);
 
     GSettingsSession::RecordList records;
-    records.push_back(std::make_unique<GChangeRecord>(new GValueAttribute(7, copiesKey),
+    records.push_back(std::make_unique<GChangeRecord>(new GValueAttribute(7, SettingKey::copies),
                                                       std::make_unique<GKeyPath>(GKeyPath{366})));
     records.push_back(std::make_unique<GChangeRecord>(new GAttributeComposite(276), nullptr));
-    records.push_back(std::make_unique<GChangeRecord>(new GValueAttribute(9, collateKey),
+    records.push_back(std::make_unique<GChangeRecord>(new GValueAttribute(9, SettingKey::collate),
                                                       std::make_unique<GKeyPath>(GKeyPath{9999})));
     const std::unique_ptr<GObject> customSizesBefore(session.settingsAccessor().copyAttribute(276));
     session.restoreValues(records);
 
-    EXPECT_EQ(valueOf(session, copiesKey), 1); // the first 291, in 364, untouched
+    EXPECT_EQ(valueOf(session, SettingKey::copies), 1); // the first 291, in 364, untouched
     GSettingsAccessor inGroup = session.settingsAccessor();
     ASSERT_TRUE(inGroup.enterGroup(366));
     std::int16_t v = 0;
-    inGroup.getValue(copiesKey, v);
+    inGroup.getValue(SettingKey::copies, v);
     EXPECT_EQ(v, 7);
-    EXPECT_EQ(valueOf(session, collateKey), 0); // its path leads nowhere
+    EXPECT_EQ(valueOf(session, SettingKey::collate), 0); // its path leads nowhere
     const std::unique_ptr<GObject> customSizesAfter(session.settingsAccessor().copyAttribute(276));
     ASSERT_NE(customSizesAfter, nullptr);
     EXPECT_TRUE(customSizesAfter->isEqual(customSizesBefore.get()));
@@ -312,7 +310,7 @@ TEST(SettingsSession, ResetToDefaultsKeepsUIStateAnd366And367)
     GSettingsSession session(host.context());
     GAttributeComposite* before = session.documentSettings();
     session.uiStateAccessor().setValue(0x40000049, 2);
-    session.settingsAccessor().setValue(copiesKey, 6);
+    session.settingsAccessor().setValue(SettingKey::copies, 6);
     GSettingsAccessor group366 = session.settingsAccessor();
     ASSERT_TRUE(group366.enterGroup(366));
     const int entries366 = group366.composite()->entries();
@@ -322,7 +320,7 @@ TEST(SettingsSession, ResetToDefaultsKeepsUIStateAnd366And367)
     GAttributeComposite* after = session.documentSettings();
     EXPECT_NE(after, before);
     EXPECT_EQ(host.context().settings, after);
-    EXPECT_EQ(valueOf(session, copiesKey), 1);
+    EXPECT_EQ(valueOf(session, SettingKey::copies), 1);
     std::int16_t v = 0;
     EXPECT_TRUE(session.uiStateAccessor().getValue(0x40000049, v));
     EXPECT_EQ(v, 2);
@@ -484,7 +482,7 @@ GAttributeComposite* samplePool()
 {
     auto* pool = new GAttributeComposite(0x4000005C);
     auto* set = new GAttributeComposite(0);
-    set->append(new GValueAttribute(3, copiesKey));
+    set->append(new GValueAttribute(3, SettingKey::copies));
     set->append(new GStringAttribute("Three copies", 376));
     pool->append(set);
     return pool;

@@ -3,6 +3,7 @@
 // settings that would divide by zero.
 
 #include "DevicePageSupport.h"
+#include "GSettingKeys.h"
 
 #include "GFinishingPreview.h"
 #include "GLayoutPreview.h"
@@ -148,7 +149,7 @@ protected:
     void addUpsideDownMedia()
     {
         auto* pool = dynamic_cast<GMediaPool*>(
-            session->capabilitiesAccessor().findAttribute(GSettingsAccessor::mediaPoolKey, GClassId::GMediaPool));
+            session->capabilitiesAccessor().findAttribute(SettingKey::mediaPool, GClassId::GMediaPool));
         ASSERT_NE(pool, nullptr);
         std::vector<GMedia*> turned;
         for (int i = 0; i < pool->entries(); ++i)

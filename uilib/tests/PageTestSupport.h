@@ -5,6 +5,7 @@
 #include "GDialogPage.h"
 #include "GOptionControl.h"
 #include "GResourceModule.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 
 #include "UiContext.h"
@@ -19,10 +20,6 @@
 extern "C" int uilibTestResourcesLinked();
 
 namespace uitest {
-
-constexpr std::uint32_t copiesKey = 291;
-constexpr std::uint32_t collateKey = 292;
-constexpr std::uint32_t orientationKey = 265;
 
 /// The host's page array: entries zeroed but for dwSize and lParam, each
 /// with its UI_PAGEDATA, as the host makes them.
@@ -118,10 +115,11 @@ public:
             journal_->push_back(std::string("rule") + (force ? " forced" : "") + keys + " depth " +
                                 std::to_string(session().changeDepth()));
         for (std::uint32_t key : changedKeys)
-            if (key == collateKey) {
+            if (key == SettingKey::collate) {
                 std::int16_t collate = 0;
-                session().settingsAccessor().getValue(collateKey, collate);
-                session().settingsAccessor().setValue(copiesKey, static_cast<std::int16_t>(collate + 1));
+                session().settingsAccessor().getValue(SettingKey::collate, collate);
+                session().settingsAccessor().setValue(SettingKey::copies,
+                                                      static_cast<std::int16_t>(collate + 1));
             }
         if (setPendingOnCheck)
             session().setPending(true);

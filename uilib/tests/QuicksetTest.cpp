@@ -7,6 +7,7 @@
 #include "GQuicksetBinding.h"
 #include "GQuicksetControl.h"
 #include "GSavedCustomSizes.h"
+#include "GSettingKeys.h"
 #include "GSettingsSession.h"
 #include "PageTestSupport.h"
 #include "PaperPageSupport.h"
@@ -55,7 +56,8 @@ struct TestPage {
         checkTable[1] = {0, 0};
         quickset = new GQuicksetControl(session, kQuicksetTable);
         page.addControl(quickset);
-        page.addControl(new uitest::CheckControl(session, uitest::collateKey, checkTable, nullptr, "collate"));
+        page.addControl(
+            new uitest::CheckControl(session, SettingKey::collate, checkTable, nullptr, "collate"));
         window = CreateDialogParamW(GResourceModule::instance(), MAKEINTRESOURCEW(templateId), nullptr, &pageProcedure,
                                     reinterpret_cast<LPARAM>(&page));
     }
@@ -639,10 +641,11 @@ TEST(QuicksetPersistenceTest, SetsSavedElsewhereMeanwhileStay)
     // The other process's save: the stored pool plus a set of that name.
     const auto saveElsewhere = [&](const char* name) {
         std::unique_ptr<GObject> stored(host.platform().restoreObject(&host.host(), poolName));
-        auto pool = stored ? std::unique_ptr<GAttributeComposite>(static_cast<GAttributeComposite*>(stored.release()))
-                           : std::make_unique<GAttributeComposite>(GSettingsSession::quicksetPoolKey);
+        auto pool =
+            stored ? std::unique_ptr<GAttributeComposite>(static_cast<GAttributeComposite*>(stored.release()))
+                   : std::make_unique<GAttributeComposite>(SettingKey::quickSetPool);
         auto* set = new GAttributeComposite(0);
-        set->append(new GStringAttribute(name, GQuicksetBinding::setNameKey));
+        set->append(new GStringAttribute(name, SettingKey::quickSetName));
         pool->append(set);
         ASSERT_EQ(host.platform().storeObject(&host.host(), poolName, pool.get()), 1);
     };

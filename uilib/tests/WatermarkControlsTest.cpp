@@ -3,6 +3,7 @@
 // the size and the angle.
 
 #include "DevicePageSupport.h"
+#include "GSettingKeys.h"
 
 #include "GRangeAttribute.h"
 #include "GUiHelpers.h"
@@ -465,7 +466,7 @@ TEST_F(WatermarkControlsTest, AngleModes)
 TEST_F(WatermarkControlsTest, EditButtonWaitsForAPendingConflict)
 {
     openWith(false);
-    session->uiStateAccessor().ensureValue(GSettingsSession::conflictMessageKey, 1);
+    session->uiStateAccessor().ensureValue(SettingKey::accessState, 1);
     runPage([&](winshim::DialogDriver& page) {
         EXPECT_FALSE(page.enabled(6013));
         ASSERT_TRUE(page.drawItem(6019));
