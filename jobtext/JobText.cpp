@@ -16,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-namespace renderer {
+namespace jobtext {
 
 namespace {
 
@@ -1629,4 +1629,4 @@ const char* jobEntryName(JobEntry::Kind kind)
     return i < std::size(names) ? names[i] : "?";
 }
 
-} // namespace renderer
+} // namespace jobtext

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-namespace renderer {
+namespace jobtext {
 namespace {
 
 using Kind = JobEntry::Kind;
@@ -435,4 +435,4 @@ TEST(JobText, ADrawingAndAPageEndStandInAPage)
 }
 
 } // namespace
-} // namespace renderer
+} // namespace jobtext
