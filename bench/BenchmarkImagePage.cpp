@@ -95,7 +95,7 @@ void pbmRead(benchmark::State& state)
 {
     for (auto _ : state) {
         GBitmap image;
-        const std::string why = renderer::readPbmFile(fixture().pbm, image);
+        const std::string why = jobtext::readPbmFile(fixture().pbm, image);
         if (!why.empty())
             state.SkipWithError(why.c_str());
         benchmark::DoNotOptimize(image.bits());
@@ -104,17 +104,17 @@ void pbmRead(benchmark::State& state)
 
 void job(benchmark::State& state, bool image, bool reversed)
 {
-    static renderer::JobEnvironment environment(fixture().state);
+    static jobtext::JobEnvironment environment(fixture().state);
     if (!environment.error().empty()) {
         state.SkipWithError(environment.error().c_str());
         return;
     }
     const std::string text = jobText(image, reversed);
-    renderer::JobOptions options;
+    jobtext::JobOptions options;
     options.printer = "mono-pclxl";
     options.outputPath = fixture().dir / "out.pxl";
     for (auto _ : state) {
-        const renderer::JobResult result = environment.run(text, options);
+        const jobtext::JobResult result = environment.run(text, options);
         if (!result.failure.ok())
             state.SkipWithError(("the job failed: " + result.failure.text()).c_str());
     }

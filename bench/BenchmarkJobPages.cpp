@@ -217,11 +217,11 @@ void BM_ReadJobText(benchmark::State& state)
 {
     const bool text = state.range(0) == 0;
     const std::string job = jobText(text, pagesLarge);
-    std::vector<renderer::JobEntry> entries;
+    std::vector<jobtext::JobEntry> entries;
     for (auto _ : state) {
         // Read a page at a time, as the job tool reads a job file.
         std::istringstream in(job);
-        renderer::JobTextStream stream(in);
+        jobtext::JobTextStream stream(in);
         while (stream.next(entries))
             benchmark::DoNotOptimize(entries.data());
     }
@@ -237,7 +237,7 @@ void BM_CheckJobText(benchmark::State& state)
     const std::string job = jobText(text, pagesLarge);
     for (auto _ : state) {
         std::istringstream in(job);
-        renderer::JobTextStream stream(in);
+        jobtext::JobTextStream stream(in);
         if (!stream.checkRest())
             state.SkipWithError("the job text was refused");
     }
@@ -293,11 +293,11 @@ void readingSummary()
     for (const bool text : {true, false}) {
         const std::string job = jobText(text, pagesLarge);
         std::vector<double> reading, reference;
-        std::vector<renderer::JobEntry> entries;
+        std::vector<jobtext::JobEntry> entries;
         for (int run = 0; run < repeats; ++run) {
             double t0 = cpuSeconds(RUSAGE_SELF);
             std::istringstream in(job);
-            renderer::JobTextStream stream(in);
+            jobtext::JobTextStream stream(in);
             while (stream.next(entries))
                 benchmark::DoNotOptimize(entries.data());
             double t1 = cpuSeconds(RUSAGE_SELF);

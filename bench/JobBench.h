@@ -24,18 +24,18 @@ namespace jobbench {
 /// The job environment over a state folder in `folder`. Its platform's and
 /// spool's temporary folders are made in `folder` too, so that a run
 /// stopped halfway (Ctrl-C) leaves nothing behind.
-inline std::unique_ptr<renderer::JobEnvironment> environmentIn(const drvtest::TempDir& folder)
+inline std::unique_ptr<jobtext::JobEnvironment> environmentIn(const drvtest::TempDir& folder)
 {
     const std::string temporary = folder / "tmp";
     std::error_code ec;
     std::filesystem::create_directory(temporary, ec);
     ::setenv("TMPDIR", temporary.c_str(), 1);
-    return std::make_unique<renderer::JobEnvironment>(folder.path() + "/state");
+    return std::make_unique<jobtext::JobEnvironment>(folder.path() + "/state");
 }
 
 struct Fixture {
     drvtest::TempDir folder{"benchjobs"};
-    std::unique_ptr<renderer::JobEnvironment> environment = environmentIn(folder);
+    std::unique_ptr<jobtext::JobEnvironment> environment = environmentIn(folder);
 };
 
 inline Fixture& fixture()
@@ -65,10 +65,10 @@ inline std::string jobFile(const std::string& name, const std::string& text)
 /// refused or failed.
 inline long long play(const std::string& path, const char* printer)
 {
-    renderer::JobOptions options;
+    jobtext::JobOptions options;
     options.printer = printer;
     options.outputPath = fixture().folder / "out.bin";
-    const renderer::JobResult r = fixture().environment->runFile(path, options);
+    const jobtext::JobResult r = fixture().environment->runFile(path, options);
     if (!r.failure.ok()) {
         std::fprintf(stderr, "job failed: %s\n", r.failure.text().c_str());
         return -1;

@@ -2,7 +2,7 @@
 
 #include "GErrorCodes.h"
 
-namespace renderer {
+namespace jobtext {
 
 std::string JobFailure::text() const
 {
@@ -21,4 +21,4 @@ JobFailure JobFailure::printerError(std::uint16_t code, std::uint32_t line, cons
     return {Kind::printerFailure, job, line, message};
 }
 
-} // namespace renderer
+} // namespace jobtext

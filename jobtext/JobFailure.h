@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace renderer {
+namespace jobtext {
 
 struct JobFailure {
     using Kind = toolrun::Ending;
@@ -43,4 +43,4 @@ struct JobFailure {
     friend std::ostream& operator<<(std::ostream& out, const JobFailure& f) { return out << f.text(); }
 };
 
-} // namespace renderer
+} // namespace jobtext

@@ -110,7 +110,28 @@
 #include <tuple>
 #include <unistd.h>
 
-namespace renderer {
+namespace jobtext {
+
+// The rendering stand-in the player draws through.
+using renderer::FontBytes;
+using renderer::OutlineFontFilePool;
+using renderer::ParsedFont;
+using renderer::RendererRegistration;
+using renderer::SfntFacts;
+using renderer::SfntFont;
+using renderer::StandInChannel;
+using renderer::StandInFontFilePool;
+using renderer::StandInPlatformFactory;
+using renderer::StandInPrinterKey;
+using renderer::StandInRenderSession;
+using renderer::TrueTypeRegistration;
+using renderer::bitmapFaceBytes;
+using renderer::makeBitmapFont;
+using renderer::nearestResidentFont;
+using renderer::readFontFile;
+using renderer::residentEmAdvances;
+using renderer::residentFont;
+using renderer::residentFontNamed;
 
 namespace {
 
@@ -1863,4 +1884,4 @@ JobResult JobEnvironment::runFile(const std::string& path, const JobOptions& opt
     return result;
 }
 
-} // namespace renderer
+} // namespace jobtext

@@ -30,6 +30,12 @@ class GAttributeComposite;
 class GDriverInstance;
 
 namespace renderer {
+class StandInFontFilePool;
+class StandInPlatformFactory;
+class StandInRenderSession;
+} // namespace renderer
+
+namespace jobtext {
 
 /// Puts the settings of the DEVMODE file at `path` (a host path, only read)
 /// into a job's `settings` for the job's printer (`instance`); empty when
@@ -37,12 +43,10 @@ namespace renderer {
 using DevModeReader =
     std::function<std::string(const std::string& path, GDriverInstance& instance, GAttributeComposite& settings)>;
 
-class StandInRenderSession;
-
 /// Puts a printer's state into a job's session and its `settings` (the
 /// profile's, before the job's own entries): a spooler printer's device
 /// configuration, stored settings and printer values. Empty when done, else why not.
-using PrinterReader = std::function<std::string(StandInRenderSession& session, GAttributeComposite& settings)>;
+using PrinterReader = std::function<std::string(renderer::StandInRenderSession& session, GAttributeComposite& settings)>;
 
 struct JobOptions {
     /// Takes the place of the job's output line when not empty.
@@ -95,9 +99,6 @@ struct JobResult {
     std::vector<std::string> leftTemporaryFiles;
 };
 
-class StandInFontFilePool;
-class StandInPlatformFactory;
-
 /// What a process of the rendering module sets up once: the platform
 /// factory (the only one: make one environment at a time), the class
 /// registrations of the stand-ins and the output provider. Jobs may run on
@@ -114,8 +115,8 @@ public:
     /// is named with the system's reason, and each job's result says it as
     /// a file problem).
     const std::string& error() const noexcept { return error_; }
-    StandInPlatformFactory& platform() noexcept { return *platform_; }
-    StandInFontFilePool& fontFilePool() noexcept { return *pool_; }
+    renderer::StandInPlatformFactory& platform() noexcept { return *platform_; }
+    renderer::StandInFontFilePool& fontFilePool() noexcept { return *pool_; }
 
     /// Plays `text`; never throws on bad input.
     JobResult run(const std::string& text, const JobOptions& options);
@@ -130,8 +131,8 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    StandInPlatformFactory* platform_ = nullptr;
-    StandInFontFilePool* pool_ = nullptr; // owned by the core once published
+    renderer::StandInPlatformFactory* platform_ = nullptr;
+    renderer::StandInFontFilePool* pool_ = nullptr; // owned by the core once published
     std::string error_;
     bool stateFolderProblem_ = false;
 };
@@ -145,4 +146,4 @@ void applySetting(GAttributeComposite& settings, const JobEntry& setEntry);
 /// key at least), as a `set` entry of that value does.
 void setValue(GAttributeComposite& settings, std::initializer_list<std::uint32_t> keys, std::int16_t value);
 
-} // namespace renderer
+} // namespace jobtext

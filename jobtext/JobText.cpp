@@ -16,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-namespace renderer {
+namespace jobtext {
 
 namespace {
 
@@ -805,6 +805,12 @@ struct KeptEntries {
     void kind(Kind k) { e->kind = k; }
     void push(std::int32_t v) { e->numbers.push_back(v); }
     std::size_t count() const { return e->numbers.size(); }
+    /// A text of plain ASCII characters, each its own code.
+    void characters(std::string_view s)
+    {
+        e->text.assign(s);
+        e->codes.assign(s.begin(), s.end());
+    }
 };
 
 struct CheckedEntries {
@@ -819,13 +825,14 @@ struct CheckedEntries {
     }
     void push(std::int32_t) { ++n; }
     std::size_t count() const { return n; }
+    void characters(std::string_view) {}
 };
 
-// Reads the lines a vector page is made of (shapes, pens, brushes) straight
-// from the text, with no token list. It takes only the plain form: on
-// anything else (quotes, comments, other entries, a number out of range or
-// written another way, a missing part) it gives up and the full reader
-// reads the line, with the same entries or the same refusal.
+// Reads the lines a vector page is made of (shapes, pens, brushes) and text
+// in plain ASCII straight from the text, with no token list. It takes only
+// the plain form: on anything else (escapes, comments, other entries, a
+// number out of range or written another way, a missing part) it gives up
+// and the full reader reads the line, with the same entries or the same refusal.
 template <typename Out> class QuickLine {
 public:
     QuickLine(std::string_view line, Out& out) : p_(line.data()), end_(line.data() + line.size()), out_(out) {}
@@ -986,6 +993,11 @@ private:
                 out_.kind(Kind::rect);
                 return box();
             }
+            if (is(w, "text")) {
+                out_.kind(Kind::text);
+                return keyword("enc") && number(0, 255) && keyword("at") && numbers(2, -32768, 32767) &&
+                       plainText();
+            }
             if (is(w, "path")) {
                 const std::string_view what = word();
                 if (is(what, "begin")) {
@@ -1052,6 +1064,25 @@ private:
             break;
         }
         return false;
+    }
+    // A quoted text of printable ASCII alone, ending the entry: no escape,
+    // nothing for the UTF-8 decoder.
+    bool plainText()
+    {
+        blanks();
+        if (p_ == end_ || *p_ != '"')
+            return false;
+        const char* const from = ++p_;
+        while (p_ != end_ && *p_ >= ' ' && *p_ <= '~' && *p_ != '"' && *p_ != '\\')
+            ++p_;
+        const auto n = static_cast<std::size_t>(p_ - from);
+        if (p_ == end_ || *p_ != '"' || n == 0 || n > 32767)
+            return false;
+        ++p_;
+        if (!separated())
+            return false;
+        out_.characters(std::string_view(from, n));
+        return true;
     }
     bool box() { return numbers(4, -32768, 32767); }
     bool shape(Kind kind, std::size_t minimum)
@@ -1629,4 +1660,4 @@ const char* jobEntryName(JobEntry::Kind kind)
     return i < std::size(names) ? names[i] : "?";
 }
 
-} // namespace renderer
+} // namespace jobtext

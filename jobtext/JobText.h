@@ -16,7 +16,7 @@
 
 class GUnicodeConverter;
 
-namespace renderer {
+namespace jobtext {
 
 using toolrun::Refusal;
 
@@ -227,4 +227,4 @@ private:
 /// The name of a kind as the job text spells it (for messages).
 const char* jobEntryName(JobEntry::Kind kind);
 
-} // namespace renderer
+} // namespace jobtext

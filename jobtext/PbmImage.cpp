@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace renderer {
+namespace jobtext {
 
 namespace {
 
@@ -233,4 +233,4 @@ std::string readPbmFile(const std::string& path, GBitmap& out, PbmPalette palett
     return decodePbm(data, out, palette);
 }
 
-} // namespace renderer
+} // namespace jobtext

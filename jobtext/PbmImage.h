@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace renderer {
+namespace jobtext {
 
 /// The largest PBM file, and the largest bitmap one may make, in bytes.
 inline constexpr std::uint64_t maxPbmBytes = 64u << 20;
@@ -31,4 +31,4 @@ std::string decodePbm(std::string_view bytes, GBitmap& out, PbmPalette palette =
 /// read. Errors name the path and, where there is one, the system's reason.
 std::string readPbmFile(const std::string& path, GBitmap& out, PbmPalette palette = PbmPalette::withPalette);
 
-} // namespace renderer
+} // namespace jobtext

@@ -22,7 +22,7 @@ struct Fixture {
         if (!::mkdtemp(pattern.data()))
             std::abort();
         state = pattern;
-        environment = std::make_unique<renderer::JobEnvironment>(state);
+        environment = std::make_unique<jobtext::JobEnvironment>(state);
         if (!environment->error().empty())
             std::abort();
     }
@@ -33,7 +33,7 @@ struct Fixture {
         std::filesystem::remove_all(state, ignored);
     }
     std::string state;
-    std::unique_ptr<renderer::JobEnvironment> environment;
+    std::unique_ptr<jobtext::JobEnvironment> environment;
 };
 
 } // namespace
@@ -45,17 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static Fixture fixture;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    renderer::JobText read = renderer::readJobText(text);
+    jobtext::JobText read = jobtext::readJobText(text);
     if (read.error.empty())
-        read.error = renderer::checkJobOrder(read.entries);
+        read.error = jobtext::checkJobOrder(read.entries);
     for (const char* printer : {"mono-pclxl", "colour-pcl5e", "postscript"}) {
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.printer = printer;
         options.outputPath = "/dev/null";
         options.baseDirectory = DRV_JOB_FILES;
-        const renderer::JobResult result = fixture.environment->run(text, options);
+        const jobtext::JobResult result = fixture.environment->run(text, options);
         if (!read.error.empty() &&
-            result.failure != renderer::JobFailure{renderer::JobFailure::Kind::refusedInput, {}, read.error.line,
+            result.failure != jobtext::JobFailure{jobtext::JobFailure::Kind::refusedInput, {}, read.error.line,
                                                    read.error.message})
             std::abort();
         if (!result.leftTemporaryFiles.empty())

@@ -8,12 +8,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const renderer::JobText job =
-        renderer::readJobText(std::string_view(reinterpret_cast<const char*>(data), size));
+    const jobtext::JobText job =
+        jobtext::readJobText(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!job.error.empty() && (!job.entries.empty() || job.error.line == 0))
         std::abort();
-    for (const renderer::JobEntry& e : job.entries)
-        if (e.line == 0 || renderer::jobEntryName(e.kind)[0] == '?')
+    for (const jobtext::JobEntry& e : job.entries)
+        if (e.line == 0 || jobtext::jobEntryName(e.kind)[0] == '?')
             std::abort();
     return 0;
 }

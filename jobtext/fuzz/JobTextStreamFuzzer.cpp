@@ -14,20 +14,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const renderer::JobText whole = renderer::readJobText(text);
+    const jobtext::JobText whole = jobtext::readJobText(text);
 
     std::istringstream in(text);
-    renderer::JobTextStream stream(in);
-    std::vector<renderer::JobEntry> batch;
-    std::vector<renderer::JobEntry> read;
+    jobtext::JobTextStream stream(in);
+    std::vector<jobtext::JobEntry> batch;
+    std::vector<jobtext::JobEntry> read;
     bool lastEnded = true;
     while (stream.next(batch)) {
         // Only the batch at the end of the text may stop short of a page
         // end before it is full.
         if (batch.empty() || !lastEnded)
             std::abort();
-        lastEnded = batch.back().kind == renderer::JobEntry::Kind::endPage ||
-                    batch.size() >= renderer::maxStreamEntries;
+        lastEnded = batch.back().kind == jobtext::JobEntry::Kind::endPage ||
+                    batch.size() >= jobtext::maxStreamEntries;
         read.insert(read.end(), batch.begin(), batch.end());
     }
     if (!batch.empty() || stream.next(batch))

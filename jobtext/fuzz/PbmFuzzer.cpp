@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     GBitmap image;
-    const std::string error = renderer::decodePbm(bytes, image);
+    const std::string error = jobtext::decodePbm(bytes, image);
     GBitmap bare;
-    const std::string bareError = renderer::decodePbm(bytes, bare, renderer::PbmPalette::bare);
+    const std::string bareError = jobtext::decodePbm(bytes, bare, jobtext::PbmPalette::bare);
     if (bareError != error)
         std::abort();
     if (!error.empty()) {

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <typeinfo>
 
-namespace renderer {
+namespace jobtext {
 namespace {
 
 const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/jobtext/tests/jobs";
@@ -273,4 +273,4 @@ TEST_F(FilterTrace, TrueTypeRunsShowTheGlyphsAndAdvancesThatPrint)
 }
 
 } // namespace
-} // namespace renderer
+} // namespace jobtext

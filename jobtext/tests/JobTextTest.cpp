@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-namespace renderer {
+namespace jobtext {
 namespace {
 
 using Kind = JobEntry::Kind;
@@ -260,7 +260,13 @@ const char* const plainAndNearlyPlainLines[] = {
     "rect 1 2 3 4x", "rect 1 2 3 -", "rect 1 2 3 --4", "rect 1 2 3 99999999999999", "ellipse 1 2 3 \"4\"",
     "polygon 1 2", "polygon 1 2 3", "bezier 1 1 2 2 3 3 4 4 5 5", "bezierto 1 1", "polyline", "path",
     "path end 4", "path end closed", "path end close 1", "path middle", "page 1", "Page", "rect;1 2 3 4",
-    "rect 1 2 3 4;rect", "endpage ; frobnicate", "text enc 1 at 1 2 \"a\"", "units 300",
+    "rect 1 2 3 4;rect", "endpage ; frobnicate", "units 300",
+    // Text in plain ASCII is read quickly too; anything else in it by the full reader.
+    "text enc 1 at 1 2 \"a\"", "text enc 4 at 700 -1000 \"Dear Ann, ~{}!\"", "text enc 16 at 1 2 \" \" ; rect 1 2 3 4",
+    "text enc 1 at 1 2 \"\"", "text enc 1 at 1 2 \"a\\\"b\"", "text enc 1 at 1 2 \"a\\x41\"", "text enc 1 at 1 2 \"caf\xC3\xA9\"",
+    "text enc 1 at 1 2 \"a\tb\"", "text enc 256 at 1 2 \"a\"", "text enc 1 at 1 2 \"a", "text enc 1 at 1 2 \"a\"b",
+    "text enc 1 at 1 \"a\"", "text enc 1 at 1 2 3 \"a\"", "text enc 1 at 1 40000 \"a\"", "text enc 1 pos 1 2 \"a\"",
+    "text at 1 2 \"a\"", "text enc 1 at 1 2 \"a\" \"b\"",
 };
 
 TEST(JobText, PlainDrawingLinesReadAsTheFullReaderReadsThem)
@@ -274,6 +280,7 @@ TEST(JobText, PlainDrawingLinesReadAsTheFullReaderReadsThem)
             EXPECT_EQ(quick.entries[i].kind, full.entries[i].kind) << line;
             EXPECT_EQ(quick.entries[i].numbers, full.entries[i].numbers) << line;
             EXPECT_EQ(quick.entries[i].text, full.entries[i].text) << line;
+            EXPECT_EQ(quick.entries[i].codes, full.entries[i].codes) << line;
             EXPECT_EQ(quick.entries[i].line, 1u) << line;
         }
     }
@@ -435,4 +442,4 @@ TEST(JobText, ADrawingAndAPageEndStandInAPage)
 }
 
 } // namespace
-} // namespace renderer
+} // namespace jobtext

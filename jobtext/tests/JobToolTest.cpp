@@ -25,7 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace renderer {
+namespace jobtext {
 namespace {
 
 const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/jobtext/tests/jobs";
@@ -211,14 +211,14 @@ TEST_F(JobTool, AFontRealizedOnceServesItsKindFaceAndSizeOnly)
 
 TEST_F(JobTool, PrinterValuesOutliveThePlatformFactory)
 {
-    StandInPlatformFactory& platform = environment->platform();
+    renderer::StandInPlatformFactory& platform = environment->platform();
     ASSERT_EQ(platform.setPrinterDword(nullptr, RWWString(u"TempDirectoryLocation"), 7), 1);
     const std::uint8_t blob[300] = {1, 2, 3};
     ASSERT_EQ(platform.setPrinterBinary(nullptr, RWWString(u"Blob"), blob, sizeof blob), 1);
     ASSERT_EQ(platform.setPrinterString(nullptr, RWWString(u"Name"), RWWString(u"Tr\u00e4y")), 1);
     environment.reset();
     environment = std::make_unique<JobEnvironment>(folder.path() + "/state");
-    StandInPlatformFactory& again = environment->platform();
+    renderer::StandInPlatformFactory& again = environment->platform();
     EXPECT_EQ(again.printerDword(nullptr, RWWString(u"tempdirectorylocation"), 0), 7u);
     EXPECT_EQ(again.printerString(nullptr, RWWString(u"NAME"), RWWString()).view(), u"Tr\u00e4y");
     std::uint32_t size = 0;
@@ -857,4 +857,4 @@ TEST_F(JobTool, TheReadmeSampleJobWritesItsOutputInEveryLanguage)
 }
 
 } // namespace
-} // namespace renderer
+} // namespace jobtext

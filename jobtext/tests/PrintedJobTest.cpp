@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace renderer {
+namespace jobtext {
 namespace {
 
 using drvtest::PageInterpreter;
@@ -302,4 +302,4 @@ TEST_F(PrintedJob, AResidentFaceThePrinterLacksPrintsInTheNearestOne)
 }
 
 } // namespace
-} // namespace renderer
+} // namespace jobtext

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <fstream>
 
-namespace renderer {
+namespace jobtext {
 namespace {
 
 using drvtest::GreyPage;
@@ -295,4 +295,4 @@ TEST_F(RenderedJob, TheWatermarkIsCentredOnTheMediumAndTurnedByItsAngle)
 }
 
 } // namespace
-} // namespace renderer
+} // namespace jobtext

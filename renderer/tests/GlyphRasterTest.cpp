@@ -574,11 +574,11 @@ TEST(SampleJob, PrintsSampleJobInARealFace)
         drvtest::TempDir dir("sample");
         std::vector<drvtest::GreyPage> pages;
         {
-            JobEnvironment env(dir / "state");
-            JobOptions options;
+            jobtext::JobEnvironment env(dir / "state");
+            jobtext::JobOptions options;
             options.printer = printer;
             options.outputPath = dir / "sample.prn";
-            const JobResult result = env.run(job, options);
+            const jobtext::JobResult result = env.run(job, options);
             ASSERT_TRUE(result.failure.ok()) << result.failure;
         }
         PageInterpreter::Rendering r =

@@ -595,7 +595,7 @@ private:
 struct Played {
     Status status = Status::pending;
     bool ran = false;
-    renderer::JobResult result;
+    jobtext::JobResult result;
     PageInterpreter::Rendering rendering;
 };
 
@@ -693,7 +693,7 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
             skipped.push_back(why);
             continue;
         }
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = out / (std::string(p.printer) + ".prn");
         options.baseDirectory = jobsDir;
         // Each printer at its own settings: the job's units are the same on all.

@@ -121,7 +121,7 @@ std::string firstInkOutside(const GreyPage& page, const std::vector<PixelBox>& b
 }
 
 struct Played {
-    renderer::JobResult result;
+    jobtext::JobResult result;
     PageInterpreter::Rendering rendering;
 };
 
@@ -135,7 +135,7 @@ protected:
 drvtest::SuiteJobEnvironment GeneratedJobs::jobs_;
 
 /// Plays one job everywhere and says what is wrong (empty when nothing).
-std::vector<std::string> playAndCheck(renderer::JobEnvironment& environment, const GeneratedJob& job,
+std::vector<std::string> playAndCheck(jobtext::JobEnvironment& environment, const GeneratedJob& job,
                                       const std::string& folder, std::string& notes)
 {
     std::vector<std::string> faults;
@@ -143,7 +143,7 @@ std::vector<std::string> playAndCheck(renderer::JobEnvironment& environment, con
     std::array<Played, 3> played;
     std::array<std::future<PageInterpreter::Rendering>, 3> renders;
     for (std::size_t i = 0; i < printers.size(); ++i) {
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = folder + "/" + printers[i].profile + ".prn";
         options.baseDirectory = folder;
         // Each printer at its own resolution, unless the job asks for one.
@@ -298,7 +298,7 @@ TEST(JobGenerator, SameSeedSameJobAndOnlyTheFeaturesAsked)
         const GeneratedJob a = drvtest::generateJob(seed, all), b = drvtest::generateJob(seed, all);
         EXPECT_EQ(a.text, b.text);
         EXPECT_EQ(a.files, b.files);
-        const renderer::JobText parsed = renderer::readJobText(a.text);
+        const jobtext::JobText parsed = jobtext::readJobText(a.text);
         EXPECT_TRUE(parsed.error.empty()) << parsed.error << "\n" << a.text;
     }
     EXPECT_NE(drvtest::generateJob(1, all).text, drvtest::generateJob(2, all).text);

@@ -483,7 +483,7 @@ JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirec
                         int printerDpi)
 {
     JobLetters out;
-    const renderer::JobText parsed = renderer::readJobText(jobText);
+    const jobtext::JobText parsed = jobtext::readJobText(jobText);
     if (!parsed.error.empty()) {
         out.skipped.push_back("the job text: " + parsed.error.text());
         return out;
@@ -494,8 +494,8 @@ JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirec
     std::string kind, face;
     double points = 0;
     bool inPage = false;
-    for (const renderer::JobEntry& e : parsed.entries) {
-        using Kind = renderer::JobEntry::Kind;
+    for (const jobtext::JobEntry& e : parsed.entries) {
+        using Kind = jobtext::JobEntry::Kind;
         if (e.kind == Kind::page) {
             out.pages.emplace_back();
             inPage = true;
@@ -504,7 +504,7 @@ JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirec
         } else if (e.kind == Kind::font) {
             kind = e.text;
             face = e.text2;
-            points = renderer::fontPoints(e.numbers.at(0));
+            points = jobtext::fontPoints(e.numbers.at(0));
         } else if ((e.kind == Kind::text || e.kind == Kind::textPositions) && inPage) {
             LetterRun run;
             const std::int32_t encoding = e.numbers.at(0);
@@ -536,7 +536,7 @@ JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirec
             // What prints: the characters, and an escape's code as the
             // encoding reads it (a code page's own letter of that byte).
             TestCodePageConverter converter;
-            const renderer::EncodedText encoded = renderer::encodeText(e.codes, kind, encoding, &converter);
+            const jobtext::EncodedText encoded = jobtext::encodeText(e.codes, kind, encoding, &converter);
             if (!encoded.error.empty()) {
                 out.skipped.push_back(run.label + ": " + encoded.error);
                 continue;

@@ -45,14 +45,14 @@ void printOnePage(Language language, const std::string& job, drvtest::GreyPage& 
     const std::string state = drvtest::makeUnmanagedTempDir("letters-state");
     drvtest::TempDir out("letters");
     {
-        renderer::JobEnvironment environment(state);
+        jobtext::JobEnvironment environment(state);
         ASSERT_TRUE(environment.error().empty()) << environment.error();
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = out / "job.prn";
         const char* profile = language == Language::pclXl  ? "mono-pclxl"
                               : language == Language::pcl5e ? "colour-pcl5e"
                                                             : "postscript";
-        const renderer::JobResult played = environment.run(
+        const jobtext::JobResult played = environment.run(
             "printer " + std::string(profile) + "\n" + job, options);
         ASSERT_TRUE(played.failure.ok()) << played.failure;
         PageInterpreter::Rendering r = PageInterpreter::render(language, options.outputPath, dpi);

@@ -53,13 +53,13 @@ GreyPage printedPage(const drvtest::TempDir& dir, const std::string& body, const
     const std::string state = drvtest::makeUnmanagedTempDir("pcl5e-image-state");
     PageInterpreter::Rendering r;
     {
-        renderer::JobEnvironment environment(state);
+        jobtext::JobEnvironment environment(state);
         EXPECT_TRUE(environment.error().empty()) << environment.error();
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.printer = "colour-pcl5e";
         options.outputPath = dir / "page.prn";
         options.baseDirectory = dir.path();
-        const renderer::JobResult result =
+        const jobtext::JobResult result =
             environment.run(settings + "document \"Images\"\npage\n" + body + "endpage\nenddocument\n", options);
         EXPECT_TRUE(result.failure.ok()) << result.failure;
         r = PageInterpreter::render(Language::pcl5e, options.outputPath, printerDpi, "");

@@ -56,11 +56,11 @@ TEST(Pcl5eTone, GreyRectanglesPrintAtTheirTone)
     job += "endpage\nenddocument\n";
     PageInterpreter::Rendering r;
     {
-        renderer::JobEnvironment environment(state);
+        jobtext::JobEnvironment environment(state);
         ASSERT_TRUE(environment.error().empty()) << environment.error();
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = out / "greys.prn";
-        const renderer::JobResult result = environment.run(job, options);
+        const jobtext::JobResult result = environment.run(job, options);
         ASSERT_TRUE(result.failure.ok()) << result.failure;
         r = PageInterpreter::render(Language::pcl5e, options.outputPath, renderDpi, "");
     }
@@ -113,12 +113,12 @@ SessionJob playAndRender(const std::string& text, const std::string& stem, int d
     const std::string state = drvtest::makeUnmanagedTempDir("pcl5e-session-state");
     {
         drvtest::TempDir out("");
-        renderer::JobEnvironment environment(state);
+        jobtext::JobEnvironment environment(state);
         EXPECT_TRUE(environment.error().empty()) << environment.error();
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = out / (stem + ".prn");
         options.baseDirectory = std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs";
-        const renderer::JobResult result = environment.run(text, options);
+        const jobtext::JobResult result = environment.run(text, options);
         EXPECT_TRUE(result.failure.ok()) << result.failure;
         std::ifstream in(options.outputPath, std::ios::binary);
         played.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

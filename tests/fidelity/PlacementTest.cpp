@@ -70,10 +70,10 @@ TEST(Placement, JobUnitsLandOnTheirDotsInEveryLanguage)
             EXPECT_FALSE(mustFail) << why;
             continue;
         }
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = out / (std::string(profile) + ".prn");
         options.printer = profile;
-        const renderer::JobResult result = jobs.get()->run(body, options);
+        const jobtext::JobResult result = jobs.get()->run(body, options);
         ASSERT_TRUE(result.failure.ok()) << profile << ": " << result.failure;
         const PageInterpreter::Rendering r = PageInterpreter::render(language, options.outputPath, dpi);
         ASSERT_TRUE(r.error.empty()) << profile << ": " << r.error;

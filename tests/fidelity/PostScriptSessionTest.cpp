@@ -53,10 +53,10 @@ protected:
     Printed print(const std::string& body, int dpi = 20)
     {
         const std::string output = folder / "job.ps";
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = output;
         options.baseDirectory = folder.path();
-        const renderer::JobResult result = environment.run("printer postscript\n" + body, options);
+        const jobtext::JobResult result = environment.run("printer postscript\n" + body, options);
         EXPECT_EQ(result.failure, "");
         Printed printed;
         std::ifstream file(output, std::ios::binary);
@@ -81,7 +81,7 @@ protected:
     }
 
     drvtest::TempDir folder{"ps-session"};
-    renderer::JobEnvironment environment{folder.path() + "/state"};
+    jobtext::JobEnvironment environment{folder.path() + "/state"};
 };
 
 // Within one pixel (30 dots at 20 dpi) of the box drawn.

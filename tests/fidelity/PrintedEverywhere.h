@@ -68,11 +68,11 @@ inline std::vector<Printed> printEverywhere(const SuiteJobEnvironment& jobs, con
             EXPECT_FALSE(mustFail) << why;
             continue;
         }
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = dir / (stem + "." + p.profile + ".prn");
         options.baseDirectory = folder.empty() ? std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs" : folder;
         options.printer = p.profile;
-        const renderer::JobResult result = jobs.get()->run(job, options);
+        const jobtext::JobResult result = jobs.get()->run(job, options);
         const std::string who = std::string(p.profile) + ": ";
         if (!result.failure.ok()) {
             ADD_FAILURE() << who << "the job did not play: " << result.failure.text();

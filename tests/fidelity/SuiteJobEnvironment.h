@@ -17,7 +17,7 @@ public:
     void open(const std::string& tag)
     {
         state_ = makeUnmanagedTempDir(tag);
-        environment_ = std::make_unique<renderer::JobEnvironment>(state_);
+        environment_ = std::make_unique<jobtext::JobEnvironment>(state_);
     }
     void close()
     {
@@ -25,11 +25,11 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(state_, ignored);
     }
-    renderer::JobEnvironment* get() const noexcept { return environment_.get(); }
+    jobtext::JobEnvironment* get() const noexcept { return environment_.get(); }
 
 private:
     std::string state_;
-    std::unique_ptr<renderer::JobEnvironment> environment_;
+    std::unique_ptr<jobtext::JobEnvironment> environment_;
 };
 
 } // namespace drvtest

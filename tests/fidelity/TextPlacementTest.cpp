@@ -58,10 +58,10 @@ protected:
             return {};
         }
         drvtest::TempDir out("text-placement");
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = out / (std::string(p.profile) + ".prn");
         options.printer = p.profile;
-        const renderer::JobResult result = jobs_.get()->run(job, options);
+        const jobtext::JobResult result = jobs_.get()->run(job, options);
         EXPECT_TRUE(result.failure.ok()) << result.failure;
         PageInterpreter::Rendering r = PageInterpreter::render(p.language, options.outputPath, dpi);
         EXPECT_TRUE(r.error.empty()) << r.error;

@@ -87,10 +87,10 @@ TEST_P(Utf8Text, PrintsTheLettersTyped)
             EXPECT_FALSE(mustFail) << why;
             continue;
         }
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = out / (std::string(p.profile) + ".prn");
         options.printer = p.profile;
-        const renderer::JobResult result = jobs_.get()->run(job.text, options);
+        const jobtext::JobResult result = jobs_.get()->run(job.text, options);
         ASSERT_TRUE(result.failure.ok()) << result.failure;
         PageInterpreter::Rendering r = PageInterpreter::render(p.language, options.outputPath, letterDpi);
         ASSERT_TRUE(r.error.empty()) << r.error;

@@ -187,10 +187,10 @@ protected:
             return {};
         }
         drvtest::TempDir dir("watermark");
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = dir / (stem + ".prn");
         options.printer = printer.profile;
-        const renderer::JobResult result = jobs_.get()->run(job, options);
+        const jobtext::JobResult result = jobs_.get()->run(job, options);
         if (!result.failure.ok()) {
             ADD_FAILURE() << "the job did not play: " << result.failure;
             return {};

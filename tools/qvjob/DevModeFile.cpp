@@ -135,7 +135,7 @@ std::string applyDevModeFile(const std::vector<std::uint8_t>& bytes, GDriverInst
         return {};
     }
     for (const DevModeSetting& s : publicSettings(dm, length))
-        renderer::setValue(settings, {s.group, s.key}, s.value);
+        jobtext::setValue(settings, {s.group, s.key}, s.value);
     return {};
 }
 

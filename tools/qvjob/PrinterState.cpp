@@ -216,7 +216,7 @@ PrinterState::PrinterState(const std::string& stateDirectory, const std::string&
 
 PrinterState::~PrinterState() = default;
 
-renderer::PrinterReader PrinterState::reader() const
+jobtext::PrinterReader PrinterState::reader() const
 {
     return [this](renderer::StandInRenderSession& session, GAttributeComposite& settings) -> std::string {
         if (!error_.empty())
@@ -234,7 +234,7 @@ renderer::PrinterReader PrinterState::reader() const
     };
 }
 
-renderer::DevModeReader PrinterState::devModeReader() const
+jobtext::DevModeReader PrinterState::devModeReader() const
 {
     return [this](const std::string& path, GDriverInstance& instance, GAttributeComposite& settings) -> std::string {
         if (const auto refused = refused_.find(path); refused != refused_.end())
@@ -275,14 +275,14 @@ std::vector<std::string> jobDevModeFiles(const std::string& path, const std::str
 {
     // Read a page at a time: the entries come before the document.
     std::ifstream in(path, std::ios::binary);
-    renderer::JobTextStream text(in);
-    std::vector<renderer::JobEntry> entries;
+    jobtext::JobTextStream text(in);
+    std::vector<jobtext::JobEntry> entries;
     std::vector<std::string> files;
     while (text.next(entries)) {
-        for (const renderer::JobEntry& e : entries) {
-            if (e.kind == renderer::JobEntry::Kind::document)
+        for (const jobtext::JobEntry& e : entries) {
+            if (e.kind == jobtext::JobEntry::Kind::document)
                 return files;
-            if (e.kind != renderer::JobEntry::Kind::devMode)
+            if (e.kind != jobtext::JobEntry::Kind::devMode)
                 continue;
             const std::string& p = e.text;
             files.push_back(p == "-" || p.empty() || p[0] == '/' || baseDirectory.empty() ? p

@@ -42,10 +42,10 @@ public:
     /// The job options' printer reader: the printer's device configuration
     /// and its DEVMODE's settings into the job's settings, its values into
     /// the session.
-    renderer::PrinterReader reader() const;
+    jobtext::PrinterReader reader() const;
     /// The job options' DEVMODE reader: a DEVMODE file the job names, as the
     /// printer gave it back merged.
-    renderer::DevModeReader devModeReader() const;
+    jobtext::DevModeReader devModeReader() const;
 
 private:
     /// Puts the printer's stored watermark definitions over whatever the

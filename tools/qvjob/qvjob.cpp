@@ -143,9 +143,9 @@ int help()
                  "\"...\" quotes a string (\\\" and \\\\ inside; \\xHH and \\uHHHH a code, in a name\n"
                  "that character; no other backslash), numbers may be 0x hex; a byte-order\n"
                  "mark before the first line is skipped:\n"
-              << renderer::jobTextEntries()
+              << jobtext::jobTextEntries()
               << "\nEncodings of text (text enc N) by the font in use; the others are refused:\n"
-              << renderer::jobTextEncodings()
+              << jobtext::jobTextEncodings()
               << "\nMessages about the job text name the job file and line (JOB:LINE: ...); those\n"
                  "about a file or an option name it and the system's reason.\n"
               << toolrun::exitCodeHelp();
@@ -208,7 +208,7 @@ std::string takeValue(const std::string& arg, const std::string& value, CommandL
         c.devModePath = value;
     } else if (arg == "-o") {
         c.output = value;
-    } else if (!renderer::isKnownProfile(value)) {
+    } else if (!jobtext::isKnownProfile(value)) {
         return "unknown printer '" + value + "' (printers: " + profileList() + ")";
     } else {
         c.printer = value;
@@ -282,10 +282,10 @@ std::string jobNameOf(const CommandLine& c)
 }
 
 /// The job's options from the command line and the printer read.
-renderer::JobOptions jobOptions(const CommandLine& c, const qvjob::PrinterState* spooler,
+jobtext::JobOptions jobOptions(const CommandLine& c, const qvjob::PrinterState* spooler,
                                 const std::string& baseDirectory)
 {
-    renderer::JobOptions options;
+    jobtext::JobOptions options;
     options.trace = c.trace;
     options.failAfterBytes = c.failAfter;
     options.printer = c.printer;
@@ -309,7 +309,7 @@ renderer::JobOptions jobOptions(const CommandLine& c, const qvjob::PrinterState*
 
 /// Says what the job's result tells went wrong, and what printed otherwise
 /// than written whatever the job's end; answers the exit status.
-int report(const renderer::JobResult& result, const std::string& jobName)
+int report(const jobtext::JobResult& result, const std::string& jobName)
 {
     for (const toolrun::Refusal& notice : result.notices)
         std::cerr << "qvjob: " << notice.at(jobName) << '\n';
@@ -366,12 +366,12 @@ int play(const CommandLine& c, const toolrun::RunGuard& guard)
     // driver server and platform services when it was loaded: the jobs use
     // its server, and the job environment's platform services take the place
     // of its own (the core deletes the factory a new one replaces).
-    renderer::JobEnvironment environment(stateDirectory);
+    jobtext::JobEnvironment environment(stateDirectory);
     if (spooler)
         environment.platform().setDriverHostDirectory(spooler->driverFolder());
-    const renderer::JobResult result =
+    const jobtext::JobResult result =
         environment.runFile(playedPath, jobOptions(c, spooler.get(), baseDirectory));
-    if (c.trace && result.failure.kind != renderer::JobFailure::Kind::refusedInput)
+    if (c.trace && result.failure.kind != jobtext::JobFailure::Kind::refusedInput)
         std::cout << printable(result.trace);
     const int status = report(result, jobName);
     if (status == toolrun::exitDone && c.run && !result.outputPath.empty())

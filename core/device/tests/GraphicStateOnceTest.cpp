@@ -46,11 +46,11 @@ class GraphicStateOnce : public ::testing::Test {
 protected:
     std::string print(const std::string& profile, const std::string& settings = {})
     {
-        renderer::JobEnvironment environment(folder / "state");
+        jobtext::JobEnvironment environment(folder / "state");
         EXPECT_EQ(environment.error(), "");
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = folder / "job.prn";
-        const renderer::JobResult result = environment.run("printer " + profile + "\n" + settings + body, options);
+        const jobtext::JobResult result = environment.run("printer " + profile + "\n" + settings + body, options);
         EXPECT_EQ(result.failure, "");
         std::ifstream in(options.outputPath, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -35,7 +35,7 @@ std::vector<std::string> interpreterComplaints(drvtest::PageInterpreter::Languag
 TEST(ReverseManualDuplexJob, TraceShowsEveryPageOnceAndTheMessageBetweenTheHalves)
 {
     drvtest::TempDir folder{"reverseduplex"};
-    renderer::JobEnvironment environment(folder.path() + "/state");
+    jobtext::JobEnvironment environment(folder.path() + "/state");
     const struct {
         int pages;
         const char* expected;
@@ -46,9 +46,9 @@ TEST(ReverseManualDuplexJob, TraceShowsEveryPageOnceAndTheMessageBetweenTheHalve
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pages);
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.trace = true;
-        const renderer::JobResult result = environment.run("units 300\nset 362/253 1 ; set 362/710 1\ndocument \"r\"\n" +
+        const jobtext::JobResult result = environment.run("units 300\nset 362/253 1 ; set 362/710 1\ndocument \"r\"\n" +
                                                                drvtest::tracePages(c.pages) + "firsthalf\nenddocument\n",
                                                            options);
         EXPECT_EQ(result.failure, "");

@@ -31,12 +31,12 @@ std::string readFile(const std::string& path)
 void playChecked(const std::string& text, const drvtest::TempDir& folder, const std::string& baseDirectory,
                  int pages, std::string& bytes, drvtest::pcl5e::Report& report)
 {
-    renderer::JobEnvironment environment(folder.path() + "/state");
+    jobtext::JobEnvironment environment(folder.path() + "/state");
     ASSERT_EQ(environment.error(), "");
-    renderer::JobOptions options;
+    jobtext::JobOptions options;
     options.outputPath = folder.path() + "/job.prn";
     options.baseDirectory = baseDirectory;
-    const renderer::JobResult result = environment.run(text, options);
+    const jobtext::JobResult result = environment.run(text, options);
     ASSERT_EQ(result.failure, "");
 
     bytes = readFile(options.outputPath);

@@ -30,12 +30,12 @@ class ZephrinSampleJob : public ::testing::Test {
 protected:
     drvtest::pclxl::Report play(const std::string& text)
     {
-        renderer::JobEnvironment environment(folder / "state");
+        jobtext::JobEnvironment environment(folder / "state");
         EXPECT_EQ(environment.error(), "");
-        renderer::JobOptions options;
+        jobtext::JobOptions options;
         options.outputPath = folder / "sample-job.prn";
         options.baseDirectory = std::string(DRV_SOURCE_DIR) + "/tools/qvjob";
-        const renderer::JobResult result = environment.run(text, options);
+        const jobtext::JobResult result = environment.run(text, options);
         EXPECT_EQ(result.failure, "");
         const std::string bytes = readFile(options.outputPath);
         const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());

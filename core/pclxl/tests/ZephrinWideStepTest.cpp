@@ -37,10 +37,10 @@ TEST(ZephrinWideSteps, FarPointsLandWhereTheyWereDrawn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         drvtest::TempDir folder("xlwide");
-        renderer::JobEnvironment environment(folder / "state");
-        renderer::JobOptions options;
+        jobtext::JobEnvironment environment(folder / "state");
+        jobtext::JobOptions options;
         options.outputPath = folder / "job.prn";
-        const renderer::JobResult result = environment.run(
+        const jobtext::JobResult result = environment.run(
             std::string("printer mono-pclxl\ndocument \"Wide\"\npage\n nopen ; brush rgb 0 0 0\n ") + c.shape +
                 "\nendpage\nenddocument\n",
             options);

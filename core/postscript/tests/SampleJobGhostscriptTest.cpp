@@ -32,12 +32,12 @@ std::string sampleJob(const std::function<std::string(const std::string&)>& edit
 std::string play(const std::string& text)
 {
     drvtest::TempDir dir("samplejob");
-    renderer::JobEnvironment environment(dir / "state");
+    jobtext::JobEnvironment environment(dir / "state");
     EXPECT_TRUE(environment.error().empty()) << environment.error();
-    renderer::JobOptions options;
+    jobtext::JobOptions options;
     options.outputPath = dir / "sample.prn";
     options.baseDirectory = std::string(DRV_SOURCE_DIR) + "/tools/qvjob";
-    const renderer::JobResult result = environment.run(text, options);
+    const jobtext::JobResult result = environment.run(text, options);
     EXPECT_TRUE(result.failure.ok()) << result.failure;
     return pstest::postScriptOf(drvtest::decodeTbcp(pstest::readFile(options.outputPath)));
 }
@@ -138,10 +138,10 @@ TEST(PostScriptSampleJob, DejaVuTextMatchesThePclXlPage)
     drvtest::TempDir dir("dejavupages");
     const auto render = [&](const std::string& printer, const std::string& settings,
                             drvtest::PageInterpreter::Language language) {
-        renderer::JobEnvironment environment(dir / ("state-" + printer + settings.substr(0, 1)));
-        renderer::JobOptions options;
+        jobtext::JobEnvironment environment(dir / ("state-" + printer + settings.substr(0, 1)));
+        jobtext::JobOptions options;
         options.outputPath = dir / "out.prn";
-        const renderer::JobResult result = environment.run("printer " + printer + "\n" + settings + body, options);
+        const jobtext::JobResult result = environment.run("printer " + printer + "\n" + settings + body, options);
         EXPECT_TRUE(result.failure.ok()) << result.failure;
         return drvtest::PageInterpreter::render(language, options.outputPath, 50);
     };

@@ -557,7 +557,7 @@ TEST(ToolEndings, APrinterErrorIsSaidWithItsMeaningFromTheCoresTable)
 {
     for (const gerrorcodes::ErrorMeaning& e : gerrorcodes::errorMeanings) {
         SCOPED_TRACE(e.code);
-        const renderer::JobFailure failure = renderer::JobFailure::printerError(e.code, 7, "job.txt");
+        const jobtext::JobFailure failure = jobtext::JobFailure::printerError(e.code, 7, "job.txt");
         const bool file = e.code == gerrorcodes::channelFailed || e.code == gerrorcodes::spoolFailed;
         EXPECT_EQ(toolrun::exitCode(failure.kind), file ? toolrun::exitFileProblem : toolrun::exitPrinterFailure);
         EXPECT_EQ(failure.text(), std::string(file ? "" : "job.txt:7: ") + "the printer failed with error " +
