@@ -18,8 +18,7 @@ set(exceptions
   "attributes journal|GPeripheral.h|accept is double dispatch: it calls the peripheral's visit for its own class"
   "attributes|GPrinterLanguage.h|a paint accepts itself as a back-end's pen or brush, double dispatch again"
   "fonts|GPrinterLanguage.h|a downloaded font gives its printer memory back to the back-end that loaded it"
-  "object fonts journal device pcl5e postscript|GRenderSession.h|a stage asks the session it was handed for the job's fonts, settings and page orientation"
-  "object fonts journal device|GDriverServer.h|a restored font or page finds its session by the stored handle, and unloading the core ends the server")
+  "object fonts journal device pcl5e postscript|GRenderSession.h|a stage asks the session it was handed for the job's fonts, settings and page orientation")
 
 set(floor 0)
 set(folders "")

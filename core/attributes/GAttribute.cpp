@@ -6,7 +6,10 @@
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
+#include "WholeRecord.h"
 
+#include <array>
+#include <cstddef>
 #include <type_traits>
 
 GAttribute::GAttribute() noexcept = default;
@@ -80,4 +83,48 @@ RWFile& operator>>(RWFile& f, GAttribute*& p)
 {
     p = GClassRegistration::restoreAs<GAttribute>(f);
     return f;
+}
+
+// ---- Records in one go -------------------------------------------------------
+
+bool GAttribute::storeWhole(RWFile&) const
+{
+    return false;
+}
+
+namespace {
+
+struct WholeReaderRow {
+    RWClassID id;
+    GAttribute::WholeReader reader;
+};
+
+// Filled during static initialisation only, so reading it needs no lock; a
+// constant-initialised table is there before any class registers.
+constinit std::array<WholeReaderRow, 4> wholeReaders{};
+constinit std::size_t wholeReaderCount = 0;
+
+} // namespace
+
+bool GAttribute::addWholeReader(RWClassID id, WholeReader reader) noexcept
+{
+    if (!reader || wholeReaderCount == wholeReaders.size())
+        return false;
+    for (std::size_t i = 0; i < wholeReaderCount; ++i)
+        if (wholeReaders[i].id == id)
+            return false;
+    wholeReaders[wholeReaderCount++] = {id, reader};
+    return true;
+}
+
+GAttribute* GAttribute::restoreWhole(RWFile& f)
+{
+    const std::uint8_t* head = f.peekHeld(whole::headerBytes);
+    if (!head || whole::loadLe16(head) != whole::objectTag)
+        return nullptr;
+    const RWClassID id = whole::loadLe16(head + 2);
+    for (std::size_t i = 0; i < wholeReaderCount; ++i)
+        if (wholeReaders[i].id == id)
+            return wholeReaders[i].reader(f);
+    return nullptr;
 }

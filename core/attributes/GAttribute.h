@@ -50,6 +50,27 @@ public:
     /// which). A null peripheral gives 0 and calls nothing.
     virtual std::int16_t accept(GPeripheral* peripheral) = 0;
 
+    // ---- Records in one go -------------------------------------------------
+
+    /// Inside a record's store on a file: writes this attribute's record in
+    /// one go, the very bytes and object numbers the object by object store
+    /// would give, when its class has such a form for it; false, nothing
+    /// written, otherwise (the default).
+    virtual bool storeWhole(RWFile& f) const;
+    /// A class's reader of its records in one go: the attribute (the caller
+    /// holds it) when the next bytes are exactly such a record, numbered as
+    /// reading it object by object would; null, nothing read, otherwise.
+    using WholeReader = GAttribute* (*)(RWFile& f);
+    /// Gives the class `id` a whole reader, once, while the core is loaded
+    /// (called during static initialisation). False when the table is full
+    /// or the class has one already.
+    static bool addWholeReader(RWClassID id, WholeReader reader) noexcept;
+    /// Inside a record's restore from a file held in memory: when the next
+    /// record is an object of a class with a whole reader, what that reader
+    /// gives; null, nothing read, for anything else, which is then read the
+    /// usual way.
+    static GAttribute* restoreWhole(RWFile& f);
+
 protected:
     /// Key 0, changed flag 1.
     GAttribute() noexcept;

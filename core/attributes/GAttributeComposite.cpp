@@ -3,7 +3,6 @@
 #include "AttributeStreamIO.h"
 #include "ChildList.h"
 #include "GAttributeCompositeIterator.h"
-#include "GBrush.h"
 #include "GClassIds.h"
 #include "GObjectIterator.h"
 #include "GRepeatedStateMemo.h"
@@ -129,8 +128,8 @@ namespace {
 // A state's members as the write memo stores them.
 const GStateWriteMemo::MemberKind attributeMembers{
     [](RWFile& f, const GObject* member) {
-        // Most brushes are a shape's own, each new: its record goes in one go.
-        if (!GBrush::storeWhole(f, member))
+        // Only attributes are members; some write their record in one go.
+        if (!static_cast<const GAttribute*>(member)->storeWhole(f))
             f << static_cast<const RWCollectable*>(member);
     },
     [](const GObject& object) noexcept -> std::int32_t {
@@ -160,15 +159,14 @@ template <typename Keep> GAttribute* restoreMember(RWvistream& s, Keep keep)
     return attrio::restoreAttribute(s, keep);
 }
 
-// The states of a spooled page's shapes mostly differ in a brush of a solid
-// colour of their own: such a brush is read in one go.
+// A member whose class reads its record in one go is read so.
 template <typename Keep> GAttribute* restoreMember(RWFile& f, Keep keep)
 {
     const std::size_t mark = RWCollectable::restoreMark(f);
-    if (GBrush* brush = GBrush::restoreWhole(f)) {
-        if (keep(brush))
-            return brush;
-        GObject::dropRestored(f, mark, brush);
+    if (GAttribute* member = GAttribute::restoreWhole(f)) {
+        if (keep(member))
+            return member;
+        GObject::dropRestored(f, mark, member);
         return nullptr;
     }
     return attrio::restoreAttribute(f, keep);

@@ -73,6 +73,10 @@ constexpr std::size_t brushHeadBytes = 40;
 constexpr std::size_t brushBytes = brushHeadBytes + GColorPaint::wholeBytes;
 constexpr std::uint32_t brushBody = brushBytes - whole::headerBytes;
 
+// Most brushes in a spooled page are a shape's own, each new, so the states
+// holding them read and write them in one go.
+const bool brushReadsWhole = GAttribute::addWholeReader(GClassId::GBrush, &GBrush::restoreWhole);
+
 bool isBrushHead(const std::uint8_t* b) noexcept
 {
     return whole::isHead(b, GClassId::GBrush, brushBody, 2) && whole::loadLe32(b + 24) == GAttribute::version() &&
@@ -81,7 +85,7 @@ bool isBrushHead(const std::uint8_t* b) noexcept
 
 } // namespace
 
-GBrush* GBrush::restoreWhole(RWFile& f)
+GAttribute* GBrush::restoreWhole(RWFile& f)
 {
     RWReadTable* table = f.readTable();
     // The brush, its paint and the paint's colour nest three deep; the
@@ -116,22 +120,22 @@ GBrush* GBrush::restoreWhole(RWFile& f)
     return brush;
 }
 
-bool GBrush::storeWhole(RWFile& f, const GObject* brush)
+bool GBrush::storeWhole(RWFile& f) const
 {
     RWStoreTable* table = f.storeTable();
-    if (!table || !brush || brush->isA() != GClassId::GBrush || table->find(brush) >= 0)
+    // A subclass's record is longer: it goes the usual way.
+    if (!table || isA() != GClassId::GBrush || table->find(this) >= 0)
         return false;
-    const auto& self = static_cast<const GBrush&>(*brush);
-    if (!GColorPaint::fitsWhole(*table, self.paint_.get()))
+    if (!GColorPaint::fitsWhole(*table, paint_.get()))
         return false;
     std::uint8_t b[brushBytes];
-    whole::putHead(b, GClassId::GBrush, brushBody, 2, self);
+    whole::putHead(b, GClassId::GBrush, brushBody, 2, *this);
     whole::storeLe32(b + 24, GAttribute::version());
-    whole::storeLe32(b + 28, static_cast<std::uint32_t>(self.changed()));
+    whole::storeLe32(b + 28, static_cast<std::uint32_t>(changed()));
     whole::storeLe32(b + 32, GGraphicAttribute::version());
     whole::storeLe32(b + 36, GBrush::version());
-    table->add(brush);
-    GColorPaint::putWhole(*table, *self.paint_, b + brushHeadBytes);
+    table->add(this);
+    GColorPaint::putWhole(*table, *paint_, b + brushHeadBytes);
     f.Write(b, sizeof b);
     return true;
 }

@@ -38,18 +38,13 @@ public:
     /// visitBrush.
     std::int16_t accept(GPeripheral* peripheral) override;
 
-    /// Inside a record's store on a file, a brush of exactly this class
-    /// whose paint GColorPaint::storeWhole writes in one go, none of them
-    /// stored yet in the record, is written in one go too: the very bytes
-    /// and numbers of its record written object by object. False, nothing
-    /// written, otherwise.
-    static bool storeWhole(RWFile& f, const GObject* brush);
-    /// Inside a record's restore from a file held in memory: the brush whose
-    /// record holds a paint in the form GColorPaint::storeWhole writes, when
-    /// the next bytes are exactly such a record, read in one go and numbered
-    /// as reading it object by object would (the caller holds it). Null,
-    /// nothing read, for anything else, which is then read the usual way.
-    static GBrush* restoreWhole(RWFile& f);
+    /// A brush of exactly this class whose paint GColorPaint::storeWhole
+    /// writes in one go, none of them stored yet in the record, is written in
+    /// one go too.
+    bool storeWhole(RWFile& f) const override;
+    /// GBrush's whole reader (see GAttribute::restoreWhole): a brush whose
+    /// record holds a paint in the form GColorPaint::storeWhole writes.
+    static GAttribute* restoreWhole(RWFile& f);
 
 protected:
     /// Clears the serials of what the stored form holds inside this record.

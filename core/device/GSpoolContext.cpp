@@ -3,7 +3,7 @@
 #include "GCommandComposite.h"
 #include "GCommandCompositeOnDisk.h"
 #include "GDocumentStart.h"
-#include "GDriverServer.h"
+#include "GDriverServerHook.h"
 #include "GFontDatabase.h"
 #include "GGraphicBundle.h"
 #include "GNullCommand.h"
@@ -64,10 +64,9 @@ std::uint32_t GSpoolContext::sessionHandle(GRenderSession* session)
 {
     if (!session)
         return 0;
-    std::int32_t handle = 0;
-    if (GDriverServer* server = GDriverServer::instance();
-        server && server->renderSessionHandle(handle, session))
-        return static_cast<std::uint32_t>(handle);
+    std::uint32_t handle = 0;
+    if (GDriverServerHook::renderSessionHandle(session, handle))
+        return handle;
     return session->jobHandle();
 }
 

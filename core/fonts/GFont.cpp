@@ -1,6 +1,6 @@
 #include "GFont.h"
 
-#include "GDriverServer.h"
+#include "GDriverServerHook.h"
 #include "GFontDatabase.h"
 #include "GRenderSession.h"
 #include "GStoredFields.h"
@@ -147,10 +147,9 @@ template <typename In> void GFont::restoreParts(In& in)
 void GFont::bindRestored()
 {
     // Handles are never 0, so a handle saved without session binds nothing.
-    GDriverServer* server = GDriverServer::instance();
-    if (!server || restoredSession_ == 0)
+    if (restoredSession_ == 0)
         return;
-    session_ = server->renderSession(static_cast<std::int32_t>(restoredSession_));
+    session_ = GDriverServerHook::renderSession(restoredSession_);
     GFontDatabase* database = session_ ? session_->fontDatabase() : nullptr;
     // The database adds the share this handle holds.
     if (database)

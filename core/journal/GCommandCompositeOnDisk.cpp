@@ -1,7 +1,7 @@
 #include "GCommandCompositeOnDisk.h"
 
 #include "GCommandCompositeOnDiskIterator.h"
-#include "GDriverServer.h"
+#include "GDriverServerHook.h"
 #include "GFontDatabase.h"
 #include "GOSFactory.h"
 #include "GPageLock.h"
@@ -52,10 +52,9 @@ std::uint32_t parseHandle(const RWCString& text)
 GRenderSession* pageSession(const GObject* state)
 {
     const GStringAttribute* handle = stringAt(state, GCommandCompositeOnDisk::sessionHandleKey);
-    GDriverServer* server = GDriverServer::instance();
-    if (!handle || handle->value().isNull() || !server)
+    if (!handle || handle->value().isNull())
         return nullptr;
-    return server->renderSession(static_cast<std::int32_t>(parseHandle(handle->value())));
+    return GDriverServerHook::renderSession(parseHandle(handle->value()));
 }
 
 std::uint16_t reloadPageFonts(const GObject* state)

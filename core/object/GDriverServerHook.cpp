@@ -30,3 +30,22 @@ int GDriverServerHook::beginShutdown()
     calls->beginShutdown();
     return 1;
 }
+
+GRenderSession* GDriverServerHook::renderSession(std::uint32_t handle)
+{
+    const Calls* calls = installed();
+    return calls && calls->renderSession ? calls->renderSession(handle) : nullptr;
+}
+
+bool GDriverServerHook::renderSessionHandle(const GRenderSession* session, std::uint32_t& handle)
+{
+    const Calls* calls = installed();
+    return calls && calls->renderSessionHandle && calls->renderSessionHandle(session, handle);
+}
+
+void GDriverServerHook::destroyServer()
+{
+    const Calls* calls = installed();
+    if (calls && calls->destroyServer)
+        calls->destroyServer();
+}

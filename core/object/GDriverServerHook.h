@@ -1,15 +1,19 @@
 #pragma once
-// The narrow way in which the fatal-error reporter and the memory reserve
-// reach the driver server: the server installs its two calls when it is
-// constructed and removes them when it is destroyed. Without them the
-// reporter and the reserve behave as when no server exists.
+// The narrow way in which the parts below the server reach it: the
+// fatal-error reporter and the memory reserve, restored fonts and pages that
+// find their session by its stored handle, the spool that names it, and the
+// unloading of the core. The server installs its calls when it is
+// constructed and removes them when it is destroyed; without them each
+// behaves as when no server exists.
 
 #include <cstdint>
 
+class GRenderSession;
+
 class GDriverServerHook {
 public:
-    /// The server's calls. Both must be set; they must not report a fatal
-    /// error of their own while the reporter calls them.
+    /// The server's calls. The first two must be set; they must not report
+    /// a fatal error of their own while the reporter calls them.
     struct Calls {
         /// Releases cached per-printer objects and other memory the server
         /// can give up; non-zero when something was released.
@@ -17,6 +21,12 @@ public:
         /// Puts the server into shutdown: released objects are deleted
         /// instead of cached, and cached ones are deleted.
         void (*beginShutdown)();
+        /// The render session registered under `handle`, or null.
+        GRenderSession* (*renderSession)(std::uint32_t handle);
+        /// The handle under which `session` is registered; false when none.
+        bool (*renderSessionHandle)(const GRenderSession* session, std::uint32_t& handle);
+        /// Shuts the server down and deletes it.
+        void (*destroyServer)();
     };
 
     /// Installs `calls` (not owned; they must outlive their installation),
@@ -30,6 +40,10 @@ public:
     /// beginShutdown of the installed server; 1 when there was one to call,
     /// else 0.
     static int beginShutdown();
+    /// The installed server's answers; null, false and nothing without one.
+    static GRenderSession* renderSession(std::uint32_t handle);
+    static bool renderSessionHandle(const GRenderSession* session, std::uint32_t& handle);
+    static void destroyServer();
 
     GDriverServerHook() = delete;
 };

@@ -1,6 +1,6 @@
 #include "GOSFactory.h"
 
-#include "GDriverServer.h"
+#include "GDriverServerHook.h"
 #include "GFatalError.h"
 #include "GLocaleInfo.h"
 #include "GLock.h"
@@ -26,7 +26,7 @@ struct CoreUnload {
 
 void GOSFactory::unloadCore() noexcept
 {
-    GDriverServer::destroyInstance();
+    GDriverServerHook::destroyServer();
     delete lastConstructed.load(std::memory_order_acquire);
 }
 

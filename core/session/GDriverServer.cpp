@@ -44,8 +44,6 @@ void hookBeginShutdown()
         static_cast<void>(server->beginShutdown());
 }
 
-constexpr GDriverServerHook::Calls serverCalls{&hookReleaseMemory, &hookBeginShutdown};
-
 bool sessionHandle(const GRenderSession* session, std::uint32_t& handle)
 {
     GDriverServer* server = GDriverServer::instance();
@@ -63,6 +61,8 @@ GRenderSession* sessionFor(std::uint32_t handle)
 }
 
 constexpr GDocumentStart::SessionBinding documentBinding{&sessionHandle, &sessionFor};
+constexpr GDriverServerHook::Calls serverCalls{&hookReleaseMemory, &hookBeginShutdown, &sessionFor, &sessionHandle,
+                                               &GDriverServer::destroyInstance};
 
 constexpr const char* source = "drvrsrvr";
 

@@ -4,11 +4,17 @@
 
 #include "GAttributeComposite.h"
 #include "AttributeTestSupport.h"
+#include "GBrush.h"
+#include "GColorPaint.h"
 #include "GObjectIterator.h"
 #include "GPersistableLong.h"
+#include "GRGBColor.h"
 #include "GState.h"
 #include "MPersistentComposite.h"
 #include "RWBoundsErr.h"
+#include "RWFile.h"
+#include "StoredForms.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +100,49 @@ TEST(GAttributeComposite, RestoredListsHaveTheClearedCapacityAndEveryChild)
             EXPECT_TRUE(restored->isEqual(&original));
         }
     }
+}
+
+// A member whose class reads its record in one go (a brush of a solid
+// colour) is read by that class's own reader from a file held in memory:
+// it comes back with the factory not knowing the class, and the composite
+// stores again the bytes the object by object way writes.
+TEST(GAttributeComposite, BrushMemberIsReadInOneGoByItsOwnClass)
+{
+    drvtest::TempDir held("composite-held");
+    RWFile::addPrivateDirectory(held.path());
+    struct Reset {
+        std::string dir;
+        ~Reset()
+        {
+            GBrush::addToFactory();
+            RWFile::removePrivateDirectory(dir);
+        }
+    } reset{held.path()};
+
+    GAttributeComposite original(9);
+    original.append(value(4, 1));
+    auto* paint = new GColorPaint(new GRGBColor(10, 20, 30, 7));
+    paint->setKey(3);
+    auto* brush = new GBrush(paint, 2);
+    brush->setChanged(0);
+    original.append(brush);
+    original.append(value(5, 4));
+    const std::string binary = drvtest::storeRecord(&original);
+    const std::string path = held / "c.bin";
+    ASSERT_EQ(drvtest::storeRecordInFile(&original, path), binary);
+
+    GBrush::removeFromFactory();
+    bool ok = false;
+    std::unique_ptr<RWCollectable> back(drvtest::restoreRecordFromFile(path, &ok));
+    GBrush::addToFactory();
+    EXPECT_TRUE(ok);
+    auto* restored = dynamic_cast<GAttributeComposite*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    ASSERT_EQ(restored->entries(), 3);
+    ASSERT_EQ(restored->at(1)->isA(), GClassId::GBrush);
+    EXPECT_EQ(restored->at(1)->changed(), 0);
+    EXPECT_TRUE(restored->isEqual(&original));
+    EXPECT_EQ(drvtest::storeRecord(restored), binary);
 }
 
 // A (composite holding X of key 5), then B (key 5), then C (a composite).

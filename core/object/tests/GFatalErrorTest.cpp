@@ -34,8 +34,8 @@ std::int32_t releaseNothing()
     return 0;
 }
 
-const GDriverServerHook::Calls announcingServer{&releaseNothing, &announceShutdown};
-const GDriverServerHook::Calls failingServer{&releaseNothing, &failingShutdown};
+const GDriverServerHook::Calls announcingServer{&releaseNothing, &announceShutdown, nullptr, nullptr, nullptr};
+const GDriverServerHook::Calls failingServer{&releaseNothing, &failingShutdown, nullptr, nullptr, nullptr};
 
 class GFatalErrorTest : public ::testing::Test {
 protected:

@@ -48,8 +48,8 @@ void beginShutdown()
     say("server shutdown begun\n", 22);
 }
 
-const GDriverServerHook::Calls generousServer{&releaseSomething, &beginShutdown};
-const GDriverServerHook::Calls emptyServer{&releaseNothing, &beginShutdown};
+const GDriverServerHook::Calls generousServer{&releaseSomething, &beginShutdown, nullptr, nullptr, nullptr};
+const GDriverServerHook::Calls emptyServer{&releaseNothing, &beginShutdown, nullptr, nullptr, nullptr};
 
 // Where death tests put their allocation, so it cannot be left out.
 std::uint8_t* volatile keep = nullptr;
