@@ -46,6 +46,12 @@ int GRGBColor::equalTo(const GObject* other) const
         return 1;
     if (!other || other->isA() != isA())
         return 0;
+    // Compared for every brush of every shape: the class id names the
+    // class, so the checked cast is left to classes outside the table.
+    if (isA() == GClassId::GRGBColor) {
+        const auto* o = static_cast<const GRGBColor*>(other);
+        return o->channels_ == channels_ && o->alpha_ == alpha_ ? 1 : 0;
+    }
     return sameBytes(other);
 }
 

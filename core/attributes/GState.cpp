@@ -42,6 +42,33 @@ bool holds(const GObject* node, const GObject* target)
     return false;
 }
 
+constexpr std::int64_t isMember = -2;
+
+// Asked for what each shape's bundle takes in: one walk says whether `a` is
+// a member already (isMember) or else gives the member memberLike finds for
+// it (-1: none).
+std::int64_t placeOf(const GAttributeComposite& state, const GAttribute* a)
+{
+    const std::uint32_t k = a->key();
+    std::int64_t like = -1;
+    RWClassID family = 0;
+    bool familyKnown = false;
+    for (int j = 0, n = state.GAttributeComposite::entries(); j < n; ++j) {
+        const GAttribute* m = state.at(static_cast<std::uint32_t>(j));
+        if (m == a)
+            return isMember;
+        if (like >= 0 || m->key() != k)
+            continue;
+        if (!familyKnown) {
+            family = a->familyId();
+            familyKnown = true;
+        }
+        if (m->familyId() == family)
+            like = j;
+    }
+    return like;
+}
+
 } // namespace
 
 GState::GState() = default;
@@ -105,13 +132,18 @@ std::int64_t GState::memberLike(const GObject* attribute) const
 
 void GState::append(GObject* attribute)
 {
-    if (!attribute || attribute == this || indexOf(attribute) >= 0)
+    if (!attribute || attribute == this)
+        return;
+    auto* a = kindCast<GAttribute>(attribute, GClassId::GAttribute);
+    if (!a) {
+        if (indexOf(attribute) < 0)
+            GCountedPtr refused(attribute); // lets it go unless another holder has it
+        return;
+    }
+    const std::int64_t i = placeOf(*this, a);
+    if (i == isMember)
         return;
     GCountedPtr incoming(attribute); // lets it go at the end unless it is installed
-    auto* a = kindCast<GAttribute>(attribute, GClassId::GAttribute);
-    if (!a)
-        return;
-    std::int64_t i = memberLike(a);
     if (i < 0) {
         pushChild(a); // already known to be an attribute other than this
         return;
@@ -153,7 +185,10 @@ std::int32_t GState::merge(GAttribute* other)
         auto* o = kindCast<GAttributeComposite>(other, GClassId::GAttributeComposite);
         if (!o)
             return 0;
-        for (int j = 0, n = o->entries(); j < n && j < o->entries(); ++j) {
+        // The member count is read directly: no composite class counts its
+        // members its own way, and a virtual call per member adds up.
+        const auto count = [o] { return o->GAttributeComposite::entries(); };
+        for (int j = 0, n = count(); j < n && j < count(); ++j) {
             GAttribute* member = o->at(static_cast<std::uint32_t>(j));
             // A copied state shares its members: one already installed here
             // is equal to itself and changes nothing (a pointer scan, no

@@ -571,22 +571,30 @@ GCommand* GPeripheralComposite::process(GCommand* command)
         }
     } else {
         // The peripherals are held while they play, as one may leave the
-        // job list; on the stack for a short list, as every command passes here.
-        std::array<GCountedPtr, 8> few;
-        std::vector<GCountedPtr> many;
-        std::size_t count = 0;
-        MPersistentCompositeIterator it(jobList_);
-        while (it()) {
-            if (count < few.size()) {
-                few[count] = it.key();
-            } else {
-                if (many.empty())
-                    many.assign(few.begin(), few.end());
-                many.emplace_back(it.key());
-            }
-            ++count;
-        }
-        GCountedPtr* job = count > few.size() ? many.data() : few.data();
+        // job list; on the stack for a short list, as every command passes
+        // here (a printer's job list holds its back-end and two or three filters).
+        struct Held {
+            std::array<GCountedPtr, 4> few;
+            std::vector<GCountedPtr> many;
+            std::size_t count = 0;
+        } held;
+        // A read-only walk of the list, without an iterator object.
+        (void)jobList_.detect(
+            [](const GCountedPtr& entry, void* data) {
+                auto& h = *static_cast<Held*>(data);
+                if (h.count < h.few.size()) {
+                    h.few[h.count] = entry.get();
+                } else {
+                    if (h.many.empty())
+                        h.many.assign(h.few.begin(), h.few.end());
+                    h.many.emplace_back(entry.get());
+                }
+                ++h.count;
+                return 0;
+            },
+            &held);
+        const std::size_t count = held.count;
+        GCountedPtr* job = count > held.few.size() ? held.many.data() : held.few.data();
         for (std::size_t i = 0; i < count; ++i) {
             // The job list takes peripherals only (the children of a job start).
             auto* child = static_cast<GPeripheral*>(job[i].get());

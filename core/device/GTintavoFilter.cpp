@@ -1,5 +1,6 @@
 #include "GTintavoFilter.h"
 
+#include "GAttributeComposite.h"
 #include "GColorMap.h"
 #include "GColorSettingAttribute.h"
 #include "GDocumentEnd.h"
@@ -156,6 +157,37 @@ std::int32_t GTintavoFilter::clearSettings()
     return 0;
 }
 
+namespace {
+
+// Whether `state` holds a halftone and a colour map at any depth, as two
+// findByClassId searches would say, in one walk: asked for every shape.
+void holdsColourSettings(GObject* state, bool& halftone, bool& colorMap)
+{
+    const RWClassID id = state->isA();
+    if (id != GClassId::GGraphicBundle && id != GClassId::GState && id != GClassId::GAttributeComposite) {
+        halftone = state->findByClassId(GClassId::GHalftone) != nullptr;
+        colorMap = state->findByClassId(GClassId::GColorMap) != nullptr;
+        return;
+    }
+    const auto* composite = static_cast<const GAttributeComposite*>(state);
+    for (int i = 0, n = composite->entries(); i < n && !(halftone && colorMap); ++i) {
+        GObject* member = composite->at(static_cast<std::uint32_t>(i));
+        if (!member)
+            continue;
+        const RWClassID memberId = member->isA();
+        if (memberId == GClassId::GHalftone) {
+            halftone = true;
+        } else if (memberId == GClassId::GColorMap) {
+            colorMap = true;
+        } else if (member->isComposite()) {
+            halftone = halftone || member->findByClassId(GClassId::GHalftone) != nullptr;
+            colorMap = colorMap || member->findByClassId(GClassId::GColorMap) != nullptr;
+        }
+    }
+}
+
+} // namespace
+
 void GTintavoFilter::addAttributes(GCommand* command, ObjectKind kind)
 {
     std::int32_t halftone = textHalftone_;
@@ -169,8 +201,9 @@ void GTintavoFilter::addAttributes(GCommand* command, ObjectKind kind)
     }
     if (command->state() == nullptr)
         return;
-    const bool hasHalftone = command->state()->findByClassId(GClassId::GHalftone) != nullptr;
-    const bool hasColorMap = command->state()->findByClassId(GClassId::GColorMap) != nullptr;
+    bool hasHalftone = false;
+    bool hasColorMap = false;
+    holdsColourSettings(command->state(), hasHalftone, hasColorMap);
     if (hasHalftone && hasColorMap)
         return; // nothing to add: the state stays as it is, shared or not
     GObject* state = command->takeState();

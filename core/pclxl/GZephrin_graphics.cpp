@@ -64,11 +64,16 @@ void sendClipMode(XlStream* s, std::int32_t fillRule)
         xlSetClipMode(s, 0);
 }
 
-// The work buffer of point differences, from the platform allocator.
+// The work buffer of point differences: on the stack for the usual short
+// shape (every shape passes here), else from the platform allocator.
 class DifferenceBuffer {
 public:
     explicit DifferenceBuffer(std::size_t count)
     {
+        if (count <= few_.size() / 2) {
+            data_ = few_.data();
+            return;
+        }
         const std::size_t bytes = count * sizeof(std::int16_t) * 2;
         GOSFactory* platform = GOSFactory::instance();
         platform_ = platform;
@@ -77,7 +82,7 @@ public:
     }
     ~DifferenceBuffer()
     {
-        if (!data_)
+        if (!data_ || data_ == few_.data())
             return;
         if (platform_)
             platform_->deallocate(data_);
@@ -89,6 +94,7 @@ public:
     std::int16_t* data() const noexcept { return data_; }
 
 private:
+    std::array<std::int16_t, 256> few_;
     GOSFactory* platform_ = nullptr;
     std::int16_t* data_ = nullptr;
 };
@@ -332,7 +338,7 @@ std::int16_t GZephrin::visitPathGraphic(GPathGraphic* path)
     std::int16_t failed = 0;
     MPersistentCompositeIterator it(const_cast<MPersistentComposite&>(path->children()));
     while (it()) {
-        if (auto* element = dynamic_cast<GCommand*>(it.key()))
+        if (auto* element = kindCast<GCommand>(it.key(), GClassId::GCommand))
             if (const std::int16_t r = element->accept(this); r != 0 && failed == 0)
                 failed = r;
     }

@@ -647,10 +647,18 @@ void GZephrin::sendTrueTypeGlyphs(GTTFont& font, GZephrinDownloadedFontRef& reco
     const std::uint32_t n = mapped.length();
     std::uint32_t missing = 0;
     std::uint32_t first = n; // the characters before it were all downloaded
+    // A line repeats its letters: a code found downloaded is not asked for again.
+    std::array<std::uint64_t, 4> present{};
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (!record.hasCode(mapped.codeAt(i))) {
+        const std::uint16_t code = mapped.codeAt(i);
+        const bool low = code < 256;
+        if (low && (present[code >> 6] >> (code & 63) & 1) != 0)
+            continue;
+        if (!record.hasCode(code)) {
             ++missing;
             first = std::min(first, i);
+        } else if (low) {
+            present[code >> 6] |= std::uint64_t{1} << (code & 63);
         }
     }
     if (missing == 0 || record.fontId() == 0)

@@ -54,34 +54,29 @@ void flushBuffer(XlStream* s)
         poison(s, xlErrorFlushFailed);
 }
 
-void ensureRoom(XlStream* s, std::int32_t bytes)
-{
-    if (s->room < bytes)
-        flushBuffer(s);
-}
-
-void storeByte(XlStream* s, std::uint8_t b)
-{
-    *s->position++ = b;
-    --s->room;
-    ++s->total;
-}
-
-// One item: at most 4 bytes that never straddle two buffer loads.
-void putItem(XlStream* s, std::uint32_t value, int bytes, bool bigEndian = false)
+// One item: at most 4 bytes that never straddle two buffer loads. Every
+// tag, attribute and operator byte passes here: inlined, with the position
+// and counts moved once per item.
+inline void putItem(XlStream* s, std::uint32_t value, int bytes, bool bigEndian = false)
 {
     if (s->error)
         return;
-    ensureRoom(s, bytes);
-    if (s->error)
-        return; // the flush that made room failed
-    for (int i = 0; i < bytes; ++i) {
-        int shift = bigEndian ? 8 * (bytes - 1 - i) : 8 * i;
-        storeByte(s, static_cast<std::uint8_t>(value >> shift));
+    if (s->room < bytes) {
+        flushBuffer(s);
+        if (s->error)
+            return; // the flush that made room failed
     }
+    std::uint8_t* p = s->position;
+    for (int i = 0; i < bytes; ++i) {
+        const int shift = bigEndian ? 8 * (bytes - 1 - i) : 8 * i;
+        p[i] = static_cast<std::uint8_t>(value >> shift);
+    }
+    s->position = p + bytes;
+    s->room -= bytes;
+    s->total += bytes;
 }
 
-void putByte(XlStream* s, std::uint8_t b)
+inline void putByte(XlStream* s, std::uint8_t b)
 {
     putItem(s, b, 1);
 }

@@ -125,6 +125,8 @@ TEST(GColor, EqualityAndKeys)
     EXPECT_EQ(1, r1.equalTo(&r2)); // keys are not compared
     r2.setAlpha(5);
     EXPECT_EQ(0, r1.equalTo(&r2));
+    for (const GRGBColor& other : {GRGBColor(9, 2, 3, 4), GRGBColor(1, 9, 3, 4), GRGBColor(1, 2, 9, 4)})
+        EXPECT_EQ(0, r1.equalTo(&other)) << int(other.red()) << int(other.green()) << int(other.blue());
 
     GGrayColor g1(7, 8), g2(7, 8);
     EXPECT_EQ(1, g1.equalTo(&g2));

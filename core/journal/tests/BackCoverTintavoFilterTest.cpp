@@ -2,6 +2,7 @@
 // halftones and colour maps.
 
 #include "FilterTestSupport.h"
+#include "GAttributeComposite.h"
 #include "GBackCoverFilter.h"
 #include "GBitmap.h"
 #include "GColorMap.h"
@@ -216,6 +217,43 @@ TEST(TintavoFilter, AddsWhatTheStateLacks)
     EXPECT_EQ(GTintavoFilter::kindOf(651), GTintavoFilter::ObjectKind::graphics);
     EXPECT_EQ(GTintavoFilter::kindOf(663), GTintavoFilter::ObjectKind::graphics);
     EXPECT_EQ(GTintavoFilter::kindOf(664), GTintavoFilter::ObjectKind::none);
+}
+
+// The filter looks for both settings in one walk of the bundle: one held
+// in a group inside the bundle counts as held, as a search of the tree says.
+TEST(TintavoFilter, SettingsHeldAtAnyDepthAreKept)
+{
+    struct Case {
+        const char* name;
+        bool halftone, colorMap; // put in a group inside the bundle
+        std::size_t added;       // members the filter adds at the top
+        std::pair<std::int32_t, std::int32_t> seen;
+    };
+    const Case cases[] = {
+        {"both in the group: nothing added", true, true, 0, {99, 98}},
+        {"halftone in the group: the colour map added", true, false, 1, {99, 21}},
+        {"colour map in the group: the halftone added", false, true, 1, {22, 98}},
+        {"an empty group: both added", false, false, 2, {22, 21}},
+    };
+    ColourSession session;
+    auto* filter = new GTintavoFilter("tintavo", nullptr, nullptr, 7, 0);
+    filtertest::Chain c(filter);
+    c.play(tintavoStart(&session, true));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto* group = new GAttributeComposite(500);
+        if (k.halftone)
+            group->append(new GHalftone(99, 0));
+        if (k.colorMap)
+            group->append(new GColorMap(98, 0));
+        auto* bundle = new GGraphicBundle;
+        bundle->append(group);
+        GCommandRef played = c.play(new GPathGraphic(bundle, 0));
+        const auto* state = dynamic_cast<const GAttributeComposite*>(played->state());
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(static_cast<std::size_t>(state->entries()), 1 + k.added);
+        EXPECT_EQ(halftoneAndColorMap(played.get()), k.seen);
+    }
 }
 
 TEST(TintavoFilter, SettingsPerJobAndCapability)

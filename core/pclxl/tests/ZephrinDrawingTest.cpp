@@ -364,6 +364,8 @@ TEST_F(Drawing, RelativeRunSplits)
         {"large 16th of 20: 15 bytes, then 5 wide", 20, 15, {{15, 1}, {5, 3}}},
         {"large 5th of 10: all wide", 10, 4, {{10, 3}}},
         {"five small steps: bytes", 5, 5, {{5, 1}}},
+        {"128 points: the most the stack's work buffer takes", 128, 128, {{128, 1}}},
+        {"129 points: the first from the allocator", 129, 129, {{129, 1}}},
         {"a step of -128 does not fit a byte", 3, 0, {{3, 3}}},
         {"more than 65,535 points: two commands", 70000, 70000, {{65535, 1}, {4465, 1}}},
     };
@@ -482,8 +484,12 @@ TEST_F(Drawing, WorkBufferFailureFailsTheRun)
     public:
         void* allocate(std::size_t) override { return nullptr; }
     } platform;
-    const std::vector<GPoint> points(4, GPoint(1, 1));
-    const Bytes out = drawn([&] { EXPECT_EQ(lang().sendLineRuns(points.data(), 4), GZephrin::outOfMemory); });
+    // A short run needs no allocation; a long one fails whole.
+    const std::vector<GPoint> few(4, GPoint(1, 1));
+    EXPECT_FALSE(drawn([&] { EXPECT_EQ(lang().sendLineRuns(few.data(), 4), 0); }).empty());
+    EXPECT_EQ(lang().takeWriteError(), 0);
+    const std::vector<GPoint> points(200, GPoint(1, 1));
+    const Bytes out = drawn([&] { EXPECT_EQ(lang().sendLineRuns(points.data(), 200), GZephrin::outOfMemory); });
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(lang().takeWriteError(), GZephrin::outOfMemory);
 }
