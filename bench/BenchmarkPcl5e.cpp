@@ -35,6 +35,7 @@
 #include "GPolygonGraphic.h"
 #include "GRGBColor.h"
 #include "GSelectionString.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GTTFont.h"
 #include "GTextStringGraphic.h"
@@ -118,7 +119,7 @@ Drawing makeDrawing()
 GConfiguration* configuration()
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
-    auto* table = new MAssociationList(GPcl5e::pageSizeTableKey);
+    auto* table = new MAssociationList(SettingKey::pageSizeTable);
     table->replace(
         new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 1, 0), 0));
     config->append(table);

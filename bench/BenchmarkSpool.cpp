@@ -33,6 +33,7 @@
 #include "GPolyLineGraphic.h"
 #include "GRectangleGraphic.h"
 #include "GReverseFilter.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GTTFont.h"
 #include "GTextStringGraphic.h"
@@ -179,7 +180,7 @@ std::uint64_t runJob(int pages, drvtest::TestRenderSession& session, bool withFo
     };
 
     auto* state = new GState(246);
-    state->append(new GValueAttribute(1, GReverseFilter::reverseOrderKey));
+    state->append(new GValueAttribute(1, SettingKey::reverseOrder));
     play(new GDocumentStart(u"bench", u"out", &session, state, 0u));
 
     GFontInfo info{};

@@ -203,7 +203,7 @@ struct PrinterDescription {
     /// Manual duplex mode: configuration value 245 when non-zero.
     std::int16_t manualDuplex = 0;
     /// The back-end of Language::supplied (copied on build), with the key
-    /// GPrinter::languageKey.
+    /// SettingKey::printerLanguage.
     std::shared_ptr<GPeripheral> suppliedLanguage;
     /// What the language calls each tray (tray id, code): PCL XL media
     /// sources, PCL 5 paper sources, PostScript media positions. List 85 of

@@ -12,8 +12,6 @@ class GClipToPage : public GClip {
     GGRAPHIC_STORED_FORM
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// The key of the clip member of a graphic state.
-    static constexpr std::uint32_t defaultKey = 177;
 
     /// Region 0, fill rule 1, key 177.
     GClipToPage() noexcept;

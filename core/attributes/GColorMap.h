@@ -11,8 +11,6 @@
 class GColorMap : public GColorSettingAttribute {
     GOBJECT_DECLARE(GColorMap)
 public:
-    /// The key of the configuration's translation list.
-    static constexpr std::uint32_t colorMapListKey = 537;
 
     /// Setting 15, key 0.
     GColorMap() noexcept : GColorSettingAttribute(15) {}

@@ -11,8 +11,6 @@
 class GHalftone : public GColorSettingAttribute {
     GOBJECT_DECLARE(GHalftone)
 public:
-    /// The key of the configuration's translation list.
-    static constexpr std::uint32_t halftoneListKey = 533;
 
     /// Setting 40, key 0.
     GHalftone() noexcept : GColorSettingAttribute(40) {}

@@ -24,11 +24,6 @@ class GBackCoverFilter : public GPeripheral {
     GOBJECT_DECLARE(GBackCoverFilter)
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// State keys.
-    static constexpr std::uint32_t modeKey = 920;
-    static constexpr std::uint32_t coverSourceKey = 921;
-    static constexpr std::uint32_t duplexKey = 253;
-    static constexpr std::uint32_t sourceKey = 258;
 
     GBackCoverFilter();
     /// The peripheral's keyed part; no job.

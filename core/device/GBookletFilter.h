@@ -27,14 +27,6 @@ class GBookletFilter : public GSpoolingFilter {
     GOBJECT_DECLARE(GBookletFilter)
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// Document keys: booklet on and binding; sheet order variant; the
-    /// booklet's sheet medium; the job medium; orientation; duplex.
-    static constexpr std::uint32_t bookletKey = 279;
-    static constexpr std::uint32_t orderVariantKey = 288;
-    static constexpr std::uint32_t sheetMediumKey = 281;
-    static constexpr std::uint32_t mediumKey = 259;
-    static constexpr std::uint32_t orientationKey = 265;
-    static constexpr std::uint32_t duplexKey = 253;
 
     /// Key 0 (or the given key); nothing spooled.
     GBookletFilter();

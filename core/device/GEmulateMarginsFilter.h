@@ -28,9 +28,6 @@ class GEmulateMarginsFilter : public GPeripheral {
     GOBJECT_DECLARE(GEmulateMarginsFilter)
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// Document state keys.
-    static constexpr std::uint32_t scaleIntoMarginsKey = 711;
-    static constexpr std::uint32_t physicalMediumOnlyKey = 713;
     /// Size code of the media-list entry whose margins custom sizes take.
     static constexpr std::int16_t customTemplateSizeCode = 17384;
     /// Size codes from here on are custom sizes.

@@ -29,10 +29,6 @@ class GFitToSizeFilter : public GPeripheral {
     GOBJECT_DECLARE(GFitToSizeFilter)
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// Document state keys.
-    static constexpr std::uint32_t fitKey = 270;
-    static constexpr std::uint32_t fitModeKey = 271;
-    static constexpr std::uint32_t targetMediumKey = 273;
     /// effectFlags while pages are scaled to fit.
     static constexpr std::uint32_t scalingEffect = 10;
 

@@ -31,20 +31,9 @@ class GManualDuplexFilter : public GSpoolingFilter {
     GOBJECT_DECLARE(GManualDuplexFilter)
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// Configuration keys: the printer duplexes by itself; manual duplex
-    /// mode (0 off; 1 or 2 the face to plan for; 3 the output bin's face).
-    static constexpr std::uint32_t duplexUnitKey = 204;
-    static constexpr std::uint32_t modeKey = 245;
-    /// Document keys: duplex; output bin. Page keys: input tray; orientation.
-    static constexpr std::uint32_t duplexKey = 253;
-    static constexpr std::uint32_t outputBinKey = 248;
-    static constexpr std::uint32_t trayKey = 258;
-    static constexpr std::uint32_t orientationKey = 265;
     /// The panel message asking the user to turn the stack: put on the
     /// first-half command (when no feed tray is set), where the PJL stage
     /// writes it between the halves.
-    static constexpr std::uint32_t panelTextKey = 800;
-    static constexpr std::uint32_t panelWaitKey = 801;
     static constexpr const char* panelText = "test";
 
     /// Feed tray 0 (the first page's tray), key 0.

@@ -43,17 +43,6 @@ class GNupFilter : public GPeripheral {
     GOBJECT_DECLARE(GNupFilter)
 public:
     static constexpr std::uint32_t version() noexcept { return 3; }
-    /// Document keys: the N-up group and its members; the job medium;
-    /// orientation (also in page states); duplex.
-    static constexpr std::uint32_t groupKey = 329;
-    static constexpr std::uint32_t pagesPerSheetKey = 266;
-    static constexpr std::uint32_t bordersKey = 267;
-    static constexpr std::uint32_t cellOrderKey = 268;
-    static constexpr std::uint32_t mediumKey = 259;
-    static constexpr std::uint32_t orientationKey = 265;
-    static constexpr std::uint32_t duplexKey = 253;
-    /// The clip key of the graphic state.
-    static constexpr std::uint32_t clipKey = 177;
 
     /// Key 0 (or the given key); N 2, margins 120, gaps 30, not set up.
     GNupFilter();

@@ -27,8 +27,6 @@ class GReverseFilter : public GSpoolingFilter {
     GOBJECT_DECLARE(GReverseFilter)
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// Document-state key whose value 1 asks for reverse page order.
-    static constexpr std::uint32_t reverseOrderKey = 710;
 
     /// Key 0 (or the given key); nothing spooled, not engaged.
     GReverseFilter();

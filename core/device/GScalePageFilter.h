@@ -21,8 +21,6 @@ class GScalePageFilter : public GPeripheral {
     GOBJECT_DECLARE(GScalePageFilter)
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// Document state key of the percentage (signed 16-bit).
-    static constexpr std::uint32_t percentageKey = 269;
     /// effectFlags once a job was scaled.
     static constexpr std::uint32_t scalingEffect = 10;
 

@@ -37,10 +37,6 @@ class GWatermarkFilter : public GPeripheral {
     GOBJECT_DECLARE(GWatermarkFilter)
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// Document state key of the selected watermark definition.
-    static constexpr std::uint32_t definitionKey = 379;
-    /// Page state key of the medium.
-    static constexpr std::uint32_t mediumKey = 259;
     /// Filter modes.
     enum : std::int32_t { off = 0, firstPageOnly = 1, everyPage = 2 };
 

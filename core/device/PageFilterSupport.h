@@ -21,10 +21,6 @@ class GValueAttribute;
 
 namespace pagefilter {
 
-/// Page and document state keys the filters read.
-inline constexpr std::uint32_t mediumKey = 259;
-inline constexpr std::uint32_t orientationKey = 265;
-
 /// The GValueAttribute under `key` (found depth first) of `state`, or null
 /// (also for a null state).
 const GValueAttribute* valueAt(const GObject* state, std::uint32_t key);

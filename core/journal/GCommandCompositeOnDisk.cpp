@@ -51,7 +51,7 @@ std::uint32_t parseHandle(const RWCString& text)
 // The session a spooled page names (408), or null.
 GRenderSession* pageSession(const GObject* state)
 {
-    const GStringAttribute* handle = stringAt(state, GCommandCompositeOnDisk::sessionHandleKey);
+    const GStringAttribute* handle = stringAt(state, SettingKey::sessionHandle);
     if (!handle || handle->value().isNull())
         return nullptr;
     return GDriverServerHook::renderSession(parseHandle(handle->value()));
@@ -59,7 +59,7 @@ GRenderSession* pageSession(const GObject* state)
 
 std::uint16_t reloadPageFonts(const GObject* state)
 {
-    const GStringAttribute* file = stringAt(state, GCommandCompositeOnDisk::fontStateFileKey);
+    const GStringAttribute* file = stringAt(state, SettingKey::fontStateFile);
     if (!file || file->value().isNull())
         return 0;
     GRenderSession* session = pageSession(state);

@@ -47,11 +47,6 @@ class GCommandCompositeOnDisk : public GCommand {
 public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// Keys of the in-memory state a spooled page carries and of the
-    /// stored state record.
-    static constexpr std::uint32_t fontStateFileKey = 407;
-    static constexpr std::uint32_t sessionHandleKey = 408;
-    static constexpr std::uint32_t storedStateKey = 406;
     /// What a replayed page gives in place of its commands when its
     /// font-state file exists but cannot be loaded.
     static constexpr std::uint16_t fontStateError = 2;

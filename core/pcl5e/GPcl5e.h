@@ -80,14 +80,6 @@ public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
 
-    /// Configuration and settings keys it reads.
-    static constexpr std::uint32_t capabilitiesKey = 112;
-    static constexpr std::uint32_t capabilitiesFallbackKey = 136;
-    static constexpr std::uint32_t paperSourceTableKey = 85;
-    static constexpr std::uint32_t mediaPoolKey = 189;
-    static constexpr std::uint32_t pageSizeTableKey = 192;
-    static constexpr std::uint32_t mediaTypeTableKey = 196;
-    static constexpr std::uint32_t ditherMatrixListKey = 330;
     /// Size code of the medium whose size bounds the custom sizes.
     static constexpr std::int16_t customBoundsSizeCode = 17384;
     /// A document start that cannot have its output buffer fails with this.

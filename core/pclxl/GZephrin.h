@@ -61,12 +61,6 @@ public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
 
-    /// Configuration keys it reads: paper-source values to MediaSource
-    /// values, paper size codes to size names, the dither matrices.
-    static constexpr std::uint32_t paperSourceTableKey = 85;
-    static constexpr std::uint32_t pageSizeTableKey = 192;
-    static constexpr std::uint32_t ditherMatrixListKey = 330;
-
     /// Result codes of the back-end's own failures.
     /// A document start without an output stream (it could not be made).
     static constexpr std::int16_t noOutputStream = 4;

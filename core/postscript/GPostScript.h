@@ -63,10 +63,6 @@ public:
 
     /// Output modes.
     enum : std::int32_t { idleMode = 0, drawingMode = 1, rawMode = 2 };
-    /// Settings and state keys the back-end reads.
-    static constexpr std::uint32_t documentStateKey = 246;
-    static constexpr std::uint32_t pageStateKey = 256;
-    static constexpr std::uint32_t graphicStateKey = 244;
     /// Channel byte count from which the status is asked only every this many bytes.
     static constexpr std::uint32_t statusInterval = GChannelSink::statusQueryStep;
 

@@ -53,10 +53,6 @@ class GRenderSession;
 
 class GDriverServer {
 public:
-    static constexpr std::uint32_t printerKey = 353;
-    static constexpr std::uint32_t paperSizeMappingsKey = 191;
-    static constexpr std::uint32_t inputBinMappingsKey = 84;
-    static constexpr std::uint32_t mediaTypeMappingsKey = 194;
     static constexpr std::size_t bucketCount = 64;
 
     /// Creates the process-wide server when none exists; returns it.

@@ -32,9 +32,6 @@ class GPrinter : public GPeripheralComposite {
 public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// Keys of the two children.
-    static constexpr std::uint32_t pjlKey = 106;
-    static constexpr std::uint32_t languageKey = 101;
     /// The code of a document start or page end without an output channel.
     static constexpr std::int16_t noChannel = 601;
 

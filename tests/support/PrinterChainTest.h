@@ -12,6 +12,7 @@
 #include "GPeripheralComposite.h"
 #include "GPrinter.h"
 #include "GProviderRegistry.h"
+#include "GSettingKeys.h"
 #include "GSpoolerProvider.h"
 #include "GState.h"
 #include "StoredForms.h"
@@ -83,7 +84,7 @@ protected:
         chain_ = dynamic_cast<GPeripheralComposite*>(restored_.get());
         ASSERT_NE(chain_, nullptr);
         GPeripheral* model = peripheralChildWithKey(chain_->childAt(0), GDriverInstance::modelPeripheralKey);
-        language = peripheralChildWithKey(model, GPrinter::languageKey);
+        language = peripheralChildWithKey(model, SettingKey::printerLanguage);
     }
 
     void TearDown() override

@@ -23,11 +23,6 @@ namespace {
 
 constexpr std::uint32_t dmOrientation = 0x1, dmCopies = 0x100, dmDuplex = 0x1000;
 
-// Where the public fields' settings go: the document's orientation and
-// two-sided printing, the copies of the job.
-constexpr std::uint32_t kDocument = 362, kOrientation = 265, kDuplex = 253;
-constexpr std::uint32_t kJob = 364, kCopies = 291;
-
 /// The DEVMODE class over a job's printer: only its stored settings are read.
 class JobDevMode : public GDriverDevMode {
 public:
@@ -154,17 +149,18 @@ std::vector<DevModeSetting> publicSettings(const std::uint8_t* dm, std::size_t l
     std::vector<DevModeSetting> out;
     std::int16_t orientation = view.field16(GDevModeView::offOrientation);
     if ((fields & dmOrientation) && (orientation == 1 || orientation == 2))
-        out.push_back({kDocument, kOrientation, static_cast<std::int16_t>(orientation == 1 ? 0 : 90)});
+        out.push_back({SettingKey::pageSetupGroup, SettingKey::orientation,
+                       static_cast<std::int16_t>(orientation == 1 ? 0 : 90)});
     else
         orientation = 1;
     if (const std::int16_t copies = view.field16(GDevModeView::offCopies); (fields & dmCopies) && copies >= 1)
-        out.push_back({kJob, kCopies, copies});
+        out.push_back({SettingKey::jobGroup, SettingKey::copies, copies});
     if (fields & dmDuplex) {
         // Long-edge binding is 1 in the settings whichever way the page lies.
         const std::int16_t duplex = view.field16(GDevModeView::offDuplex);
         const bool portrait = orientation == 1;
         const std::int16_t setting = duplex == 2 ? (portrait ? 2 : 1) : duplex == 3 ? (portrait ? 1 : 2) : 0;
-        out.push_back({kDocument, kDuplex, setting});
+        out.push_back({SettingKey::pageSetupGroup, SettingKey::duplex, setting});
     }
     return out;
 }

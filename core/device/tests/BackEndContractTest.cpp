@@ -23,6 +23,7 @@
 #include "GRasterGraphic.h"
 #include "GRasterPaint.h"
 #include "GRectangleGraphic.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GTransformAttribute.h"
 #include "GValueAttribute.h"
@@ -132,7 +133,8 @@ public:
         GPeripheral* model =
             chain_ ? drvtest::peripheralChildWithKey(chain_->childAt(0), GDriverInstance::modelPeripheralKey)
                    : nullptr;
-        backEnd_ = dynamic_cast<BackEnd*>(drvtest::peripheralChildWithKey(model, GPrinter::languageKey));
+        backEnd_ =
+            dynamic_cast<BackEnd*>(drvtest::peripheralChildWithKey(model, SettingKey::printerLanguage));
         EXPECT_NE(backEnd_, nullptr);
     }
 

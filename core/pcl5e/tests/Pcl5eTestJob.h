@@ -16,6 +16,7 @@
 #include "GPageStart.h"
 #include "GPcl5e.h"
 #include "GSelectionString.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
@@ -112,34 +113,34 @@ inline GConfiguration* configurationFor(const Backend& s)
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
     if (!s.capabilities.empty()) {
-        auto* caps = new GCapabilities(GPcl5e::capabilitiesKey, 32);
+        auto* caps = new GCapabilities(SettingKey::capabilities, 32);
         for (std::uint32_t bit : s.capabilities)
             caps->setBit(bit);
         config->append(caps);
     }
     if (s.sizeTable) {
-        auto* table = new MAssociationList(GPcl5e::pageSizeTableKey);
+        auto* table = new MAssociationList(SettingKey::pageSizeTable);
         for (const auto& [code, text] : s.sizeCommands)
             table->replace(new MPersistentAssociation(new GValueAttribute(code, 0),
                                                       new GSelectionString(text.c_str(), code, 0), 0));
         config->append(table);
     }
     if (!s.mediaTypes.empty()) {
-        auto* table = new MAssociationList(GPcl5e::mediaTypeTableKey);
+        auto* table = new MAssociationList(SettingKey::mediaTypeTable);
         for (const auto& [name, number] : s.mediaTypes)
             table->replace(new MPersistentAssociation(new GStringAttribute(name.c_str(), 0),
                                                       new GValueAttribute(number, 0), 0));
         config->append(table);
     }
     if (s.ditherWidth) {
-        auto* list = new MPersistentComposite(GPcl5e::ditherMatrixListKey);
+        auto* list = new MPersistentComposite(SettingKey::ditherMatrices);
         const std::vector<std::uint8_t> thresholds(static_cast<std::size_t>(*s.ditherWidth) * 2, 128);
         list->append(new GDitherMatrix(*s.ditherWidth, 2, thresholds.data(), 300, 0));
         list->append(new GDitherMatrix(*s.ditherWidth, 2, thresholds.data(), 600, 0));
         config->append(list);
     }
     if (s.customBounds) {
-        auto* pool = new GMediaPool(GPcl5e::mediaPoolKey);
+        auto* pool = new GMediaPool(SettingKey::mediaPool);
         pool->append(new GMedia("Bounds", GPoint(5400, 8400), GPoint(5400, 8400), GPoint(0, 0), 0,
                                 GPcl5e::customBoundsSizeCode, 600, 600, GMedia::defaultKey));
         config->append(pool);

@@ -12,6 +12,7 @@
 #include "GMedia.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
@@ -59,21 +60,21 @@ inline GConfiguration* configurationFor(const Backend& s)
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
     if (!s.sources.empty()) {
-        auto* table = new MAssociationList(GZephrin::paperSourceTableKey);
+        auto* table = new MAssociationList(SettingKey::paperSourceCodes);
         for (const auto& [from, to] : s.sources)
             table->replace(
                 new MPersistentAssociation(new GValueAttribute(from, 0), new GValueAttribute(to, 0), 0));
         config->append(table);
     }
     if (s.sizeTable) {
-        auto* table = new MAssociationList(GZephrin::pageSizeTableKey);
+        auto* table = new MAssociationList(SettingKey::pageSizeTable);
         for (const auto& [code, name] : s.sizes)
             table->replace(new MPersistentAssociation(new GValueAttribute(code, 0),
                                                       new GStringAttribute(name.c_str(), 0), 0));
         config->append(table);
     }
     if (!s.matrices.empty()) {
-        auto* list = new MPersistentComposite(GZephrin::ditherMatrixListKey);
+        auto* list = new MPersistentComposite(SettingKey::ditherMatrices);
         for (GDitherMatrix* m : s.matrices)
             list->append(m);
         config->append(list);
