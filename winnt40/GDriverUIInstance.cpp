@@ -36,8 +36,7 @@ std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite* settings, st
 {
     if (!settings)
         return 0;
-    const std::uint32_t sizesKey = customPaperSizesKey; // a copy: the lookup takes a reference
-    if (GObject* sizes = settings->findByKey(sizesKey); sizes && sizes->isComposite())
+    if (GObject* sizes = settings->findByKey(SettingKey::customPaperSizes); sizes && sizes->isComposite())
         sizes->clear();
     static_cast<void>(applyDeviceConfiguration(settings));
 

@@ -30,7 +30,6 @@ const std::u16string sentinel = u" ";
 constexpr DWORD maxStringBytes = 1024;
 constexpr DWORD maxBinaryBytes = 256;
 
-
 std::u16string numbered(const char* format, int n)
 {
     char text[64];
@@ -248,7 +247,7 @@ std::uint16_t GPelorixQuery::run(GConfiguration* target, std::uint32_t value)
         GPelorixQuery* q;
         ~Forget() { q->target_ = nullptr; }
     } forget{this};
-    GObject* group = target ? target->findByKey(GDriverInstance::installedOptionsKey) : nullptr;
+    GObject* group = target ? target->findByKey(SettingKey::installedOptions) : nullptr;
     if (!group)
         return unreadable;
     const std::uint16_t asked = dispatch(group, 0);

@@ -185,7 +185,7 @@ std::int32_t GPrinterUI::makeDevMode(const DEVMODEW* devMode)
         writeDefaultDevMode(1);
     } else {
         // Only read: the kept group, not a copy of it.
-        if (const auto device = storedGroup(std::uint32_t{deviceConfigurationKey}))
+        if (const auto device = storedGroup(SettingKey::deviceGroup))
             static_cast<void>(applyDeviceConfigurationOf(*device));
         devMode_->adjustCollate();
     }

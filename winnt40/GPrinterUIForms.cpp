@@ -32,7 +32,6 @@ namespace {
 constexpr std::int32_t matchTolerance = 100; // thousandths of a millimetre
 constexpr std::uint16_t defaultResolution = 600;
 // Local copies of the instance's keys: lookups take keys by reference.
-constexpr std::uint32_t customSizesKey = GDriverInstance::customPaperSizesKey;
 constexpr std::uint32_t sizeEntryKey = GCustomMediaSize::listEntryKey;
 
 std::int16_t numberIn(const GObject* in, std::uint32_t key, std::int16_t fallback)
@@ -346,7 +345,7 @@ std::int32_t GPrinterUI::collectUserForms(GObject* list)
 
 std::int32_t GPrinterUI::syncUserForms(GAttributeComposite* settings)
 {
-    GObject* list = settings ? settings->findByKey(customSizesKey) : nullptr;
+    GObject* list = settings ? settings->findByKey(SettingKey::customPaperSizes) : nullptr;
     if (!list || !list->isComposite())
         return 0;
     list->clear();
@@ -630,7 +629,7 @@ std::int32_t GPrinterUI::installForms()
     const GObject* sizeList = nullptr;
     if (const GObject* config = configuration())
         if (const GObject* group = config->findByKey(SettingKey::defaultSettings))
-            sizeList = group->findByKey(customSizesKey);
+            sizeList = group->findByKey(SettingKey::customPaperSizes);
     forEachCompositeChild(sizeList, [&](GObject* child) {
         const auto* size = dynamic_cast<const GCustomMediaSize*>(child);
         if (size && !matched([size](const SpoolerForm& f) { return formMatchesSize(f, *size); }) &&

@@ -10,6 +10,7 @@
 
 #include "GAttribute.h"
 #include "GClassRegistration.h"
+#include "GSettingKeys.h"
 #include "GState.h"
 
 #include <cstdint>
@@ -18,17 +19,6 @@ class GGraphicBundle : public GState {
     GOBJECT_DECLARE(GGraphicBundle)
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
-
-    /// Member keys.
-    static constexpr std::uint32_t brushKey = 154;
-    static constexpr std::uint32_t penKey = 160;
-    static constexpr std::uint32_t capKey = 166;
-    static constexpr std::uint32_t jointKey = 172;
-    static constexpr std::uint32_t clipKey = 177;
-    static constexpr std::uint32_t fillModeKey = 182;
-    static constexpr std::uint32_t rasterOperationKey = 183;
-    /// The bundle's own key.
-    static constexpr std::uint32_t bundleKey = 244;
 
     /// Empty, key 244.
     GGraphicBundle();

@@ -16,6 +16,7 @@
 #include "GAttribute.h"
 #include "GClassRegistration.h"
 #include "GCountedPtr.h"
+#include "GSettingKeys.h"
 #include "RWCString.h"
 
 #include <cstdint>
@@ -24,11 +25,6 @@ class GTintavoAttribute : public GAttribute {
     GOBJECT_DECLARE(GTintavoAttribute)
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// The key of this attribute in the document settings.
-    static constexpr std::uint32_t settingsKey = 295;
-    /// The key for which the keyed constructor picks the second set of
-    /// colour maps.
-    static constexpr std::uint32_t alternateKey = 227;
 
     /// Key 0 and the codes of GTintavoAttribute(0) (a restore normally
     /// follows).

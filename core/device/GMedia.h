@@ -15,6 +15,7 @@
 #include "GClassRegistration.h"
 #include "GPoint.h"
 #include "GRect.h"
+#include "GSettingKeys.h"
 #include "RWCString.h"
 
 #include <cstdint>
@@ -24,8 +25,6 @@ class GMedia : public GAttribute {
 public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// The key under which settings trees carry the job's paper.
-    static constexpr std::uint32_t defaultKey = 190;
 
     /// A paper's size and margins turned `quarters` quarter turns
     /// counter-clockwise, as the printer turns a page to landscape: width and

@@ -469,7 +469,7 @@ void GPJL::addSubStates(bool documentOnlyWhenMissing)
             defaults->append(new GState(key));
         if (!current)
             continue;
-        if (documentOnlyWhenMissing && key == documentStateKey && directMember(current, key))
+        if (documentOnlyWhenMissing && key == SettingKey::documentState && directMember(current, key))
             continue;
         current->append(new GState(key));
     }

@@ -40,6 +40,7 @@
 #include "GCommandRef.h"
 #include "GCountedPtr.h"
 #include "GScaleFactors.h"
+#include "GSettingKeys.h"
 #include "RWCString.h"
 
 #include <cstdint>
@@ -114,13 +115,6 @@ public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
     static constexpr RWClassID classIsA() noexcept { return GClassId::GPeripheral; }
-
-    /// Keys of the states a peripheral holds.
-    static constexpr std::uint32_t stateKey = 243;
-    static constexpr std::uint32_t configurationKey = 198;
-    static constexpr std::uint32_t graphicStateKey = 244;
-    static constexpr std::uint32_t documentStateKey = 246;
-    static constexpr std::uint32_t pageStateKey = 256;
 
     /// Job modes.
     enum : std::int32_t { idle = 0, inDocument = 1, inPage = 2 };

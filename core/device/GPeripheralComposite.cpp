@@ -147,7 +147,7 @@ GPeripheralComposite::~GPeripheralComposite()
 void GPeripheralComposite::createOwnParts()
 {
     ownState_ = new GState(SettingKey::peripheralState);
-    ownDefaultState_ = new GState(stateKey);
+    ownDefaultState_ = new GState(SettingKey::peripheralState);
     ownConfiguration_ = new GState(SettingKey::configuration);
     rebuildConfigurationView();
 }

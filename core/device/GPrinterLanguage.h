@@ -24,6 +24,7 @@
 #include "GDeviceFontListComposite.h"
 #include "GMemoryBudget.h"
 #include "GPeripheralComposite.h"
+#include "GSettingKeys.h"
 #include "RWCString.h"
 
 #include <cstdint>
@@ -42,14 +43,9 @@ public:
     static constexpr std::uint32_t version() noexcept { return 1; }
     static constexpr RWClassID classIsA() noexcept { return GClassId::GPrinterLanguage; }
 
-    /// State member under which a printer records its language's name.
-    static constexpr std::uint32_t languageNameKey = 373;
-    /// Configuration member (a GRangeAttribute) giving the printer memory
-    /// in units of memoryUnitBytes.
-    static constexpr std::uint32_t printerMemoryKey = 202;
+    /// The unit of the printer memory range (SettingKey::printerMemory):
+    /// a hundredth of a megabyte, in bytes.
     static constexpr std::uint32_t memoryUnitBytes = 10485;
-    /// Configuration member holding the printer's device-font lists.
-    static constexpr std::uint32_t deviceFontListKey = 414;
 
     /// The chain's default part; flags and counters 0, no back-end objects,
     /// no session, an empty device-font list and a default budget.

@@ -12,6 +12,7 @@
 
 #include "GClassRegistration.h"
 #include "GObject.h"
+#include "GSettingKeys.h"
 #include "MPersistentComposite.h"
 
 #include <cstdint>
@@ -21,8 +22,6 @@ class GDeviceFontListComposite : public GObject {
 public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// The configuration key under which a printer keeps its lists.
-    static constexpr std::uint32_t configurationKey = 414;
 
     /// Key 414, no lists.
     GDeviceFontListComposite();

@@ -17,6 +17,7 @@
 // channel is not stored.
 
 #include "GCommand.h"
+#include "GSettingKeys.h"
 #include "RWWString.h"
 
 #include <cstdint>
@@ -28,8 +29,6 @@ public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
     static constexpr RWClassID classIsA() noexcept { return GClassId::GDocumentCommand; }
-    /// The key of a document state.
-    static constexpr std::uint32_t stateKey = 246;
 
     /// Drops the state reference; never deletes the channel.
     ~GDocumentCommand() override;

@@ -9,6 +9,7 @@
 // and does not check.
 
 #include "GCommand.h"
+#include "GSettingKeys.h"
 
 #include <cstdint>
 
@@ -17,8 +18,6 @@ public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
     static constexpr RWClassID classIsA() noexcept { return GClassId::GGraphic; }
-    /// The key a graphic state takes when a drawing command adopts it.
-    static constexpr std::uint32_t graphicStateKey = 244;
 
     ~GGraphic() override = default;
 
@@ -44,7 +43,7 @@ protected:
     GGraphic(GObject* state, const std::uint32_t& key) noexcept : GCommand(state, key)
     {
         if (state)
-            state->setKey(graphicStateKey);
+            state->setKey(SettingKey::graphicState);
     }
     /// The command base's copy: key 0, a fresh serial, the state shared.
     GGraphic(const GGraphic& other) noexcept = default;

@@ -9,6 +9,7 @@
 // Stored form: the command part, then u32 version (1).
 
 #include "GCommand.h"
+#include "GSettingKeys.h"
 
 #include <cstdint>
 
@@ -17,8 +18,6 @@ public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
     static constexpr RWClassID classIsA() noexcept { return GClassId::GPageCommand; }
-    /// The key of a page state.
-    static constexpr std::uint32_t stateKey = 256;
 
     ~GPageCommand() override;
 

@@ -99,7 +99,7 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     GAttribute* merged = stateFor(SettingKey::documentState);
     GObject* own = command ? command->state() : nullptr;
     // The command's settings first, then those merged here.
-    documentSettings_ = std::make_unique<GState>(documentStateKey);
+    documentSettings_ = std::make_unique<GState>(SettingKey::documentState);
     GState& settingsView = *documentSettings_;
     GState* settings = &settingsView;
     mergeSettingsInto(settingsView, own, merged);
@@ -467,10 +467,10 @@ void GPcl5e::startGraphicState(GPageStart* command)
     current = state();
     if (current && !dynamic_cast<GGraphicBundle*>(stateFor(SettingKey::graphicState))) {
         // Released when the last holder lets go.
-        if (GAttribute* old = stateFor(graphicStateKey)) {
+        if (GAttribute* old = stateFor(SettingKey::graphicState)) {
             const GCountedPtr dropped(current->remove(old));
         }
-        current->append(new GGraphicBundle(graphicStateKey));
+        current->append(new GGraphicBundle(SettingKey::graphicState));
         setState(current);
     }
     // The page's own transform (a later page's origin), marked changed so

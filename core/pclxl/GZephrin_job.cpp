@@ -95,7 +95,7 @@ std::int16_t GZephrin::visitDocumentStart(GDocumentStart* command)
     // The command's settings first, then those merged here.
     GAttribute* merged = stateFor(SettingKey::documentState);
     GObject* own = command ? command->state() : nullptr;
-    GState settings(documentStateKey);
+    GState settings(SettingKey::documentState);
     mergeSettingsInto(settings, own, merged);
     if (const auto mode = memberValueOf(&settings, SettingKey::colourMode))
         colorOutput_ = *mode == 0 ? 1 : 0;

@@ -27,6 +27,7 @@
 // every item is looked up and checked before use: a missing or mistyped
 // item reads as absent.
 
+#include "GSettingKeys.h"
 #include "RWWString.h"
 
 #include <cstdint>
@@ -61,23 +62,6 @@ public:
     using MediaTypeCallback = int (*)(GResourceMapping* mapping, std::int32_t index, void* user,
                                       std::int32_t* hitOut, GAttribute* name);
 
-    /// Keys of the layout above.
-    static constexpr std::uint32_t modelPeripheralKey = 76;
-    static constexpr std::uint32_t optionPeripheralKey = 101;
-    static constexpr std::uint32_t standardMediaListKey = 189;
-    static constexpr std::uint32_t alternateMediaListKey = 195;
-    static constexpr std::uint32_t paperHandlingDevicesKey = 90;
-    static constexpr std::uint32_t pageSizeTableKey = 192;
-    static constexpr std::uint32_t resolutionListKey = 206;
-    static constexpr std::uint32_t installedOptionsKey = 228;
-    static constexpr std::uint32_t colorCapabilityKey = 339;
-    static constexpr std::uint32_t presetListKey = 369;
-    static constexpr std::uint32_t resourceLibraryKey = 401;
-    static constexpr std::uint32_t deviceConfigurationKey = 365;
-    static constexpr std::uint32_t alternateMediaSwitchKey = 711;
-    static constexpr std::uint32_t centredMediaSwitchKey = 713;
-    static constexpr std::uint32_t customPaperSizesKey = 276;
-    static constexpr std::uint32_t userMediaTypesKey = 701;
     /// The first Windows code and driver id given to the user's media types.
     static constexpr std::uint16_t firstUserMediaTypeCode = 16690;
     static constexpr std::int16_t firstUserMediaTypeId = 50;

@@ -27,6 +27,7 @@
 #include "GRGBColor.h"
 #include "GScaleFactors.h"
 #include "GSessionCompanion.h"
+#include "GSettingKeys.h"
 #include "RWWString.h"
 
 #include <cstdint>
@@ -47,10 +48,6 @@ struct GWatermarkDescription;
 
 class GRenderSession : public virtual GDriverInstance {
 public:
-    static constexpr std::uint32_t pageSetupGroupKey = 362;
-    static constexpr std::uint32_t pageStateGroupKey = 363;
-    static constexpr std::uint32_t jobGroupKey = 364;
-    static constexpr std::uint32_t deviceGroupKey = 365;
     /// Job state after an abort or a failed document start.
     static constexpr std::int32_t jobFailed = 3;
     /// startDocument without a pending document.

@@ -131,7 +131,7 @@ public:
         chain_ = dynamic_cast<GPeripheralComposite*>(root_.get());
         EXPECT_TRUE(ok && chain_);
         GPeripheral* model =
-            chain_ ? drvtest::peripheralChildWithKey(chain_->childAt(0), GDriverInstance::modelPeripheralKey)
+            chain_ ? drvtest::peripheralChildWithKey(chain_->childAt(0), SettingKey::modelPeripheral)
                    : nullptr;
         backEnd_ =
             dynamic_cast<BackEnd*>(drvtest::peripheralChildWithKey(model, SettingKey::printerLanguage));
@@ -156,12 +156,12 @@ public:
     {
         (void)channel_.startJob(u"contract", 0);
         auto* start =
-            new GDocumentStart(u"contract", u"", nullptr, new GState(GPeripheral::documentStateKey), 0);
+            new GDocumentStart(u"contract", u"", nullptr, new GState(SettingKey::documentState), 0);
         start->setOutputChannel(&channel_);
         GCommandRef held(start);
         const std::uint16_t started = play(start);
         (void)start->takeOutputChannel();
-        auto* page = new GState(GPeripheral::pageStateKey);
+        auto* page = new GState(SettingKey::pageState);
         page->append(new GValueAttribute(0, 265));
         page->append(new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(150, 150), 0, 1, 600,
                                 600, 259, 0, nullptr, "Plain"));

@@ -111,7 +111,7 @@ struct PageSetup {
 
 inline GConfiguration* configurationFor(const Backend& s)
 {
-    auto* config = new GConfiguration(GPeripheral::configurationKey);
+    auto* config = new GConfiguration(SettingKey::configuration);
     if (!s.capabilities.empty()) {
         auto* caps = new GCapabilities(SettingKey::capabilities, 32);
         for (std::uint32_t bit : s.capabilities)
@@ -142,7 +142,7 @@ inline GConfiguration* configurationFor(const Backend& s)
     if (s.customBounds) {
         auto* pool = new GMediaPool(SettingKey::mediaPool);
         pool->append(new GMedia("Bounds", GPoint(5400, 8400), GPoint(5400, 8400), GPoint(0, 0), 0,
-                                GPcl5e::customBoundsSizeCode, 600, 600, GMedia::defaultKey));
+                                GPcl5e::customBoundsSizeCode, 600, 600, SettingKey::defaultMedium));
         config->append(pool);
     }
     if (s.more)
@@ -164,7 +164,7 @@ inline GMedia* letter(const PageSetup& p)
 
 inline GState* pageState(const PageSetup& p)
 {
-    auto* state = new GState(GPeripheral::pageStateKey);
+    auto* state = new GState(SettingKey::pageState);
     state->append(letter(p));
     state->append(new GValueAttribute(p.orientation, 265));
     if (p.paperSource)

@@ -58,7 +58,7 @@ struct Backend {
 
 inline GConfiguration* configurationFor(const Backend& s)
 {
-    auto* config = new GConfiguration(GPeripheral::configurationKey);
+    auto* config = new GConfiguration(SettingKey::configuration);
     if (!s.sources.empty()) {
         auto* table = new MAssociationList(SettingKey::paperSourceCodes);
         for (const auto& [from, to] : s.sources)
@@ -132,7 +132,7 @@ struct Page {
 
 inline GState* pageState(const Page& p)
 {
-    auto* state = new GState(GPeripheral::pageStateKey);
+    auto* state = new GState(SettingKey::pageState);
     if (p.medium) {
         const auto dots = [&](int hundredths) { return hundredths * p.resolution / 100; };
         state->append(new GMedia("Letter", GPoint(dots(850), dots(1100)), GPoint(dots(800), dots(1050)),

@@ -73,8 +73,8 @@ protected:
     void printerMemory(std::int16_t units)
     {
         GConfiguration* configuration = job_.lang().configuration();
-        delete configuration->removeByKey(GPrinterLanguage::printerMemoryKey);
-        configuration->append(new GRangeAttribute(0, 32767, 1, units, GPrinterLanguage::printerMemoryKey));
+        delete configuration->removeByKey(SettingKey::printerMemory);
+        configuration->append(new GRangeAttribute(0, 32767, 1, units, SettingKey::printerMemory));
     }
 
     static renderer::FontBytes bytes(const std::vector<std::pair<std::string, sfnt::Bytes>>& t)
@@ -154,7 +154,7 @@ protected:
     /// Device fonts of the configuration (key 414): one list.
     void deviceFonts(const std::vector<GDeviceFontDescription>& fonts)
     {
-        auto* list = new GDeviceFontList(GPrinterLanguage::deviceFontListKey);
+        auto* list = new GDeviceFontList(SettingKey::deviceFontList);
         for (const auto& f : fonts)
             list->add(f);
         job_.lang().configuration()->append(list);
