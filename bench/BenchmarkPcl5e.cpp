@@ -118,7 +118,7 @@ Drawing makeDrawing()
 
 GConfiguration* configuration()
 {
-    auto* config = new GConfiguration(GPeripheral::configurationKey);
+    auto* config = new GConfiguration(SettingKey::configuration);
     auto* table = new MAssociationList(SettingKey::pageSizeTable);
     table->replace(
         new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 1, 0), 0));
@@ -137,7 +137,7 @@ GConfiguration* configuration()
 
 GState* pageState()
 {
-    auto* state = new GState(GPeripheral::pageStateKey);
+    auto* state = new GState(SettingKey::pageState);
     state->append(new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(150, 150), 0, 1, 600,
                              600, 259, 0, nullptr, nullptr));
     return state;
@@ -156,7 +156,7 @@ std::uint32_t printJob(const Drawing& d)
     GPcl5e lang("PCL5E", nullptr, configuration(), 101, 64, 6, 2);
     CountingChannel channel;
     (void)channel.startJob(u"bench", 0);
-    auto* start = new GDocumentStart(u"bench", u"", nullptr, new GState(GPeripheral::documentStateKey), 0);
+    auto* start = new GDocumentStart(u"bench", u"", nullptr, new GState(SettingKey::documentState), 0);
     start->setOutputChannel(&channel);
     GCommandRef startRef(start);
     play(lang, start);
@@ -215,7 +215,7 @@ std::uint32_t printTextJob(const GFont& font)
     GPcl5e lang("PCL5E", nullptr, configuration(), 101, 64, 6, 2);
     CountingChannel channel;
     (void)channel.startJob(u"bench", 0);
-    auto* settings = new GState(GPeripheral::documentStateKey);
+    auto* settings = new GState(SettingKey::documentState);
     settings->append(new GValueAttribute(1, 932));
     auto* start = new GDocumentStart(u"bench", u"", nullptr, settings, 0);
     start->setOutputChannel(&channel);

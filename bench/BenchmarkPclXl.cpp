@@ -187,9 +187,9 @@ std::vector<GCommandRef> textCommands()
 // A resident "Sans" and 20 MB of printer memory.
 GConfiguration* textConfiguration()
 {
-    auto* configuration = new GConfiguration(GPeripheral::configurationKey);
-    configuration->append(new GRangeAttribute(0, 32767, 1, 2000, GPrinterLanguage::printerMemoryKey));
-    auto* list = new GDeviceFontList(GPrinterLanguage::deviceFontListKey);
+    auto* configuration = new GConfiguration(SettingKey::configuration);
+    configuration->append(new GRangeAttribute(0, 32767, 1, 2000, SettingKey::printerMemory));
+    auto* list = new GDeviceFontList(SettingKey::deviceFontList);
     GSymbolSetVector sets;
     sets.append(12);
     sets.append(16);
@@ -287,7 +287,7 @@ void facesJob(benchmark::State& state)
     std::uint64_t bytes = 0;
     double seconds = 0.0;
     for (auto _ : state) {
-        GZephrin z("PCLXL", nullptr, new GConfiguration(GPeripheral::configurationKey), 101, 64, 6, 2);
+        GZephrin z("PCLXL", nullptr, new GConfiguration(SettingKey::configuration), 101, 64, 6, 2);
         const auto t0 = std::chrono::steady_clock::now();
         bytes = playJob(z, commands);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

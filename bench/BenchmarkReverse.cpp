@@ -150,9 +150,9 @@ BENCHMARK(BM_Job)->ArgsProduct({{0, 1, 2}, {0, 1, 2}, {1, 0}})->Unit(benchmark::
 void BM_SpoolVectorPage(benchmark::State& state)
 {
     constexpr int shapes = 300;
-    auto* pen = new GPen(4, new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::penKey);
+    auto* pen = new GPen(4, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
     GCountedPtr heldPen(pen);
-    GCountedPtr cap(new GCap(2, GGraphicBundle::capKey));
+    GCountedPtr cap(new GCap(2, SettingKey::lineCap));
     // A spool folder, as the job's temporary files are: held in memory.
     const std::string folder = fixture().folder / "spool";
     std::filesystem::create_directories(folder);
@@ -167,7 +167,7 @@ void BM_SpoolVectorPage(benchmark::State& state)
             bundle->setPen(pen);
             bundle->setCap(static_cast<GAttribute*>(cap.get()));
             const auto grey = static_cast<std::uint8_t>(40 + 30 * (i % 6));
-            bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor(grey, grey, grey, 0)), GGraphicBundle::brushKey));
+            bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor(grey, grey, grey, 0)), SettingKey::brush));
             const auto x = static_cast<std::int16_t>(10 * (i % 40));
             page.appendRef(GCountedPtr(new GRectangleGraphic(GRect(x, 0, static_cast<std::int16_t>(x + 8), 8), bundle,
                                                              static_cast<std::uint32_t>(i))));

@@ -26,7 +26,7 @@ using ValueSettings = std::vector<std::pair<std::uint32_t, std::int16_t>>;
 /// holding `resolution` for both directions.
 inline GState* documentStateOf(const ValueSettings& values, std::optional<std::int16_t> resolution = std::nullopt)
 {
-    auto* state = new GState(GPeripheral::documentStateKey);
+    auto* state = new GState(SettingKey::documentState);
     for (const auto& [key, value] : values)
         state->append(new GValueAttribute(value, key));
     if (resolution) {

@@ -83,7 +83,7 @@ protected:
         ASSERT_TRUE(ok);
         chain_ = dynamic_cast<GPeripheralComposite*>(restored_.get());
         ASSERT_NE(chain_, nullptr);
-        GPeripheral* model = peripheralChildWithKey(chain_->childAt(0), GDriverInstance::modelPeripheralKey);
+        GPeripheral* model = peripheralChildWithKey(chain_->childAt(0), SettingKey::modelPeripheral);
         language = peripheralChildWithKey(model, SettingKey::printerLanguage);
     }
 

@@ -138,7 +138,7 @@ void dropUiStateValues(GObject* node, unsigned depth = 0)
 GSettingsSession::GSettingsSession(UI_CONTEXT& context) : context_(context)
 {
     if (context.printer != nullptr) {
-        if (auto* model = dynamic_cast<GPeripheral*>(context.printer->findByKey(GDriverInstance::modelPeripheralKey)))
+        if (auto* model = dynamic_cast<GPeripheral*>(context.printer->findByKey(SettingKey::modelPeripheral)))
             capabilities_ = model->configuration();
     }
     settings_ = context.settings;

@@ -60,7 +60,7 @@ GConfiguration* modelConfiguration(const UI_CONTEXT& context)
 {
     if (context.printer == nullptr)
         return nullptr;
-    auto* model = dynamic_cast<GPeripheral*>(context.printer->findByKey(GDriverInstance::modelPeripheralKey));
+    auto* model = dynamic_cast<GPeripheral*>(context.printer->findByKey(SettingKey::modelPeripheral));
     return model != nullptr ? model->configuration() : nullptr;
 }
 
@@ -215,8 +215,8 @@ void copyInstalledOptions(UI_CONTEXT& context)
     // Everything is looked up and checked before the first write, so
     // damaged printer data leaves the settings as they were.
     const GConfiguration* configuration = modelConfiguration(context);
-    const auto* options = childAs<GAttributeComposite>(configuration, GDriverInstance::installedOptionsKey);
-    auto* device = childAs<GAttributeComposite>(context.settings, GDriverInstance::deviceConfigurationKey);
+    const auto* options = childAs<GAttributeComposite>(configuration, SettingKey::installedOptions);
+    auto* device = childAs<GAttributeComposite>(context.settings, SettingKey::deviceGroup);
     const auto* status = childAs<GValueAttribute>(options, 313);
     if (device == nullptr || status == nullptr)
         return;
@@ -228,8 +228,8 @@ void copyInstalledOptions(UI_CONTEXT& context)
     const auto* value204 = childAs<GValueAttribute>(options, 204);
     const auto* collate = childAs<GValueAttribute>(options, 231);
     const auto* duplexUnit = childAs<GValueAttribute>(options, 226);
-    const auto* mediaNames = childAs<GAttribute>(options, GDriverInstance::userMediaTypesKey);
-    const GObject* devices = options->findByKey(GDriverInstance::paperHandlingDevicesKey);
+    const auto* mediaNames = childAs<GAttribute>(options, SettingKey::userMediaTypes);
+    const GObject* devices = options->findByKey(SettingKey::paperHandlingDevices);
     if (memory == nullptr || value204 == nullptr || collate == nullptr || duplexUnit == nullptr ||
         mediaNames == nullptr || devices == nullptr || devices->isComposite() == nullptr)
         return;
@@ -238,8 +238,8 @@ void copyInstalledOptions(UI_CONTEXT& context)
     putValue(*device, 307, memory->value());
     putValue(*device, 308, value204->value());
     putValue(*device, 310, collate->value());
-    if (device->findByKey(GDriverInstance::userMediaTypesKey) != nullptr)
-        device->replaceByKey(GDriverInstance::userMediaTypesKey, mediaNames);
+    if (device->findByKey(SettingKey::userMediaTypes) != nullptr)
+        device->replaceByKey(SettingKey::userMediaTypes, mediaNames);
     else if (auto* copy = dynamic_cast<GAttribute*>(mediaNames->deepCopy()))
         device->append(copy);
     putValue(*device, 239, duplexUnit->value() > 0 ? 1 : 0);

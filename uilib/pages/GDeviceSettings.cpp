@@ -295,7 +295,7 @@ void GOutputDeviceBinding::addDeviceKeys()
     GAttributeComposite* root = session().documentSettings();
     auto* group =
         root != nullptr
-            ? dynamic_cast<GAttributeComposite*>(root->findByKey(GDriverInstance::deviceConfigurationKey))
+            ? dynamic_cast<GAttributeComposite*>(root->findByKey(SettingKey::deviceGroup))
             : nullptr;
     if (group == nullptr)
         return;

@@ -352,16 +352,16 @@ TEST_F(ExportedOptionsTest, ResetButtonAsksAndAlwaysRefreshes)
 
 TEST_F(ExportedOptionsTest, TintavoCellAtTheRootAndInAGroup)
 {
-    session->documentSettings()->append(new GTintavoAttribute(GTintavoAttribute::settingsKey));
-    GTintavoCellBinding root(*session, 0, 364, GTintavoAttribute::settingsKey, 1, 0);
+    session->documentSettings()->append(new GTintavoAttribute(SettingKey::colourOptimisation));
+    GTintavoCellBinding root(*session, 0, 364, SettingKey::colourOptimisation, 1, 0);
     EXPECT_EQ(root.value(), 21) << "vector graphics' colour map";
     ASSERT_TRUE(root.setValue(24));
     EXPECT_TRUE(root.isChanged()) << "recorded before the change";
     EXPECT_EQ(tintavoSetting(1, 0, session->documentSettings()), 24);
-    GTintavoCellBinding missingGroup(*session, 0, 9999, GTintavoAttribute::settingsKey, 1, 0);
+    GTintavoCellBinding missingGroup(*session, 0, 9999, SettingKey::colourOptimisation, 1, 0);
     EXPECT_EQ(missingGroup.value(), 0);
     EXPECT_FALSE(missingGroup.setValue(3));
-    GTintavoCellBinding badCell(*session, 0, 364, GTintavoAttribute::settingsKey, 3, 0);
+    GTintavoCellBinding badCell(*session, 0, 364, SettingKey::colourOptimisation, 3, 0);
     EXPECT_FALSE(badCell.setValue(3));
 }
 

@@ -156,7 +156,7 @@ protected:
             if (const auto* m = dynamic_cast<const GMedia*>(pool->at(static_cast<std::uint32_t>(i)));
                 m != nullptr && m->orientation() == 0)
                 turned.push_back(new GMedia(m->name().data(), m->size(), m->printableSize(), m->printableOrigin(), 180,
-                                            m->sizeCode(), m->xResolution(), m->yResolution(), GMedia::defaultKey));
+                                            m->sizeCode(), m->xResolution(), m->yResolution(), SettingKey::defaultMedium));
         for (GMedia* m : turned)
             pool->append(m);
     }
