@@ -31,7 +31,7 @@ namespace {
 
 constexpr std::int32_t matchTolerance = 100; // thousandths of a millimetre
 constexpr std::uint16_t defaultResolution = 600;
-// Local copies of the instance's keys: lookups take keys by reference.
+// A copy: lookups take keys by reference.
 constexpr std::uint32_t sizeEntryKey = GCustomMediaSize::listEntryKey;
 
 std::int16_t numberIn(const GObject* in, std::uint32_t key, std::int16_t fallback)
