@@ -37,7 +37,7 @@ struct StreamOut {
     // objects inside it can precede it.
     void body(const RWCollectable& obj, const RWStoreTable& table)
     {
-        const std::uint32_t before = table.numbered();
+        const std::uint32_t before = table.written();
         s.beginCapture();
         obj.saveGuts(s);
         std::string bytes = s.endCapture();
@@ -45,7 +45,7 @@ struct StreamOut {
             s.setFail();
             return;
         }
-        s << rwbytes::clampTo<std::uint32_t>(bytes.size()) << (table.numbered() - before);
+        s << rwbytes::clampTo<std::uint32_t>(bytes.size()) << (table.written() - before);
         s.putEncoded(bytes);
     }
 };
@@ -69,14 +69,14 @@ struct FileOut {
     // body, in place.
     void body(const RWCollectable& obj, const RWStoreTable& table)
     {
-        const std::uint32_t before = table.numbered();
+        const std::uint32_t before = table.written();
         RWoffset start = f.CurOffset();
         RWoffset lengthAt = start - 8;
         obj.saveGuts(f);
         RWoffset end = f.CurOffset();
         if (f.Error())
             return;
-        f.patch(lengthAt, static_cast<std::uint32_t>(end - start), table.numbered() - before);
+        f.patch(lengthAt, static_cast<std::uint32_t>(end - start), table.written() - before);
     }
 };
 

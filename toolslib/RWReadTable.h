@@ -24,4 +24,9 @@ public:
     /// can tell whether the records it read refer only to objects among
     /// themselves.
     std::size_t lowestReference = std::numeric_limits<std::size_t>::max();
+    /// Objects numbered for records named rather than read (at most
+    /// maxNamed in one outermost record, so a few bytes of input cannot
+    /// grow the table without bound).
+    std::size_t named = 0;
+    static constexpr std::size_t maxNamed = 4096;
 };

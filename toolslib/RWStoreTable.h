@@ -44,8 +44,18 @@ public:
         }
         return next_++;
     }
+    /// Numbers an object whose record is not written here but named (the
+    /// reader numbers it as it takes it): it is left out of the count of
+    /// objects a body holds.
+    std::uint32_t addNamed(const RWCollectable* p)
+    {
+        ++named_;
+        return add(p);
+    }
     /// How many objects were numbered so far.
     std::uint32_t numbered() const noexcept { return next_; }
+    /// How many of them had their records written.
+    std::uint32_t written() const noexcept { return next_ - named_; }
     /// The object numbered `number` (below numbered()).
     const RWCollectable* at(std::uint32_t number) const noexcept
     {
@@ -111,4 +121,5 @@ private:
     std::vector<const RWCollectable*> later_; // numbers from scanLimit on
     std::uint32_t next_ = 0;
     std::uint32_t references_ = 0;
+    std::uint32_t named_ = 0;
 };

@@ -162,6 +162,15 @@ template <typename Keep> GAttribute* restoreMember(RWvistream& s, Keep keep)
 // A member whose class reads its record in one go is read so.
 template <typename Keep> GAttribute* restoreMember(RWFile& f, Keep keep)
 {
+    bool named = false;
+    if (GObject* shared = GRepeatedStateMemo::sharedMember(f, named); named) {
+        // Held by the store and every state that names it: one refused is
+        // left out, never dropped.
+        auto* member = dynamic_cast<GAttribute*>(shared);
+        if (!member && shared)
+            f.SetError();
+        return member && keep(member) ? member : nullptr;
+    }
     const std::size_t mark = RWCollectable::restoreMark(f);
     if (GAttribute* member = GAttribute::restoreWhole(f)) {
         if (keep(member))

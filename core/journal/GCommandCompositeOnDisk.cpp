@@ -252,7 +252,7 @@ GObjectIterator* GCommandCompositeOnDisk::newIterator() const
             session->noteFailure("a spooled page could not be read back: " + handle_.errorCause());
         return new GCommandCompositeOnDiskIterator(readBackError, &handle_);
     }
-    return new GCommandCompositeOnDiskIterator(handle_, &handle_);
+    return new GCommandCompositeOnDiskIterator(handle_, &handle_, pageSession(state()));
 }
 
 void GCommandCompositeOnDisk::setState(GObject* state)

@@ -1,12 +1,15 @@
 #include "GCommandCompositeOnDiskIterator.h"
 
+#include "GCommandCompositeOnDisk.h"
 #include "GErrorCommand.h"
+#include "GRenderSession.h"
 #include "MAttachedCompositeIterator.h"
 #include "MPersistentCompositeOnDisk.h"
 
 GCommandCompositeOnDiskIterator::GCommandCompositeOnDiskIterator(const MPersistentCompositeOnDisk& handle,
-                                                                 MPersistentCompositeOnDisk* owner)
-    : records_(std::make_unique<MAttachedCompositeIterator>(handle)), owner_(owner)
+                                                                 MPersistentCompositeOnDisk* owner,
+                                                                 GRenderSession* session)
+    : records_(std::make_unique<MAttachedCompositeIterator>(handle)), owner_(owner), session_(session)
 {
 }
 
@@ -18,8 +21,8 @@ GCommandCompositeOnDiskIterator::GCommandCompositeOnDiskIterator(std::uint16_t e
 
 GCommandCompositeOnDiskIterator::GCommandCompositeOnDiskIterator(
     GCommandCompositeOnDiskIterator& other) noexcept
-    : records_(std::move(other.records_)), owner_(other.owner_), errorCode_(other.errorCode_),
-      errorPosition_(other.errorPosition_)
+    : records_(std::move(other.records_)), owner_(other.owner_), session_(other.session_),
+      errorCode_(other.errorCode_), errorPosition_(other.errorPosition_)
 {
     other.owner_ = nullptr;
     other.errorCode_ = 0;
@@ -32,6 +35,7 @@ GCommandCompositeOnDiskIterator::operator=(GCommandCompositeOnDiskIterator& othe
         release();
         records_ = std::move(other.records_);
         owner_ = other.owner_;
+        session_ = other.session_;
         errorCode_ = other.errorCode_;
         errorPosition_ = other.errorPosition_;
         other.owner_ = nullptr;
@@ -97,8 +101,16 @@ bool GCommandCompositeOnDiskIterator::currentMayHold(RWClassID id) const
 
 GCountedPtr GCommandCompositeOnDiskIterator::current()
 {
-    if (records_)
-        return records_->current();
+    if (records_) {
+        GCountedPtr read = records_->current();
+        if (read || !owner_ || records_->currentClassId() == noClassId || owner_->errorState() == 0)
+            return read;
+        // Damaged since it was written: the page fails rather than print
+        // without the record (and, the file failed, all after it).
+        if (session_)
+            session_->noteFailure("a spooled page could not be read back: " + owner_->errorCause());
+        return GCountedPtr(new GErrorCommand(GCommandCompositeOnDisk::readBackError, nullptr, 0));
+    }
     if (errorCode_ != 0 && errorPosition_ == 0)
         return GCountedPtr(new GErrorCommand(errorCode_, nullptr, 0));
     return {};

@@ -8,7 +8,9 @@
 // A page whose font state could not be reloaded (the file exists but does
 // not load) is walked as one GErrorCommand with code 2 instead of its
 // records, so the player stops with that error rather than printing text
-// without its fonts.
+// without its fonts. A record that cannot be read back (the file damaged
+// after it was written) is a GErrorCommand with code 2 in the same way, and
+// tells the page's session why, rather than a page printed without it.
 //
 // Copying moves the record iterator into the copy; the source is left as
 // an empty iterator.
@@ -18,14 +20,16 @@
 #include <memory>
 
 class GCommandCompositeOnDisk;
+class GRenderSession;
 class MPersistentCompositeOnDisk;
 
 class GCommandCompositeOnDiskIterator : public GObjectIterator {
 public:
     /// Over the records of `handle`'s file; `owner` (may be null) is the
-    /// handle detached when the iterator goes.
+    /// handle detached when the iterator goes; `session` (may be null) hears
+    /// of a record that cannot be read back.
     GCommandCompositeOnDiskIterator(const MPersistentCompositeOnDisk& handle,
-                                    MPersistentCompositeOnDisk* owner);
+                                    MPersistentCompositeOnDisk* owner, GRenderSession* session = nullptr);
     /// An iterator that yields one GErrorCommand(code) and nothing else.
     GCommandCompositeOnDiskIterator(std::uint16_t errorCode, MPersistentCompositeOnDisk* owner);
     /// Takes the record iterator of `other`, which is left empty.
@@ -52,6 +56,7 @@ private:
 
     std::unique_ptr<GObjectIterator> records_;
     MPersistentCompositeOnDisk* owner_ = nullptr;
+    GRenderSession* session_ = nullptr;
     std::uint16_t errorCode_ = 0;
     int errorPosition_ = -1; // -1 before the error command, 0 on it, 1 past it
 };

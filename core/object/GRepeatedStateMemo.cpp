@@ -1,6 +1,7 @@
 #include "GRepeatedStateMemo.h"
 
 #include "GObject.h"
+#include "GStateWriteMemo.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
 #include "RWReadTable.h"
@@ -21,12 +22,53 @@ GObject* GRepeatedStateMemo::restoreState(RWFile& f)
     return memo ? memo->restore(f) : GObject::restoreChild(f, GObject::Holding::counted);
 }
 
+GObject* GRepeatedStateMemo::sharedMember(RWFile& f, bool& named)
+{
+    named = false;
+    const std::uint16_t tag = GStateWriteMemo::sharedTag;
+    const std::uint8_t tagBytes[2] = {static_cast<std::uint8_t>(tag & 0xFF), static_cast<std::uint8_t>(tag >> 8)};
+    if (const std::uint8_t* next = f.peekHeld(2)) {
+        if (std::memcmp(next, tagBytes, 2) != 0)
+            return nullptr;
+    } else if (f.Error() || !f.nextBytesEqual(tagBytes, 2)) {
+        return nullptr;
+    }
+    named = true;
+    std::uint16_t read = 0;
+    std::uint32_t number = 0;
+    auto* memo = dynamic_cast<GRepeatedStateMemo*>(f.recordMemo());
+    RWReadTable* table = f.readTable();
+    GObject* member = nullptr;
+    const std::vector<RWCollectable*>* inner = nullptr;
+    // Only a store's own records may name its members, and never within a
+    // member so named.
+    if (f.Read(read) && f.Read(number) && memo && memo->loader_ && table && number != 0 &&
+        !RWCollectable::classFilterInForce())
+        member = memo->loader_->sharedMember(number, inner);
+    if (!member || !inner || inner->size() >= RWReadTable::maxNamed - table->named) {
+        f.SetError();
+        return nullptr;
+    }
+    table->named += inner->size() + 1;
+    table->entries.push_back({member, false});
+    for (RWCollectable* object : *inner)
+        table->entries.push_back({object, false});
+    return member;
+}
+
 void GRepeatedStateMemo::clear() noexcept
 {
     bytes_.clear();
     kept_ = GCountedPtr();
     inner_.clear();
     keptUsed_ = false;
+}
+
+void GRepeatedStateMemo::reset() noexcept
+{
+    clear();
+    members_.clear();
+    skippedKeeps_ = keepProbe;
 }
 
 GObject* GRepeatedStateMemo::restore(RWFile& f)
@@ -38,9 +80,13 @@ GObject* GRepeatedStateMemo::restore(RWFile& f)
         return GObject::restoreChild(f, GObject::Holding::counted);
     }
     const std::int64_t start = f.CurOffset();
-    if (kept_ && f.nextBytesEqual(bytes_.data(), bytes_.size())) {
+    // A bundle naming its members stands for more objects than its bytes
+    // could hold: the record's count of named objects bounds how often.
+    if (kept_ && inner_.size() < RWReadTable::maxNamed - table->named &&
+        f.nextBytesEqual(bytes_.data(), bytes_.size())) {
         if (auto* copy = static_cast<GObject*>(kept_->copy())) {
             keptUsed_ = true;
+            table->named += inner_.size() + 1;
             f.SeekTo(start + static_cast<std::int64_t>(bytes_.size()));
             // The numbers the record's objects would have taken.
             table->entries.push_back({copy, false});

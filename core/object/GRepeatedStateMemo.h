@@ -13,6 +13,10 @@
 // refers to nothing outside itself) is that member again, shared as the
 // commands of a job share it.
 //
+// A member the record names as written once for the whole file
+// (GStateWriteMemo::sharedTag) is the store's to give (Loader), shared by
+// every record that names it.
+//
 // The store hands the memo to its file around each record it reads
 // (RWFile::recordMemo); the command being restored and then its state find
 // it there.
@@ -35,8 +39,28 @@ public:
     /// GObject::restoreChild reads it for a counted holder; through the
     /// memo `f` carries, if any.
     static GObject* restoreState(RWFile& f);
+    /// Reads the members records name by number.
+    class Loader {
+    public:
+        /// The member written once under `number`, held by the store, and
+        /// the objects inside it in the order its record numbers them; null
+        /// when the file has none that reads back.
+        virtual GObject* sharedMember(std::uint32_t number, const std::vector<RWCollectable*>*& inner) = 0;
+
+    protected:
+        ~Loader() = default;
+    };
+    void setLoader(Loader* loader) noexcept { loader_ = loader; }
+    /// When the next bytes of `f` name a member written once for the file:
+    /// reads the name, numbers the member's objects in the record being read
+    /// and gives the member (null, `f` failed, when there is none to give),
+    /// with `named` set. Otherwise nothing is read.
+    static GObject* sharedMember(RWFile& f, bool& named);
+
     /// Forgets the bundle kept.
     void clear() noexcept;
+    /// Forgets everything kept (the file's contents are no longer those read).
+    void reset() noexcept;
 
     /// The memo `f` carries when `composite` is the state restoreState is
     /// reading (asked by the composite's own restore, which then reads its
@@ -88,4 +112,5 @@ private:
     // Bundles read and not kept since one was; the first is kept.
     static constexpr std::uint32_t keepProbe = 15;
     std::uint32_t skippedKeeps_ = keepProbe;
+    Loader* loader_ = nullptr;
 };

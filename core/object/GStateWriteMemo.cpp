@@ -3,6 +3,7 @@
 #include "GObject.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
+#include "RWReadTable.h"
 #include "RWStoreTable.h"
 
 void GStateWriteMemo::saveState(RWFile& f, const GObject* state)
@@ -63,6 +64,14 @@ void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* m
     const Fit fitted = index < members_.size() ? fit(f, members_[index], member, kind) : Fit::stale;
     if (fitted == Fit::use) {
         const Member& kept = members_[index];
+        if (kept.shared != 0 &&
+            kept.objects.size() + (table->numbered() - table->written()) < RWReadTable::maxNamed) {
+            // Named: numbered as if written, so the record may refer to them.
+            if (f.Write(sharedTag) && f.Write(kept.shared))
+                for (const Object& o : kept.objects)
+                    table->addNamed(o.numbered);
+            return;
+        }
         if (f.Write(kept.bytes.data(), kept.bytes.size()))
             for (const Object& o : kept.objects)
                 table->add(o.numbered);
@@ -86,6 +95,7 @@ void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* m
         slot.held = GCountedPtr();
         slot.bytes.clear();
         slot.objects.clear();
+        slot.shared = 0;
     }
     // A record with references depends on the numbers around it.
     if (!again || f.Error() || table->references() != references || table->numbered() <= mark ||
@@ -121,4 +131,6 @@ void GStateWriteMemo::keep(RWFile& f, Member& slot, const GObject* object, std::
     }
     // Held, so the pointer stays this object's while the bytes are kept.
     slot.held = GCountedPtr(const_cast<GObject*>(object));
+    if (sharer_)
+        slot.shared = sharer_->shareMember(slot.bytes.data(), slot.bytes.size());
 }

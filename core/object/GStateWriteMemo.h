@@ -17,6 +17,13 @@
 // (where a fresh store would write references instead). Such a record keeps
 // the bytes for the records after it.
 //
+// A store whose file lives for one run only (a spooled page) may also take
+// each kept member into a block of its own, once per file (Sharer): a record
+// then names that block (sharedTag and its number) in place of the member's
+// bytes. A named member's objects are numbered in the record as if written
+// there (so the record may refer to them), but not counted in the bodies
+// that hold the name.
+//
 // The store hands the memo to its file around each record it writes
 // (RWFile::recordMemo); the command being stored and then its state find it
 // there. The memo knows objects only as objects: what a state's members are
@@ -45,6 +52,23 @@ public:
         /// serial (0 when nothing): kept bytes are used only while it stays.
         std::int32_t (*changed)(const GObject& object) noexcept;
     };
+
+    /// Writes kept members once for the whole file: the number a record may
+    /// name `bytes` by from now on, 0 when they are not written so.
+    class Sharer {
+    public:
+        virtual std::uint32_t shareMember(const std::uint8_t* bytes, std::size_t size) = 0;
+
+    protected:
+        ~Sharer() = default;
+    };
+    /// What a record holds in place of a member written once for the file:
+    /// this tag (no record tag has it), then the u32 number of the member.
+    static constexpr std::uint16_t sharedTag = 0x6D53;
+    static constexpr std::size_t sharedNameSize = 6;
+
+    /// Members are shared through `sharer` from now on (null: never).
+    void setSharer(Sharer* sharer) noexcept { sharer_ = sharer; }
 
     /// Stores the state record of a command being saved to `f` (as
     /// `f << state`); the state's members go through the memo `f` carries,
@@ -77,6 +101,7 @@ private:
         GCountedPtr held;
         std::vector<std::uint8_t> bytes;
         std::vector<Object> objects; // the member first, then its inner objects in store order
+        std::uint32_t shared = 0;    // the number of the kept bytes' own block, 0 when none
     };
     enum class Fit : std::uint8_t { use, referenced, stale };
     /// Whether the kept bytes of `member` may stand for `object` here;
@@ -88,4 +113,5 @@ private:
     std::vector<Member> members_;
     // The state saveState is writing, until its composite claims the memo.
     const GObject* pending_ = nullptr;
+    Sharer* sharer_ = nullptr;
 };

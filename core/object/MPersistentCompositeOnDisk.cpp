@@ -105,8 +105,12 @@ void MPersistentCompositeOnDisk::attach(const RWCString& name)
             return;
         }
     }
-    if (!store)
+    if (!store) {
         store = new MPersistentCompositeOnDiskImp(name, key());
+        // A file that goes with its handle is read in this run only.
+        if (deleteOnDestroy_ == 1 && !fromStoredData_)
+            storeIn(store)->shareStateMembers();
+    }
     state_ = attached;
     imp_ = store;
     registry.add(name, store, this);

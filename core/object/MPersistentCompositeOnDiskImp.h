@@ -24,8 +24,19 @@
 // size the object reports; writing more than that fails and sets the
 // store's error.
 //
+// A store asked to share state members (shareStateMembers: a file of one
+// run, a spooled page) also writes a member of the graphic state that comes
+// again from record to record once, into a block of its own under the key
+// "m" and its number in hexadecimal; the records after it name it by number
+// (GStateWriteMemo). Such a block is no record: no index entry names it,
+// extracting or replacing a record leaves it, and it goes with the file.
+// Any store reads a record that names one; the members are read before the
+// next record after they were written. A name without its block fails the
+// read, as damage does.
+//
 // Only the record index (class id, serial and key of each stored object)
-// stays in memory; every read goes to the file again.
+// and the members shared read back so far stay in memory; every other read
+// goes to the file again.
 //
 // Errors are sticky: after the first file error the store refuses every
 // further store, and reads find nothing, until clear() opens the file
@@ -54,12 +65,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class GObjectIterator;
 class RWBTreeOnDisk;
 class RWFileManager;
 
-class MPersistentCompositeOnDiskImp : public GObject {
+class MPersistentCompositeOnDiskImp : public GObject,
+                                      private GStateWriteMemo::Sharer,
+                                      private GRepeatedStateMemo::Loader {
     GOBJECT_DECLARE(MPersistentCompositeOnDiskImp)
 public:
     static constexpr std::uint32_t version() noexcept { return 1; }
@@ -152,10 +167,16 @@ public:
     /// text, or indexKey()); false when the store is closed or in error.
     bool containsKey(const RWCString& keyText);
     /// Number of keys in the open file's B-tree: one per stored object at
-    /// every depth (the index has none while the file is open); 0 when closed.
+    /// every depth and one per shared state member (the index has none
+    /// while the file is open); 0 when closed.
     std::uint32_t keyCount() const;
 
     // ---- Storing and reading ------------------------------------------------
+
+    /// From now on, members of graphic states that records share are
+    /// written once for the file (only for a file no one reads after this
+    /// run: older readers do not know the form).
+    void shareStateMembers() noexcept { writeMemo_.setSharer(this); }
 
     /// Stores `object` and returns its record; an empty record when the
     /// store is in error, has no file, or refuses the object for the record
@@ -283,6 +304,11 @@ private:
     RWoffset writeBlock(const RWCollectable& object);
     /// writeObject with the on-disk lock held already.
     int writeLocked(GRecord& record, const GObject& object);
+    std::uint32_t shareMember(const std::uint8_t* bytes, std::size_t size) override;
+    /// Reads the shared members written since the last call (before a record).
+    void loadSharedMembers();
+    void forgetSharedMembers() noexcept;
+    GObject* sharedMember(std::uint32_t number, const std::vector<RWCollectable*>*& inner) override;
 
     std::unique_ptr<RWFileManager> file_;
     std::unique_ptr<RWBTreeOnDisk> tree_;
@@ -301,4 +327,13 @@ private:
     mutable bool searching_ = false; // a search of this store is under way (stores may name each other)
     GRepeatedStateMemo stateMemo_; // the graphic state last read back
     GStateWriteMemo writeMemo_;    // the members of the graphic state last written
+    // Shared state members: the next number to try, and those read back.
+    std::uint32_t nextShared_ = 1;
+    struct SharedMember {
+        GCountedPtr member;
+        std::vector<RWCollectable*> inner; // numbered within its record, in order
+    };
+    std::unordered_map<std::uint32_t, SharedMember> sharedRead_;
+    std::uint32_t sharedReadUpTo_ = 0; // members 1 to this read back
+    bool sharedLoaded_ = false;        // none written since they were read
 };

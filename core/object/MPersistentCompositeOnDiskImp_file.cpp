@@ -13,8 +13,11 @@
 #include "MPersistentCompositeOnDisk.h"
 #include "RWBTreeOnDisk.h"
 #include "RWFileManager.h"
+#include "RWReadTable.h"
 
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
@@ -25,9 +28,9 @@ namespace {
 // children, read within it); whatever the file carried before comes back.
 class MemoOnFile {
 public:
-    MemoOnFile(RWFile& file, RWRecordMemo& memo) noexcept : file_(file), previous_(file.recordMemo())
+    MemoOnFile(RWFile& file, RWRecordMemo* memo) noexcept : file_(file), previous_(file.recordMemo())
     {
-        file_.setRecordMemo(&memo);
+        file_.setRecordMemo(memo);
     }
     ~MemoOnFile() { file_.setRecordMemo(previous_); }
     MemoOnFile(const MemoOnFile&) = delete;
@@ -350,6 +353,7 @@ void MPersistentCompositeOnDiskImp::close()
         setErrorFromFile();
     }
     writeMemo_.clear();
+    forgetSharedMembers();
     tree_.reset();
     // The last bytes reach the disk only at the close.
     if (file_ && !file_->Close())
@@ -376,6 +380,8 @@ void MPersistentCompositeOnDiskImp::clear()
     // store that opened its file may make it a store again after erasing it.
     index_.clearChildren();
     writeMemo_.clear();
+    forgetSharedMembers();
+    nextShared_ = 1;
     if (isOpenedStore)
         mode_ = OpenMode::openOrCreate;
     open();
@@ -451,7 +457,11 @@ RWoffset MPersistentCompositeOnDiskImp::writeBlock(const RWCollectable& object)
     // copied into a block of exactly its size. An object that reports a
     // wrong size cannot run into the next block this way.
     ScratchRecord scratch;
-    scratch.file() << &object;
+    {
+        // The memo the file carries serves the record where it is written.
+        const MemoOnFile carried(scratch.file(), file_->recordMemo());
+        scratch.file() << &object;
+    }
     std::size_t held = 0;
     const std::uint8_t* bytes = scratch.file().Error() ? nullptr : scratch.file().heldBytes(held);
     // A record too large for memory, or an object whose write failed: the
@@ -470,7 +480,9 @@ RWoffset MPersistentCompositeOnDiskImp::writeBlock(const RWCollectable& object)
         } else {
             scratch.drop();
             // A write that would pass the block's end fails here instead of
-            // overwriting the next block.
+            // overwriting the next block; nothing else may be written into
+            // the file meanwhile, so no member is shared.
+            const MemoOnFile none(*file_, nullptr);
             file_->pushLimit(static_cast<std::uint64_t>(at) + size);
             static_cast<RWFile&>(*file_) << &object;
             file_->popLimit();
@@ -526,7 +538,7 @@ int MPersistentCompositeOnDiskImp::writeLocked(GRecord& record, const GObject& o
     // insert finds such a key, so only a refused insert looks again.
     std::unique_ptr<GObject> renamed;
     const GObject* toWrite = &object;
-    const MemoOnFile memo(*file_, writeMemo_);
+    const MemoOnFile memo(*file_, &writeMemo_);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const GRecord::KeyChars keyText = record.keyChars();
         const RWoffset at = writeBlock(*toWrite);
@@ -553,6 +565,107 @@ int MPersistentCompositeOnDiskImp::writeLocked(GRecord& record, const GObject& o
     return errorLocked();
 }
 
+// ---- Shared state members -----------------------------------------------------------
+
+namespace {
+
+// "m" and the number in hexadecimal: no record's key (hexadecimal digits
+// only) and not the index's.
+std::array<char, MPersistentCompositeOnDiskImp::keyLength> sharedKey(std::uint32_t number)
+{
+    std::array<char, MPersistentCompositeOnDiskImp::keyLength> key{};
+    key[0] = 'm';
+    auto [end, ec] = std::to_chars(key.data() + 1, key.data() + key.size() - 1, number, 16);
+    (void)ec; // eight digits always fit
+    *end = '\0';
+    return key;
+}
+
+} // namespace
+
+void MPersistentCompositeOnDiskImp::forgetSharedMembers() noexcept
+{
+    // What the state memo kept may name members of these numbers.
+    stateMemo_.reset();
+    sharedRead_.clear();
+    sharedReadUpTo_ = 0;
+    sharedLoaded_ = false;
+}
+
+std::uint32_t MPersistentCompositeOnDiskImp::shareMember(const std::uint8_t* bytes, std::size_t size)
+{
+    if (error_ || fileFailed() || size == 0 || size > std::numeric_limits<std::uint32_t>::max())
+        return 0;
+    // A file opened again holds the numbers an earlier store gave.
+    std::array<char, keyLength> key = sharedKey(nextShared_);
+    for (std::uint64_t tries = std::uint64_t{tree_->entries()} + 2; keyInFile(key.data()); --tries) {
+        if (tries == 0 || fileFailed())
+            return 0;
+        if (++nextShared_ == 0)
+            nextShared_ = 1;
+        key = sharedKey(nextShared_);
+    }
+    const RWoffset at = file_->allocate(static_cast<std::uint32_t>(size));
+    // A file that fails here fails the record being written, with its reason.
+    if (fileFailed() || !file_->SeekTo(at) || !file_->Write(bytes, size) || fileFailed())
+        return 0;
+    if (!tree_->insertKeyAndValue(key.data(), at)) {
+        if (!fileFailed())
+            (void)file_->deallocate(at);
+        return 0;
+    }
+    const std::uint32_t number = nextShared_;
+    if (++nextShared_ == 0)
+        nextShared_ = 1;
+    sharedLoaded_ = false;
+    return number;
+}
+
+GObject* MPersistentCompositeOnDiskImp::sharedMember(std::uint32_t number, const std::vector<RWCollectable*>*& inner)
+{
+    const auto found = sharedRead_.find(number);
+    if (found == sharedRead_.end())
+        return nullptr;
+    inner = &found->second.inner;
+    return found->second.member.get();
+}
+
+void MPersistentCompositeOnDiskImp::loadSharedMembers()
+{
+    // Numbers are given from 1 up without a gap (a store that opens the
+    // file again goes on after the last), so reading stops at the first
+    // one the file does not hold. Read between records, as records of
+    // their own: a record names members, it never holds their reading.
+    if (sharedLoaded_ || fileFailed())
+        return;
+    sharedLoaded_ = true;
+    RWFile& f = *file_;
+    const MemoOnFile none(f, nullptr);
+    for (std::uint32_t number = sharedReadUpTo_ + 1; number != 0; ++number) {
+        RWoffset at = RWNIL;
+        if (!tree_->findKeyAndValue(sharedKey(number).data(), nullptr, at))
+            break;
+        const std::uint32_t size = file_->blockSize(at);
+        if (size == 0 || !f.SeekTo(at))
+            break;
+        RWReadTable own;
+        f.setReadTable(&own);
+        f.pushLimit(static_cast<std::uint64_t>(at) + size);
+        SharedMember read;
+        read.member = GCountedPtr(GObject::restoreChild(f, GObject::Holding::counted));
+        f.popLimit();
+        f.setReadTable(nullptr);
+        // The member is its record's first object; anything else is damage,
+        // and the records naming it fail.
+        if (fileFailed() || !read.member || own.entries.empty() || own.entries.front().object != read.member.get())
+            break;
+        for (std::size_t i = 1; i < own.entries.size(); ++i)
+            read.inner.push_back(own.entries[i].object);
+        sharedRead_.emplace(number, std::move(read));
+        sharedReadUpTo_ = number;
+    }
+}
+
 // ---- Reading -----------------------------------------------------------------------
 
 GCountedPtr MPersistentCompositeOnDiskImp::readObject(GRecord& record, bool remove)
@@ -570,7 +683,9 @@ GCountedPtr MPersistentCompositeOnDiskImp::readObject(GRecord& record, bool remo
     }
 
     GCountedPtr result;
-    const MemoOnFile memo(*file_, stateMemo_);
+    loadSharedMembers();
+    stateMemo_.setLoader(this);
+    const MemoOnFile memo(*file_, &stateMemo_);
     std::uint32_t size = file_->blockSize(at);
     if (size == 0) {
         fail(Error::badBlock); // the tree names something that is no block: damage

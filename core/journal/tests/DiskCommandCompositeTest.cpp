@@ -249,15 +249,16 @@ TEST(DiskCommandComposite, ASharedMemberStoredWithAReferenceStaysSharedAfterIt)
     expectReadBackAsStored(page, stored, &states);
 }
 
-// Each record of a page file holds the bytes of its command stored object by
+// Each record of a kept file holds the bytes of its command stored object by
 // object, whatever its brush: of a solid colour (written in one go), of
 // another colour or none, painting with the pen's paint (stored already in
-// the record), or the brush of the record before.
+// the record), or the brush of the record before. (A temporary page file
+// names the members it shares instead; see below.)
 TEST(DiskCommandComposite, RecordsHoldTheirCommandsBytesWhateverTheBrush)
 {
     drvtest::TempDir dir("journal-disk");
     const std::string path = dir / "p.rpg";
-    GCommandCompositeOnDisk page(wide(path), 1, 0u);
+    GCommandCompositeOnDisk page(wide(path), 0, 0u);
     auto* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
     GCountedPtr keptPen(pen);
     auto solid = [](std::uint8_t v) {
@@ -305,6 +306,102 @@ TEST(DiskCommandComposite, RecordsHoldTheirCommandsBytesWhateverTheBrush)
         EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(stored[i]), bytes));
     }
     expectReadBackAsStored(page, stored);
+}
+
+// Shapes of a page sharing a pen and a cap, each with a brush of its own,
+// one painting with the pen's paint: a temporary page file writes each
+// shared member once and every record reads back as stored; a kept file of
+// the same shapes holds them whole in every record.
+TEST(DiskCommandComposite, ATemporaryPageWritesEachSharedMemberOnce)
+{
+    drvtest::TempDir dir("journal-disk");
+    auto* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
+    GCountedPtr keptPen(pen);
+    GCountedPtr cap(new GCap(2, SettingKey::lineCap));
+    std::vector<GCountedPtr> commands;
+    std::vector<std::string> stored;
+    for (std::uint8_t i = 0; i < 40; ++i) {
+        auto* bundle = new GGraphicBundle;
+        bundle->setPen(pen);
+        bundle->setCap(static_cast<GAttribute*>(cap.get()));
+        GPaint* paint = i == 30 ? pen->paint() : new GColorPaint(new GRGBColor(i, 2, 3, 0));
+        bundle->setBrush(new GBrush(paint, SettingKey::brush));
+        commands.emplace_back(new GRectangleGraphic(GRect(0, 0, 10 + i, 10), bundle, i));
+        stored.push_back(drvtest::storeRecord(commands.back().get()));
+    }
+    std::uintmax_t sizes[2] = {};
+    for (int temporary : {1, 0}) {
+        SCOPED_TRACE(temporary);
+        const std::string path = dir / (temporary ? "t.rpg" : "k.rpg");
+        GCommandCompositeOnDisk page(wide(path), temporary, 0u);
+        for (const GCountedPtr& command : commands)
+            page.appendRef(command);
+        ASSERT_EQ(page.errorState(), 0);
+        page.detach();
+        sizes[temporary] = fs::file_size(path);
+        {
+            RWFileManager file(path.c_str(), "rb");
+            RWBTreeOnDisk tree(file, 10, RWBTreeOnDisk::autoCreate, 16, 0, RWNIL, 0, 10, 10);
+            tree.setComparison(static_cast<RWdiskTreeCompareFunction>(&std::strncmp));
+            RWoffset at = RWNIL;
+            EXPECT_EQ(tree.findKeyAndValue("m1", nullptr, at), temporary == 1);
+            EXPECT_EQ(tree.findKeyAndValue("m2", nullptr, at), temporary == 1);
+            EXPECT_FALSE(tree.findKeyAndValue("m3", nullptr, at)) << "one block for each member shared";
+        }
+        expectReadBackAsStored(page, stored);
+    }
+    EXPECT_LT(sizes[1] * 5, sizes[0] * 4);
+}
+
+// Records of a temporary page that name shared members: one removed, one
+// replaced, and more appended after the file was closed and opened again
+// (a second writer, whose members take numbers the file does not hold yet):
+// every record left reads back as stored, and the page stays sound.
+TEST(DiskCommandComposite, RecordsSharingMembersSurviveRemovalReplacementAndReopening)
+{
+    drvtest::TempDir dir("journal-disk");
+    GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
+    auto* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
+    GCountedPtr keptPen(pen);
+    auto shape = [pen](std::uint32_t i, GPen* other = nullptr) {
+        auto* bundle = new GGraphicBundle;
+        bundle->setPen(other ? other : pen);
+        bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor(1, 2, static_cast<std::uint8_t>(i), 0)),
+                                    SettingKey::brush));
+        return GCountedPtr(new GRectangleGraphic(GRect(0, 0, 10 + static_cast<int>(i), 10), bundle, i));
+    };
+    std::vector<std::string> stored;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        GCountedPtr command = shape(i);
+        stored.push_back(drvtest::storeRecord(command.get()));
+        page.appendRef(command);
+    }
+    page.detach();
+    auto* otherPen = new GPen(3, new GColorPaint(new GRGBColor(9, 9, 9, 0)), SettingKey::pen);
+    GCountedPtr keptOther(otherPen);
+    {
+        std::unique_ptr<GObjectIterator> it(page.newIterator());
+        for (int i = 0; (*it)(); ++i) {
+            if (i == 3) {
+                it->removeCurrent();
+            } else if (i == 5) {
+                GCountedPtr replacement = shape(50, otherPen);
+                stored[5] = drvtest::storeRecord(replacement.get());
+                it->replaceCurrent(replacement);
+            }
+        }
+    }
+    stored.erase(stored.begin() + 3);
+    page.attach();
+    for (std::uint32_t i = 8; i < 12; ++i) {
+        GCountedPtr command = shape(i);
+        stored.push_back(drvtest::storeRecord(command.get()));
+        page.appendRef(command);
+    }
+    ASSERT_EQ(page.errorState(), 0);
+    page.detach();
+    expectReadBackAsStored(page, stored);
+    EXPECT_EQ(page.errorState(), 0);
 }
 
 TEST(DiskCommandComposite, StoresCommandsOnlyAndKeepsTwoStates)

@@ -3,6 +3,7 @@
 // stops the page with error 2, and text in two TrueType fonts printed in
 // reverse order finds its fonts again.
 
+#include "GColorPaint.h"
 #include "GCommandCompositeOnDisk.h"
 #include "GDriverServer.h"
 #include "GErrorCommand.h"
@@ -13,7 +14,10 @@
 #include "GOSFactory.h"
 #include "GObjectIterator.h"
 #include "GPageStart.h"
+#include "GPen.h"
 #include "GPrinterKey.h"
+#include "GRGBColor.h"
+#include "GRectangleGraphic.h"
 #include "GReverseFilter.h"
 #include "GSettingKeys.h"
 #include "GSpoolContext.h"
@@ -27,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -254,6 +259,54 @@ TEST_F(SpoolFontState, ADamagedPageFileStopsThePageAndTellsItsSessionWhy)
     out.release();
     p.release();
     std::filesystem::remove(tempHost("page.rpg"));
+}
+
+// A page whose records name a pen written once for the page file, damaged
+// after it was written so that one record names a member the file does not
+// hold: the records before it play, then the page stops with error 2 and
+// its session hears why.
+TEST_F(SpoolFontState, ARecordNamingAMemberThatIsNotThereStopsThePage)
+{
+    const std::string handle = GSpoolContext::hex(static_cast<std::uint32_t>(handle_));
+    const std::uint8_t names[] = {0x53, 0x6D, 1, 0, 0, 0}; // the pen's name
+    const std::vector<std::pair<const char*, std::uint32_t>> cases = {{"a number no member has", 0x00ABCDEF},
+                                                                      {"number 0", 0}};
+    for (const auto& [what, number] : cases) {
+        SCOPED_TRACE(what);
+        GCountedPtr pen(new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen));
+        GCommandRef p = page("", handle);
+        auto* page = static_cast<GCommandCompositeOnDisk*>(p.get());
+        for (std::uint32_t i = 0; i < 5; ++i) {
+            auto* bundle = new GGraphicBundle;
+            bundle->setPen(static_cast<GAttribute*>(pen.get()));
+            page->appendRef(GCountedPtr(new GRectangleGraphic(GRect(0, 0, 10, 10), bundle, i)));
+        }
+        page->detach();
+        std::string bytes;
+        {
+            std::ifstream in(tempHost("page.rpg"), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::size_t at = bytes.find(std::string(std::begin(names), std::end(names)));
+        ASSERT_NE(at, std::string::npos);
+        for (int b = 0; b < 4; ++b)
+            bytes[at + 2 + static_cast<std::size_t>(b)] = static_cast<char>(number >> (8 * b));
+        std::ofstream(tempHost("page.rpg"), std::ios::binary | std::ios::trunc) << bytes;
+
+        drvtest::RecordingPeripheral recorder;
+        GCommandRef out = play(recorder, p);
+        auto* error = dynamic_cast<GErrorCommand*>(out.get());
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->errorCode(), 2);
+        // The two shapes written before the pen was shared.
+        EXPECT_EQ(spooltest::commandLog(recorder), Log{"PageStart 1"});
+        const std::vector<std::string> visits = recorder.operations();
+        EXPECT_EQ(std::count(visits.begin(), visits.end(), "visitRectangleGraphic"), 2);
+        EXPECT_EQ(session_->failure().rfind("a spooled page could not be read back: ", 0), 0u)
+            << session_->failure();
+        out.release();
+        p.release();
+    }
 }
 
 TEST_F(SpoolFontState, ReversedTextInTwoTrueTypeFontsFindsItsFonts)

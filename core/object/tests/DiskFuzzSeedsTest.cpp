@@ -5,10 +5,16 @@
 // still read back as written, so a stale corpus shows up here.
 
 #include "DiskStoreSupport.h"
+#include "GColorPaint.h"
+#include "GGraphicBundle.h"
+#include "GPen.h"
 #include "GPersistableLong.h"
+#include "GRGBColor.h"
+#include "GRectangleGraphic.h"
 #include "GResourceMapping.h"
 #include "GResourceMappingList.h"
 #include "GSelectionString.h"
+#include "GSettingKeys.h"
 #include "MAssociationList.h"
 #include "MAttachedCompositeIterator.h"
 #include "MPersistentAssociation.h"
@@ -184,6 +190,48 @@ TEST(DiskFuzzSeeds, ACompositeRecordOnALeafBlockIsReadCleanly)
     const std::string copy = dir.name("copy");
     writeFile(copy, readFile(committed));
     EXPECT_EQ(shapes(copy), (Lines{"777:4", "777:4"})) << "regenerate the seeds with UPDATE_GOLDEN=1";
+}
+
+// A spooled page whose shapes share a pen, written once in the page file
+// and named by the records after the first two; and the same page with one
+// name changed to a member the file does not hold: read whole, and read up
+// to the damaged record, which fails cleanly.
+TEST(DiskFuzzSeeds, PageSeedsWithSharedMembersReadBackOrFailCleanly)
+{
+    const std::string shared = seedDir("corpus-disk") + "shared-members.dsk";
+    const std::string missing = seedDir("corpus-disk") + "shared-member-missing.dsk";
+    const std::string name = {0x53, 0x6D, 1, 0, 0, 0}; // member 1, the pen
+    StoreDir dir;
+    if (updating()) {
+        const std::string made = dir.name("page");
+        std::string bytes;
+        {
+            MPersistentCompositeOnDisk h(wide(made), 1, 0u); // temporary: shares members
+            GCountedPtr pen(new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen));
+            for (std::uint32_t k = 0; k < 4; ++k) {
+                auto* bundle = new GGraphicBundle;
+                bundle->setPen(static_cast<GAttribute*>(pen.get()));
+                add(h, new GRectangleGraphic(GRect(0, 0, 10, 10), bundle, k));
+            }
+            h.detach();
+            bytes = readFile(made);
+        }
+        writeFile(shared, bytes);
+        const std::size_t at = bytes.find(name);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 2] = 9; // member 9: not there
+        writeFile(missing, bytes);
+    }
+    const std::string rect = std::to_string(GClassId::GRectangleGraphic);
+    const std::string copy = dir.name("copy");
+    writeFile(copy, readFile(shared));
+    EXPECT_NE(readFile(shared).find(name), std::string::npos) << "regenerate the seeds with UPDATE_GOLDEN=1";
+    EXPECT_EQ(shapes(copy), (Lines{rect + ":0", rect + ":1", rect + ":2", rect + ":3"}));
+    writeFile(copy, readFile(missing));
+    const Lines read = shapes(copy);
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(read[0], rect + ":0");
+    EXPECT_EQ(read[2], "null");
 }
 
 TEST(DiskFuzzSeeds, RestoreSeedsNameFilesThatAreNoStores)
