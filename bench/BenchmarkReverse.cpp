@@ -5,9 +5,12 @@
 //   vector  300 shapes a page: ellipses, polygons and closed Bezier paths,
 //           each with a grey brush of its own
 //   image   a 1-bit picture of 1200 x 1500 pixels (2 x 2.5 in at 600 dpi)
+//   colour  60 shapes in six colours without a pen, 24 lines of text in
+//           three colours (each shape's state differs in its brush, and
+//           the monochrome printers write back every record they convert)
 // Reverse order spools every page to a file of its own with its font state
 // and reads it back at the end; the goal is a reversed job costing at most
-// three times the same job in order.
+// two and a half times the same job in order.
 //
 // The table times each job of `pages` pages reversed and in order. The
 // summary then gives, per language and kind, the CPU of the two (medians of
@@ -39,6 +42,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +59,7 @@ const char* const faces[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                              "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
                              "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
 const char* const printers[] = {"mono-pclxl", "colour-pcl5e", "postscript"};
-const char* const kinds[] = {"text", "vector", "image"};
+const char* const kinds[] = {"text", "vector", "image", "colour"};
 
 // A 1-bit picture: stripes and a frame, so its rows differ.
 std::string pictureFile()
@@ -107,8 +111,22 @@ std::string jobText(int kind, bool reverse)
                                   x + 60, y + 260, x, y + 120);
                 out += line;
             }
-        } else {
+        } else if (kind == 2) {
             out += "image pbm " + pictureFile() + " src 0 0 1200 1500 dst 600 600 1800 2100\n";
+        } else {
+            static const char* const colours[] = {"200 20 20",  "0 110 40", "255 225 60",
+                                                  "160 220 255", "120 0 120", "0 0 160"};
+            for (int k = 0; k < 60; ++k) {
+                const int x = 200 + (k % 10) * 380, y = 200 + (k / 10) * 350;
+                out += "nopen\nbrush rgb " + std::string(colours[k % 6]) + "\n" + (k % 2 ? "ellipse " : "rect ") +
+                       std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + 330) + " " +
+                       std::to_string(y + 300) + "\n";
+            }
+            out += "font ttf " + std::string(faces[0]) + " 12\n";
+            for (int row = 0; row < 24; ++row)
+                out += "textcolor rgb " + std::string(colours[(row % 3) * 2 % 6]) + "\ntext enc 16 at 200 " +
+                       std::to_string(2400 + row * 105) + " \"" + std::to_string(p) + "." + std::to_string(row) +
+                       " the quick brown fox jumps over a lazy dog\"\n";
         }
         out += "endpage\n";
     }
@@ -145,7 +163,7 @@ void BM_Job(benchmark::State& state)
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Job)->ArgsProduct({{0, 1, 2}, {0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Job)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 void BM_SpoolVectorPage(benchmark::State& state)
 {
@@ -195,7 +213,7 @@ void summary()
     std::printf("\nReversed against in order, %d pages, median of %d paired runs, CPU ms of the job:\n", pages,
                 pairedRuns);
     std::printf("%-8s %-14s %10s %10s %7s\n", "page", "printer", "in order", "reversed", "ratio");
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < static_cast<int>(std::size(kinds)); ++kind) {
         const std::string forward = jobFile(kind, false), reversed = jobFile(kind, true);
         for (const char* printer : printers) {
             std::vector<double> inOrder, backwards;

@@ -176,7 +176,11 @@ public:
     /// From now on, members of graphic states that records share are
     /// written once for the file (only for a file no one reads after this
     /// run: older readers do not know the form).
-    void shareStateMembers() noexcept { writeMemo_.setSharer(this); }
+    void shareStateMembers() noexcept
+    {
+        writeMemo_.setSharer(this);
+        sharesMembers_ = true;
+    }
 
     /// Stores `object` and returns its record; an empty record when the
     /// store is in error, has no file, or refuses the object for the record
@@ -208,7 +212,8 @@ public:
     GCountedPtr extractObject(GRecord& record);
     /// As extractObject, but everything stays stored.
     GCountedPtr fetchObject(GRecord& record);
-    /// Removes the object of `record` and stores `replacement` (without the
+    /// Removes the object of `record` (in a file of one run without
+    /// reading it back) and stores `replacement` (without the
     /// record limit); the replacement's record is appended to the record
     /// index, from where the calling record operation moves it into the old
     /// record's place. 1 when replaced; 0 when the key is not in the file
@@ -305,6 +310,10 @@ private:
     /// writeObject with the on-disk lock held already.
     int writeLocked(GRecord& record, const GObject& object);
     std::uint32_t shareMember(const std::uint8_t* bytes, std::size_t size) override;
+    /// In a file of one run: removes the blocks of `record` and its
+    /// children without reading them back; false, nothing done, where they
+    /// must be read to go (a proxy's handle has effects of its own).
+    bool dropBlocks(GRecord& record);
     /// Reads the shared members written since the last call (before a record).
     void loadSharedMembers();
     void forgetSharedMembers() noexcept;
@@ -336,4 +345,5 @@ private:
     std::unordered_map<std::uint32_t, SharedMember> sharedRead_;
     std::uint32_t sharedReadUpTo_ = 0; // members 1 to this read back
     bool sharedLoaded_ = false;        // none written since they were read
+    bool sharesMembers_ = false;       // a file of one run (shareStateMembers)
 };

@@ -720,12 +720,54 @@ GCountedPtr MPersistentCompositeOnDiskImp::fetchObject(GRecord& record)
     return readObject(record, false);
 }
 
+namespace {
+
+// A proxy's handle has effects of its own when read and let go.
+bool holdsProxy(GRecord& record)
+{
+    if (GRecordProxy::isDiskComposite(record.classId()))
+        return true;
+    if (GRecord* parent = record.children()) {
+        auto& composite = static_cast<GRecordComposite&>(*parent);
+        for (std::uint32_t i = 0; i < composite.count(); ++i)
+            if (holdsProxy(*composite.child(i)))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool MPersistentCompositeOnDiskImp::dropBlocks(GRecord& record)
+{
+    if (!sharesMembers_ || fileFailed() || holdsProxy(record))
+        return false;
+    RWoffset at = RWNIL;
+    if (tree_->removeKeyAndValue(record.keyChars().data(), at) && !fileFailed()) {
+        if (file_->blockSize(at) == 0)
+            fail(Error::badBlock);
+        else if (!fileFailed())
+            (void)file_->deallocate(at);
+    }
+    if (GRecord* parent = record.children()) {
+        auto& composite = static_cast<GRecordComposite&>(*parent);
+        for (std::uint32_t i = 0; i < composite.count() && !fileFailed(); ++i) {
+            GRecordPtr child(composite.child(i));
+            (void)dropBlocks(*child);
+        }
+    }
+    setErrorFromFile();
+    return true;
+}
+
 int MPersistentCompositeOnDiskImp::replaceObject(GRecord& record, const GObject* replacement)
 {
     MOnDiskLock lock;
     if (!replacement || !keyInFile(record.keyChars().data()) || !releaseHeldIndex())
         return 0;
-    (void)extractObject(record);
+    // What is replaced need not be read back to go.
+    if (!dropBlocks(record))
+        (void)extractObject(record);
     // Stored without the record limit; its record lands at the end of the
     // index, from where the calling record operation moves it.
     GRecordPtr stored = storeObject(*replacement, RecordLimit::ignored);

@@ -285,6 +285,29 @@ TEST(DiskCompositeIterator, ReplaceCurrentKeepsThePlaceAndPreviousWalksBack)
     EXPECT_EQ(listing(*h), (Lines{"L1:10", "O8:80", "L3:30"}));
 }
 
+// Replacing a composite record, in a kept store and in one of a single run
+// (whose replaced blocks go without being read back): no block of the old
+// tree stays, and the rest reads as before.
+TEST(DiskCompositeIterator, ReplacingACompositeRecordLeavesNoBlockOfIt)
+{
+    for (std::int32_t temporary : {0, 1}) {
+        SCOPED_TRACE(temporary);
+        StoreDir dir;
+        auto h = openStore(dir.name(), temporary);
+        add(*h, composite(10, {new TestLeaf(2, 20), composite(20, {new TestLeaf(3, 30), new OtherLeaf(4, 40)})}));
+        add(*h, new TestLeaf(5, 50));
+        ASSERT_EQ(storeOf(*h)->keyCount(), 6u);
+        {
+            MAttachedCompositeIterator it(*h);
+            ASSERT_TRUE(it());
+            it.replaceCurrent(GCountedPtr(new OtherLeaf(8, 80)));
+        }
+        EXPECT_EQ(storeOf(*h)->keyCount(), 2u);
+        EXPECT_EQ(listing(*h), (Lines{"O8:80", "L5:50"}));
+        EXPECT_EQ(h->errorState(), 0);
+    }
+}
+
 // A store read record after record finds each record's block beside the one
 // found before, and stores records one after another the same way: reads
 // must still see each later store, removal and replacement, a copy that
