@@ -811,6 +811,13 @@ struct KeptEntries {
         e->text.assign(s);
         e->codes.assign(s.begin(), s.end());
     }
+    void names(std::string_view first, std::string_view second)
+    {
+        e->text.assign(first);
+        e->text2.assign(second);
+    }
+    /// Whole points as the full reader keeps them, in hundredths.
+    void inHundredths() { e->numbers.back() *= 100; }
 };
 
 struct CheckedEntries {
@@ -826,10 +833,12 @@ struct CheckedEntries {
     void push(std::int32_t) { ++n; }
     std::size_t count() const { return n; }
     void characters(std::string_view) {}
+    void names(std::string_view, std::string_view) {}
+    void inHundredths() {}
 };
 
-// Reads the lines a vector page is made of (shapes, pens, brushes) and text
-// in plain ASCII straight from the text, with no token list. It takes only
+// Reads the lines a vector page is made of (shapes, pens, brushes), text
+// in plain ASCII and TrueType fonts straight from the text, with no token list. It takes only
 // the plain form: on anything else (escapes, comments, other entries, a
 // number out of range or written another way, a missing part) it gives up
 // and the full reader reads the line, with the same entries or the same refusal.
@@ -993,6 +1002,18 @@ private:
                 out_.kind(Kind::rect);
                 return box();
             }
+            if (is(w, "font")) {
+                // A TrueType file named by a plain word, at whole points.
+                out_.kind(Kind::font);
+                if (!keyword("ttf"))
+                    return false;
+                const std::string_view path = plainWord();
+                if (path.empty() || !number(1, 1000))
+                    return false;
+                out_.names("ttf", path);
+                out_.inHundredths();
+                return true;
+            }
             if (is(w, "text")) {
                 out_.kind(Kind::text);
                 return keyword("enc") && number(0, 255) && keyword("at") && numbers(2, -32768, 32767) &&
@@ -1064,6 +1085,18 @@ private:
             break;
         }
         return false;
+    }
+    // An unquoted word of printable ASCII (a file's path), ending where the
+    // full reader ends it; empty when it ends otherwise.
+    std::string_view plainWord()
+    {
+        blanks();
+        const char* const from = p_;
+        while (p_ != end_ && *p_ > ' ' && *p_ <= '~' && *p_ != ';' && *p_ != '#' && *p_ != '"')
+            ++p_;
+        if (!separated())
+            return {};
+        return std::string_view(from, static_cast<std::size_t>(p_ - from));
     }
     // A quoted text of printable ASCII alone, ending the entry: no escape,
     // nothing for the UTF-8 decoder.

@@ -155,7 +155,8 @@ bool SfntFont::advance(std::uint16_t glyph, std::uint16_t& units) const noexcept
     const std::size_t at = 4u * (glyph < longMetrics_ ? glyph : longMetrics_ - 1u);
     if (longMetrics_ == 0 || !rwbytes::fits(hmtx_, at, sizeof(Be16)))
         return false;
-    units = sfnttables::parsePrefix<sfnttables::LongHorMetric>(hmtx_, at).fields.advanceWidth.get();
+    // A long metric starts with its advance; asked for every character.
+    units = static_cast<std::uint16_t>(hmtx_[at] << 8 | hmtx_[at + 1]);
     return true;
 }
 

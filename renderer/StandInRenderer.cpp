@@ -442,6 +442,26 @@ std::uint32_t StandInGlyphRasterizer::renderGlyph(std::uint32_t fontHandle, std:
     return size;
 }
 
+StandInGlyphRasterizer::KnownBoxes& StandInGlyphRasterizer::boxesFor(std::uint32_t fontHandle,
+                                                                     const BoxStamp& stamp)
+{
+    auto found = std::find_if(known_.begin(), known_.end(), [&](const auto& k) { return k->stamp == stamp; });
+    if (found == known_.end()) {
+        if (known_.size() >= maxKnownFonts)
+            known_.pop_back();
+        auto made = std::make_unique<KnownBoxes>();
+        made->stamp = stamp;
+        made->font = fontFor(fontHandle);
+        made->poolHandle = poolHandle_;
+        known_.insert(known_.begin(), std::move(made));
+        return *known_.front();
+    }
+    std::rotate(known_.begin(), found, found + 1);
+    if (fontHandle != 0)
+        poolHandle_ = known_.front()->poolHandle;
+    return *known_.front();
+}
+
 std::int32_t StandInGlyphRasterizer::glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle,
                                               GGlyphMetrics& metrics)
 {
@@ -452,37 +472,44 @@ std::int32_t StandInGlyphRasterizer::glyphBox(std::uint32_t fontHandle, std::uin
         return 0;
     // A back-end asks the box of every character it sends; drawing the
     // glyph each time would cost a hinting run per character. What was
-    // drawn holds while the font asked for, the pool's fonts and the size
-    // stay the same.
+    // drawn holds while the font asked for (a handle, or handle 0 for the
+    // one last drawn), the pool's fonts and the size stay the same.
     const GFontFilePool* const pool = GFontFilePool::instance();
-    const BoxStamp stamp{fontHandle, fontHandle == 0 ? poolHandle_ : 0u, pool, pool ? pool->generation() : 0u,
+    const BoxStamp stamp{fontHandle != 0 ? fontHandle : poolHandle_, pool, pool ? pool->generation() : 0u,
                          height_, xScale_, yScale_};
-    if (stamp != boxesStamp_) {
-        boxes_.clear();
-        boxesFont_ = fontFor(fontHandle);
-        boxesPoolHandle_ = poolHandle_;
-        boxesStamp_ = stamp;
-    } else if (fontHandle != 0) {
-        poolHandle_ = boxesPoolHandle_; // as fontFor would leave it
-    }
-    if (!boxesFont_)
+    const bool same = !known_.empty() && known_.front()->stamp == stamp;
+    KnownBoxes& known = same ? *known_.front() : boxesFor(fontHandle, stamp);
+    if (same && fontHandle != 0)
+        poolHandle_ = known.poolHandle; // as fontFor would leave it
+    if (!known.font)
         return 0;
+    const bool upright = angle == 0.0f && code < known.upright.size();
+    if (upright && known.uprightState[code] != 0) {
+        if (known.uprightState[code] == 2)
+            metrics = known.upright[code];
+        return known.uprightState[code] == 2 ? 1 : 0;
+    }
     const std::uint64_t key = std::uint64_t{std::bit_cast<std::uint32_t>(angle)} << 16 | code;
-    if (const auto known = boxes_.find(key); known != boxes_.end()) {
-        if (known->second)
-            metrics = *known->second;
-        return known->second ? 1 : 0;
-    }
-    if (boxes_.size() >= maxKnownBoxes)
-        boxes_.clear();
+    if (!upright)
+        if (const auto seen = known.others.find(key); seen != known.others.end()) {
+            if (seen->second)
+                metrics = *seen->second;
+            return seen->second ? 1 : 0;
+        }
+    ++boxesDrawn_;
     DrawnGlyph drawn;
-    if (!drawFaceGlyph(boxesFont_, code, angle, height_, xScale_, yScale_, drawn)) {
-        boxes_.emplace(key, std::nullopt);
-        return 0;
+    const bool drew = drawFaceGlyph(known.font, code, angle, height_, xScale_, yScale_, drawn);
+    if (drew)
+        metrics = drawn.metrics;
+    if (upright) {
+        known.uprightState[code] = drew ? 2 : 1;
+        known.upright[code] = metrics;
+    } else {
+        if (known.others.size() >= maxKnownBoxes)
+            known.others.clear();
+        known.others.emplace(key, drew ? std::optional<GGlyphMetrics>(metrics) : std::nullopt);
     }
-    metrics = drawn.metrics;
-    boxes_.emplace(key, metrics);
-    return 1;
+    return drew ? 1 : 0;
 }
 
 // ---- Glyph source -----------------------------------------------------------------------

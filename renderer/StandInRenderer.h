@@ -6,7 +6,9 @@
 #include "GGlyphRasterizer.h"
 #include "SfntMemoryReader.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <optional>
 #include <span>
@@ -110,6 +112,9 @@ public:
     /// rendered or set; 0 when no size is known or it cannot be drawn.
     std::int32_t glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle,
                           GGlyphMetrics& metrics) override;
+    /// Glyphs glyphBox drew (each box it answers is drawn once while its
+    /// font and size are kept).
+    std::uint64_t boxesDrawn() const noexcept { return boxesDrawn_; }
     /// The size glyphBox uses until a glyph is rendered.
     void setSize(std::int32_t height, float xScale, float yScale) noexcept;
     /// The pool's font file a handle-0 call draws until another handle is
@@ -135,14 +140,23 @@ private:
     std::int32_t height_ = 0;
     float xScale_ = 1.0f, yScale_ = 1.0f;
     // Boxes of glyphs drawn for glyphBox and not cached, by angle and code,
-    // all of the font and size of the stamp (never stored or copied).
-    using BoxStamp =
-        std::tuple<std::uint32_t, std::uint32_t, const void*, std::uint64_t, std::int32_t, float, float>;
+    // kept per font and size asked for (never stored or copied): a font
+    // asked again finds its boxes, a few fonts at most, the oldest going.
+    using BoxStamp = std::tuple<std::uint32_t, const void*, std::uint64_t, std::int32_t, float, float>;
+    struct KnownBoxes {
+        BoxStamp stamp{};
+        FontBytes font;
+        std::uint32_t poolHandle = 0;
+        // Upright codes below 256 (0 not drawn yet, 1 no glyph, 2 `upright`).
+        std::array<std::uint8_t, 256> uprightState{};
+        std::array<GGlyphMetrics, 256> upright{};
+        std::unordered_map<std::uint64_t, std::optional<GGlyphMetrics>> others;
+    };
     static constexpr std::size_t maxKnownBoxes = 4096;
-    BoxStamp boxesStamp_{};
-    FontBytes boxesFont_;
-    std::uint32_t boxesPoolHandle_ = 0;
-    std::unordered_map<std::uint64_t, std::optional<GGlyphMetrics>> boxes_;
+    static constexpr std::size_t maxKnownFonts = 8;
+    KnownBoxes& boxesFor(std::uint32_t fontHandle, const BoxStamp& stamp);
+    std::vector<std::unique_ptr<KnownBoxes>> known_;
+    std::uint64_t boxesDrawn_ = 0;
 };
 
 /// Answers one advance for every code: 3/5 of the point size, at least 1.

@@ -430,47 +430,28 @@ void GPcl5e::formatCursorMove(char* text, std::int32_t capacity, std::int32_t& l
 {
     if (languageMode_ != pclMode)
         enterPclMode(0, 0);
-    if (cursorXUnknown_ || forceX) {
-        cursorXUnknown_ = 0;
-        cursorX_ = static_cast<std::int16_t>(~x);
-    }
-    if (cursorYUnknown_ || forceY) {
-        cursorYUnknown_ = 0;
-        cursorY_ = static_cast<std::int16_t>(~y);
-    }
-    const bool dx = cursorX_ != static_cast<std::int16_t>(x);
-    const bool dy = cursorY_ != static_cast<std::int16_t>(y);
-    cursorX_ = static_cast<std::int16_t>(x);
-    cursorY_ = static_cast<std::int16_t>(y);
-    if (!text || length < 0 || length >= capacity)
-        return;
-    if (!dx && !dy)
-        return;
+    const bool dx = forceX || cursorXUnknown_ || cursorX_ != static_cast<std::int16_t>(x);
+    const bool dy = forceY || cursorYUnknown_ || cursorY_ != static_cast<std::int16_t>(y);
     // Each character of a text run may move the cursor: no printf here, and
     // straight into the text where the widest move fits.
     constexpr std::int32_t widest = 32;
-    char move[widest];
-    const bool inPlace = capacity - length > widest;
-    char* const begin = inPlace ? text + length : move;
+    char spare[widest];
+    char* const begin = text && length >= 0 && capacity - length > widest ? text + length : spare;
     char* end = begin;
-    *end++ = '\x1b';
-    *end++ = '*';
-    *end++ = 'p';
-    if (dx) {
-        end = std::to_chars(end, begin + widest, x).ptr;
-        *end++ = dy ? 'x' : 'X';
+    if (dx || dy) {
+        *end++ = '\x1b';
+        *end++ = '*';
+        *end++ = 'p';
+        if (dx) {
+            end = std::to_chars(end, begin + widest, x).ptr;
+            *end++ = dy ? 'x' : 'X';
+        }
+        if (dy) {
+            end = std::to_chars(end, begin + widest, y).ptr;
+            *end++ = 'Y';
+        }
     }
-    if (dy) {
-        end = std::to_chars(end, begin + widest, y).ptr;
-        *end++ = 'Y';
-    }
-    // What fits, cut as a bounded print would cut it.
-    const std::size_t room = static_cast<std::size_t>(capacity - length);
-    const std::size_t n = std::min(static_cast<std::size_t>(end - begin), room - 1);
-    if (!inPlace)
-        std::memcpy(text + length, move, n);
-    text[length + static_cast<std::int32_t>(n)] = '\0';
-    length += static_cast<std::int32_t>(n);
+    appendReadyMove(text, capacity, length, begin, static_cast<std::int32_t>(end - begin), x, y);
 }
 
 void GPcl5e::setOrientation(std::int32_t code)

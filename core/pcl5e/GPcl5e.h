@@ -42,6 +42,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -437,19 +438,19 @@ public:
                             const ClipRegion* region = nullptr);
         std::int32_t operator()(std::uint16_t code, std::int32_t x, std::int32_t y);
         /// The box of the character classified last (right and bottom excluded).
-        const GRect& lastBox() const noexcept { return last_; }
+        GRect lastBox() const noexcept;
 
     private:
         const ClipRegion* region_;
-        GRect last_;
+        std::int32_t lastLeft_ = 0, lastTop_ = 0, lastRight_ = 0, lastBottom_ = 0;
         // A bitmap font's implementation, which answers its glyph boxes;
         // found once a run.
         GBitmapFontImp* bitmap_;
         TextBox box_;
         std::int32_t width_, ascent_, height_;
-        // Codes below 256: the box once asked; `glyph_` marks a usable one.
+        // Codes below 256: the box once asked (0 not yet, 1 none, 2 `boxes_`).
         std::array<GGlyphMetrics, 256> boxes_;
-        std::bitset<256> asked_, glyph_;
+        std::array<std::uint8_t, 256> asked_{};
     };
     TextBox textClipBox();
     /// A run under a transform turned off the quarter turns (GPcl5e_turned.cpp):
@@ -502,6 +503,25 @@ public:
     /// bytes in all) and advances `length`.
     void formatCursorMove(char* text, std::int32_t capacity, std::int32_t& length, std::int32_t x,
                           std::int32_t y, std::int32_t forceX, std::int32_t forceY);
+    /// Appends `move`, `n` bytes that put the cursor on device dot (x, y)
+    /// (none when it is there already), to `text` as formatCursorMove
+    /// does, cut to fit, and takes (x, y) as the cursor's known place.
+    void appendReadyMove(char* text, std::int32_t capacity, std::int32_t& length, const char* move,
+                         std::int32_t n, std::int32_t x, std::int32_t y) noexcept
+    {
+        cursorXUnknown_ = 0;
+        cursorYUnknown_ = 0;
+        cursorX_ = static_cast<std::int16_t>(x);
+        cursorY_ = static_cast<std::int16_t>(y);
+        if (!text || length < 0 || length >= capacity || n <= 0)
+            return;
+        // What fits, cut as a bounded print would cut it.
+        n = std::min(n, capacity - length - 1);
+        if (move != text + length)
+            std::memcpy(text + length, move, static_cast<std::size_t>(n));
+        length += n;
+        text[length] = '\0';
+    }
     void setOrientation(std::int32_t code);
     void setRenderMode(std::int32_t value);
     /// Logical source transparency 1; sent with the next PCL entry when it changed.

@@ -54,6 +54,14 @@ std::int32_t truncated(double v)
     return v < 0 ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
 }
 
+// The device dot of page position (x, y) under `t`, `top` the printable
+// area's; here rather than through the member so the text loop inlines it.
+GPoint onDevice(const GPcl5e::Transform& t, double top, std::int32_t x, std::int32_t y) noexcept
+{
+    return GPoint(static_cast<std::int16_t>(truncated(x * double(t.scale.x()) + t.x)),
+                  static_cast<std::int16_t>(truncated(y * double(t.scale.y()) + t.y + top)));
+}
+
 float orientationOf(const GFont& font)
 {
     GAngle angle;
@@ -475,8 +483,7 @@ GPoint GPcl5e::textPosition(std::int32_t x, std::int32_t y)
 
 GPoint GPcl5e::devicePosition(const Transform& t, double top, std::int32_t x, std::int32_t y) noexcept
 {
-    return GPoint(static_cast<std::int16_t>(truncated(x * double(t.scale.x()) + t.x)),
-                  static_cast<std::int16_t>(truncated(y * double(t.scale.y()) + t.y + top)));
+    return onDevice(t, top, x, y);
 }
 
 GPcl5e::CharacterClassifier::CharacterClassifier(const GFont& font, const TextBox& box, std::int32_t kind,
@@ -497,12 +504,11 @@ std::int32_t GPcl5e::CharacterClassifier::operator()(std::uint16_t code, std::in
         GGlyphMetrics own;
         const GGlyphMetrics* m = nullptr;
         if (code < boxes_.size()) {
-            if (!asked_[code]) {
-                asked_[code] = true;
+            if (asked_[code] == 0) {
                 const bool found = bitmap_->glyphBox(code, boxes_[code]) != 0;
-                glyph_[code] = found && (boxes_[code].width != 0 || boxes_[code].height != 0);
+                asked_[code] = found && (boxes_[code].width != 0 || boxes_[code].height != 0) ? 2 : 1;
             }
-            if (glyph_[code])
+            if (asked_[code] == 2)
                 m = &boxes_[code];
         } else if (bitmap_->glyphBox(code, own) && (own.width != 0 || own.height != 0)) {
             m = &own;
@@ -514,13 +520,12 @@ std::int32_t GPcl5e::CharacterClassifier::operator()(std::uint16_t code, std::in
             bottom = y + m->height - m->top;
         }
     }
-    const auto s16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
-    last_ = GRect(s16(left), s16(top), s16(right), s16(bottom));
+    lastLeft_ = left, lastTop_ = top, lastRight_ = right, lastBottom_ = bottom;
     if (box_.left >= right || box_.right < left || box_.top >= bottom || box_.bottom < top)
         return characterOutside;
     std::int32_t placed = characterInside;
     if (region_)
-        switch (region_->place(last_)) {
+        switch (region_->place(lastBox())) {
         case ClipRegion::Placement::outside:
             return characterOutside;
         case ClipRegion::Placement::across:
@@ -532,6 +537,12 @@ std::int32_t GPcl5e::CharacterClassifier::operator()(std::uint16_t code, std::in
     if (left < box_.left || right >= box_.right || top < box_.top || bottom >= box_.bottom)
         return characterPartlyInside;
     return placed;
+}
+
+GRect GPcl5e::CharacterClassifier::lastBox() const noexcept
+{
+    const auto s16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+    return GRect(s16(lastLeft_), s16(lastTop_), s16(lastRight_), s16(lastBottom_));
 }
 
 // ---- Writing ------------------------------------------------------------------------
@@ -708,7 +719,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
             });
             continue;
         }
-        const GPoint device = devicePosition(transform, top, px, py);
+        const GPoint device = onDevice(transform, top, px, py);
         if (device.x() < 0 || device.y() < 0)
             continue;
         if (pclPending) {

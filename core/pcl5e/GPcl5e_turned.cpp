@@ -307,19 +307,10 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
         }
         // Consecutive characters share one buffered run of cursor moves and
         // codes; the move was formatted when the run was laid out.
-        if (languageMode_ == pclMode && text_.runLength >= 0 &&
-            GPcl5eTextState::runCapacity - text_.runLength > static_cast<std::int32_t>(sizeof placed.move)) {
-            cursorXUnknown_ = 0;
-            cursorYUnknown_ = 0;
-            cursorX_ = static_cast<std::int16_t>(placed.x);
-            cursorY_ = static_cast<std::int16_t>(placed.y);
-            std::copy_n(placed.move, placed.moveLength, text_.run + text_.runLength);
-            text_.runLength += placed.moveLength;
-            text_.run[text_.runLength] = '\0';
-        } else {
-            formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, placed.x, placed.y, 1,
-                             1);
-        }
+        if (languageMode_ != pclMode)
+            enterPclMode(0, 0);
+        appendReadyMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, placed.move,
+                        placed.moveLength, placed.x, placed.y);
         const auto byte =
             static_cast<char>(GPcl5eTurnedFont::firstCode + glyph.slot % GPcl5eTurnedFont::codesPerFont);
         appendToRun(&byte, 1);

@@ -267,6 +267,12 @@ const char* const plainAndNearlyPlainLines[] = {
     "text enc 1 at 1 2 \"a\tb\"", "text enc 256 at 1 2 \"a\"", "text enc 1 at 1 2 \"a", "text enc 1 at 1 2 \"a\"b",
     "text enc 1 at 1 \"a\"", "text enc 1 at 1 2 3 \"a\"", "text enc 1 at 1 40000 \"a\"", "text enc 1 pos 1 2 \"a\"",
     "text at 1 2 \"a\"", "text enc 1 at 1 2 \"a\" \"b\"",
+    // A TrueType font named by a plain word at whole points too.
+    "font ttf /usr/share/f.ttf 6", "font ttf a.ttf 1000", "font ttf d/f-1_2.ttf 012 ; text enc 16 at 1 2 \"a\"",
+    "font ttf a.ttf 1001", "font ttf a.ttf 0", "font ttf a.ttf -6", "font ttf a.ttf 9.5", "font ttf a.ttf 9.50",
+    "font ttf \"a b.ttf\" 6", "font ttf a\xC3\xA9.ttf 6", "font ttf a.ttf", "font ttf 6", "font ttf a.ttf 6 7",
+    "font ttf a.ttf 6x", "font ttf a\"b\".ttf 6", "font ttf a.ttf \"6\"", "font resident \"Courier\" 10",
+    "font bitmap 10", "font TTF a.ttf 6",
 };
 
 TEST(JobText, PlainDrawingLinesReadAsTheFullReaderReadsThem)
@@ -280,6 +286,7 @@ TEST(JobText, PlainDrawingLinesReadAsTheFullReaderReadsThem)
             EXPECT_EQ(quick.entries[i].kind, full.entries[i].kind) << line;
             EXPECT_EQ(quick.entries[i].numbers, full.entries[i].numbers) << line;
             EXPECT_EQ(quick.entries[i].text, full.entries[i].text) << line;
+            EXPECT_EQ(quick.entries[i].text2, full.entries[i].text2) << line;
             EXPECT_EQ(quick.entries[i].codes, full.entries[i].codes) << line;
             EXPECT_EQ(quick.entries[i].line, 1u) << line;
         }

@@ -388,6 +388,60 @@ TEST_F(GlyphRaster, ARestoredRasterizerDrawsTheSameFileAtTheSameSize)
     }
 }
 
+// A back-end asks a box per character, its fonts taking turns: each box is
+// drawn once while its font, size and the pool stay, whichever font was
+// asked in between, and a handle 0 is the font last drawn.
+TEST_F(GlyphRaster, GlyphBoxesAreDrawnOncePerFontAndSize)
+{
+    StandInGlyphRasterizer reference;
+    const auto boxOf = [&](std::uint32_t handle, float angle, std::int32_t height) {
+        return render(reference, handle, 'H', angle, height).metrics;
+    };
+    ASSERT_NE(boxOf(sansHandle, 0.0f, 80), boxOf(monoHandle, 0.0f, 80));
+    StandInGlyphRasterizer rasterizer;
+    struct Ask {
+        std::uint32_t handle;
+        float angle;
+        std::int32_t height;
+        std::uint64_t drawn; // boxes drawn after it
+        std::uint32_t drawnAs;
+    };
+    const Ask asks[] = {
+        {sansHandle, 0.0f, 80, 1, sansHandle}, {monoHandle, 0.0f, 80, 2, monoHandle},
+        {sansHandle, 0.0f, 80, 2, sansHandle}, {0, 0.0f, 80, 2, sansHandle},
+        {monoHandle, 0.0f, 80, 2, monoHandle}, {0, 0.0f, 80, 2, monoHandle},
+        {sansHandle, 30.0f, 80, 3, sansHandle}, {sansHandle, 30.0f, 80, 3, sansHandle},
+        {sansHandle, 0.0f, 40, 4, sansHandle}, {sansHandle, 0.0f, 80, 4, sansHandle},
+    };
+    for (const Ask& a : asks) {
+        SCOPED_TRACE(std::to_string(a.handle) + " at " + std::to_string(a.height));
+        rasterizer.setSize(a.height, 1.0f, 1.0f);
+        GGlyphMetrics box;
+        ASSERT_EQ(rasterizer.glyphBox(a.handle, 'H', a.angle, box), 1);
+        EXPECT_EQ(box, boxOf(a.drawnAs, a.angle, a.height));
+        EXPECT_EQ(rasterizer.boxesDrawn(), a.drawn);
+    }
+    // A font file registered anew is drawn anew.
+    pool_->registerFont(monoHandle, sans_);
+    GGlyphMetrics box;
+    ASSERT_EQ(rasterizer.glyphBox(monoHandle, 'H', 0.0f, box), 1);
+    EXPECT_EQ(box, boxOf(sansHandle, 0.0f, 80));
+    EXPECT_EQ(rasterizer.boxesDrawn(), 5u);
+    // The kept fonts are few: the one asked longest ago goes first.
+    const auto ask = [&](std::int32_t height) {
+        rasterizer.setSize(height, 1.0f, 1.0f);
+        GGlyphMetrics b;
+        EXPECT_EQ(rasterizer.glyphBox(sansHandle, 'H', 0.0f, b), 1);
+        return rasterizer.boxesDrawn();
+    };
+    EXPECT_EQ(ask(80), 6u);
+    for (std::int32_t height = 20; height < 27; ++height)
+        ask(height);
+    EXPECT_EQ(ask(80), 13u); // seven others since: still kept
+    EXPECT_EQ(ask(27), 14u);
+    EXPECT_EQ(ask(20), 15u); // eight others since: drawn again
+}
+
 // Truncated, emptied and damaged files: no crash, no overrun, and either
 // nothing drawn or a bitmap its metrics describe.
 TEST_F(GlyphRaster, HostileFontFilesFailCleanly)
