@@ -169,7 +169,7 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     selectedPatternId_ = o.selectedPatternId_;
     vectorFillSelected_ = o.vectorFillSelected_;
     pclPatternSelected_ = o.pclPatternSelected_;
-    brushPaint_.reset();
+    brushPaintHasColour_ = false;
     logicalOperationIgnoresPattern_ = o.logicalOperationIgnoresPattern_;
     figureFlags_ = o.figureFlags_;
     pendingPolygon_.clear();

@@ -30,7 +30,6 @@
 #include "GSettingKeys.h"
 #include "GStartScanLine.h"
 #include "GState.h"
-#include "RWByteOrder.h"
 #include "TplBuffer.h"
 #include "UprightRaster.h"
 
@@ -155,24 +154,26 @@ void GPcl5e::sendPointList(const GPoint* points, std::int32_t count)
     interpreter_.variables[1] = points[count - 1].y();
 }
 
-void GPcl5e::sendSteps(GPoint from, const GPoint* points, std::int32_t count)
+void GPcl5e::sendSteps(GPoint from, const GPoint* points, std::int32_t count, const GPoint* closeTo)
 {
     std::int32_t dx = 0, dy = 0;
     {
         PointText text(buffer_);
-        for (std::int32_t i = 0; i < count; ++i) {
-            dx = points[i].x() - from.x();
-            dy = points[i].y() - from.y();
+        const std::int32_t steps = closeTo ? count + 1 : count;
+        for (std::int32_t i = 0; i < steps; ++i) {
+            const GPoint to = i < count ? points[i] : *closeTo;
+            dx = to.x() - from.x();
+            dy = to.y() - from.y();
             text.makeRoom();
             text.encoded(dx);
             text.encoded(dy);
-            if (i + 1 == count)
+            if (i + 1 == steps)
                 text.mark(';');
-            from = points[i];
+            from = to;
         }
     }
     // The variables stay as the last point's template left them.
-    if (count > 0) {
+    if (count > 0 || closeTo) {
         interpreter_.variables[0] = dx;
         interpreter_.variables[1] = dy;
     }
@@ -185,7 +186,7 @@ void GPcl5e::drawArc(const GRect& box, const GPoint& start, const GPoint& end, s
 {
     enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
-    const auto arc = GPcl5eTrigonometry::arc(box, start, end, direction);
+    const auto arc = arcMemo_.arc(box, start, end, direction);
     const GPoint first = arc.points[0];
     const GPoint last = arc.points[static_cast<std::size_t>(arc.count - 1)];
     // An arc of no piece has no curve to write: no empty "BZ".
@@ -397,9 +398,7 @@ std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
     const std::uint8_t saved = figureFlags_;
     beginFigure(1);
     sendText("PE");
-    std::vector<GPoint> steps(points, points + n);
-    steps.push_back(points[0]);
-    sendSteps(points[0], steps.data(), rwbytes::clampTo<std::int32_t>(steps.size()));
+    sendSteps(points[0], points, n, &points[0]);
     setCursorPosition(points[n - 1].x(), points[n - 1].y());
     endFigure(saved);
     if (!(figureFlags_ & 1))

@@ -476,7 +476,11 @@ std::int32_t tplRunProgram(TplInterpreter* t, const TplProgram& program)
     for (std::size_t i = 0; i < program.length;) {
         const std::uint8_t op = program.code[i++];
         if (op & 0x80) {
-            const std::int32_t value = tplTruncate(static_cast<float>(t->variables[op & 7]));
+            // A real holds every integer up to 2^24 exactly: only larger ones
+            // go through it.
+            const std::int32_t v = t->variables[op & 7];
+            const std::int32_t value =
+                v >= -(1 << 24) && v <= (1 << 24) ? v : tplTruncate(static_cast<float>(v));
             out = std::to_chars(out, begin + sizeof text, value).ptr;
         } else {
             std::memcpy(out, program.code + i, op);
