@@ -346,7 +346,6 @@ void GPcl5e::enterVectorMode(std::uint32_t mask)
     if (mask & vectorSourceTransparent)
         applySourceTransparency(1);
     const GMedia* medium = pageMedium_;
-    const std::int32_t w = ditherWidth();
     if (languageMode_ == pclMode) {
         if (!vectorReady_) {
             pendingPolygon_.clear();
@@ -368,6 +367,7 @@ void GPcl5e::enterVectorMode(std::uint32_t mask)
                 send(Tpl::vectorInputRelative);
             }
             const std::int32_t left = medium ? medium->printableOrigin().x() : 0;
+            const std::int32_t w = ditherWidth();
             send(capabilityBit1_ ? Tpl::vectorInitPixelPlacement : Tpl::vectorInit,
                  {0, 0, w - floorMod(left - 4, w), 4});
             selectedPen_ = 1;

@@ -14,7 +14,6 @@
 #include "GCommand.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
-#include "GObjectIterator.h"
 #include "GPathGraphic.h"
 #include "GPcl5eTrigonometry.h"
 #include "GPieGraphic.h"
@@ -30,6 +29,7 @@
 #include "GSettingKeys.h"
 #include "GStartScanLine.h"
 #include "GState.h"
+#include "MPersistentCompositeIterator.h"
 #include "TplBuffer.h"
 #include "UprightRaster.h"
 
@@ -492,9 +492,9 @@ std::int16_t GPcl5e::visitPathGraphic(GPathGraphic* path)
     if (brushBit() || path->isClosed())
         figureFlags_ |= 1;
     enterPath();
-    std::unique_ptr<GObjectIterator> it(path->children().newIterator());
-    while (it && (*it)())
-        if (auto* element = dynamic_cast<GCommand*>(it->key()))
+    MPersistentCompositeIterator it(const_cast<MPersistentComposite&>(path->children()));
+    while (it())
+        if (auto* element = kindCast<GCommand>(it.key(), GClassId::GCommand))
             (void)element->accept(this);
     leavePath();
     endFigure(saved);

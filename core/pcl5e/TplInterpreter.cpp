@@ -428,6 +428,22 @@ bool isHexDigit(char c) noexcept
 
 } // namespace
 
+namespace {
+
+// Polyline encoding without fraction bits, as the "G" format writes it.
+char* encodeInteger(char* out, std::int64_t v) noexcept
+{
+    std::uint64_t code = v >= 0 ? static_cast<std::uint64_t>(v) * 2 : static_cast<std::uint64_t>(-v) * 2 + 1;
+    while (code >= 64) {
+        *out++ = static_cast<char>(63 + (code & 63));
+        code >>= 6;
+    }
+    *out++ = static_cast<char>(191 + code);
+    return out;
+}
+
+} // namespace
+
 TplProgram tplCompile(const char* text) noexcept
 {
     TplProgram program{};
@@ -436,10 +452,13 @@ TplProgram tplCompile(const char* text) noexcept
     int run = -1;
     for (const char* p = text; *p;) {
         std::uint8_t byte = 0;
-        if (p[0] == '%' && p[1] == 'f' && tplVariable(p[2]) >= 0 && std::strncmp(p + 3, "%A0", 3) == 0) {
+        const bool field = p[0] == '%' && p[1] == 'f' && tplVariable(p[2]) >= 0;
+        const bool decimal = field && std::strncmp(p + 3, "%A0", 3) == 0;
+        if (decimal || (field && std::strncmp(p + 3, "%G0", 3) == 0)) {
             if (program.length >= TplProgram::capacity)
                 return TplProgram{};
-            program.code[program.length++] = static_cast<std::uint8_t>(0x80 + tplVariable(p[2]));
+            program.code[program.length++] =
+                static_cast<std::uint8_t>((decimal ? 0x80 : 0x88) + tplVariable(p[2]));
             run = -1;
             p += 6;
             continue;
@@ -481,7 +500,10 @@ std::int32_t tplRunProgram(TplInterpreter* t, const TplProgram& program)
             const std::int32_t v = t->variables[op & 7];
             const std::int32_t value =
                 v >= -(1 << 24) && v <= (1 << 24) ? v : tplTruncate(static_cast<float>(v));
-            out = std::to_chars(out, begin + sizeof text, value).ptr;
+            if (op & 0x08)
+                out = encodeInteger(out, value);
+            else
+                out = std::to_chars(out, begin + sizeof text, value).ptr;
         } else {
             std::memcpy(out, program.code + i, op);
             out += op;
