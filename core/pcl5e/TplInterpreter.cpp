@@ -430,6 +430,10 @@ bool isHexDigit(char c) noexcept
 
 namespace {
 
+// The fields a program takes, by their code (0x80 + 8 x the index): a
+// decimal, a polyline-encoded number and one binary byte.
+constexpr const char* fieldFormats[3] = {"%A0", "%G0", "%I1"};
+
 // Polyline encoding without fraction bits, as the "G" format writes it.
 char* encodeInteger(char* out, std::int64_t v) noexcept
 {
@@ -453,12 +457,14 @@ TplProgram tplCompile(const char* text) noexcept
     for (const char* p = text; *p;) {
         std::uint8_t byte = 0;
         const bool field = p[0] == '%' && p[1] == 'f' && tplVariable(p[2]) >= 0;
-        const bool decimal = field && std::strncmp(p + 3, "%A0", 3) == 0;
-        if (decimal || (field && std::strncmp(p + 3, "%G0", 3) == 0)) {
+        int kind = -1;
+        for (int k = 0; field && kind < 0 && k < 3; ++k)
+            if (std::strncmp(p + 3, fieldFormats[k], 3) == 0)
+                kind = k;
+        if (kind >= 0) {
             if (program.length >= TplProgram::capacity)
                 return TplProgram{};
-            program.code[program.length++] =
-                static_cast<std::uint8_t>((decimal ? 0x80 : 0x88) + tplVariable(p[2]));
+            program.code[program.length++] = static_cast<std::uint8_t>(0x80 + kind * 8 + tplVariable(p[2]));
             run = -1;
             p += 6;
             continue;
@@ -502,6 +508,8 @@ std::int32_t tplRunProgram(TplInterpreter* t, const TplProgram& program)
                 v >= -(1 << 24) && v <= (1 << 24) ? v : tplTruncate(static_cast<float>(v));
             if (op & 0x08)
                 out = encodeInteger(out, value);
+            else if (op & 0x10)
+                *out++ = static_cast<char>(static_cast<std::uint8_t>(value));
             else
                 out = std::to_chars(out, begin + sizeof text, value).ptr;
         } else {
