@@ -34,7 +34,9 @@
 #include "UprightRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <memory>
@@ -97,9 +99,40 @@ public:
         if (used_ > sizeof text_ - 32)
             flush();
     }
+    // Coordinates are nearly all below 10,000: their digits two at a time
+    // from a table, without counting them first.
     void decimal(std::int32_t v)
     {
-        used_ = static_cast<std::size_t>(std::to_chars(text_ + used_, text_ + sizeof text_, v).ptr - text_);
+        static constexpr auto pairs = [] {
+            std::array<char, 200> all{};
+            for (int i = 0; i < 100; ++i) {
+                all[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+                all[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+            }
+            return all;
+        }();
+        char* out = text_ + used_;
+        if (v < 0)
+            *out++ = '-';
+        const std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+        const auto pair = [&](std::uint32_t two) {
+            std::memcpy(out, pairs.data() + 2 * two, 2);
+            out += 2;
+        };
+        if (u < 10) {
+            *out++ = static_cast<char>('0' + u);
+        } else if (u < 100) {
+            pair(u);
+        } else if (u < 1000) {
+            *out++ = static_cast<char>('0' + u / 100);
+            pair(u % 100);
+        } else if (u < 10000) {
+            pair(u / 100);
+            pair(u % 100);
+        } else {
+            out = std::to_chars(out, text_ + sizeof text_, u).ptr;
+        }
+        used_ = static_cast<std::size_t>(out - text_);
     }
     // Polyline encoding without fraction bits: the sign in the lowest bit,
     // then six bits a byte, low first, the last one marked.
