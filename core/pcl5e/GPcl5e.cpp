@@ -287,8 +287,8 @@ std::int32_t GPcl5e::send(Tpl id, std::initializer_list<std::int32_t> variables)
     for (std::int32_t v : variables)
         if (i < 8)
             interpreter_.variables[i++] = v;
+    // A compiled run reads no template text: none is looked up.
     interpreter_.buffer = buffer_;
-    interpreter_.templateText = tplText(id);
     return tplRunProgram(&interpreter_, program);
 }
 
