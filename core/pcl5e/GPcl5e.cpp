@@ -169,7 +169,7 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     selectedPatternId_ = o.selectedPatternId_;
     vectorFillSelected_ = o.vectorFillSelected_;
     pclPatternSelected_ = o.pclPatternSelected_;
-    brushPaint_.reset();
+    brushPaintHasColour_ = false;
     logicalOperationIgnoresPattern_ = o.logicalOperationIgnoresPattern_;
     figureFlags_ = o.figureFlags_;
     pendingPolygon_.clear();
@@ -287,8 +287,8 @@ std::int32_t GPcl5e::send(Tpl id, std::initializer_list<std::int32_t> variables)
     for (std::int32_t v : variables)
         if (i < 8)
             interpreter_.variables[i++] = v;
+    // A compiled run reads no template text: none is looked up.
     interpreter_.buffer = buffer_;
-    interpreter_.templateText = tplText(id);
     return tplRunProgram(&interpreter_, program);
 }
 
@@ -346,7 +346,6 @@ void GPcl5e::enterVectorMode(std::uint32_t mask)
     if (mask & vectorSourceTransparent)
         applySourceTransparency(1);
     const GMedia* medium = pageMedium_;
-    const std::int32_t w = ditherWidth();
     if (languageMode_ == pclMode) {
         if (!vectorReady_) {
             pendingPolygon_.clear();
@@ -368,6 +367,7 @@ void GPcl5e::enterVectorMode(std::uint32_t mask)
                 send(Tpl::vectorInputRelative);
             }
             const std::int32_t left = medium ? medium->printableOrigin().x() : 0;
+            const std::int32_t w = ditherWidth();
             send(capabilityBit1_ ? Tpl::vectorInitPixelPlacement : Tpl::vectorInit,
                  {0, 0, w - floorMod(left - 4, w), 4});
             selectedPen_ = 1;

@@ -28,6 +28,7 @@
 #include "GGlyphMetrics.h"
 #include "GMedia.h"
 #include "GPcl5eTextState.h"
+#include "GPcl5eTrigonometry.h"
 #include "GPcl5eTurnedFont.h"
 #include "GPrinterBackEnd.h"
 #include "GRasterSent.h"
@@ -700,9 +701,9 @@ private:
     void selectWithTransparency(std::int32_t kind, std::int32_t type);
     void defineRenderModes(const GObject* settings);
     void sendPointList(const GPoint* points, std::int32_t count);
-    /// Relative polyline-encoded steps from `from` through `points`; the last
-    /// step ends the command with ";".
-    void sendSteps(GPoint from, const GPoint* points, std::int32_t count);
+    /// Relative polyline-encoded steps from `from` through `points` (then to
+    /// `closeTo` when given); the last step ends the command with ";".
+    void sendSteps(GPoint from, const GPoint* points, std::int32_t count, const GPoint* closeTo = nullptr);
     void drawArc(const GRect& box, const GPoint& start, const GPoint& end, std::int32_t direction,
                  std::int32_t kind);
     void drawRectangle(GRect rectangle);
@@ -865,10 +866,13 @@ private:
     std::int16_t selectedPatternId_ = 0; ///< pattern of the selection last sent
     std::int32_t vectorFillSelected_ = 0;
     std::int32_t pclPatternSelected_ = 0;
-    std::unique_ptr<GColorPaint> brushPaint_;
+    /// The colour of the paint last accepted as brush colour, when it had one.
+    std::array<std::uint8_t, 3> brushPaintRgb_{};
+    bool brushPaintHasColour_ = false;
     std::int32_t logicalOperationIgnoresPattern_ = 0;
     std::uint8_t figureFlags_ = 0;
     std::vector<GPoint> pendingPolygon_;
+    GPcl5eTrigonometry::ArcMemo arcMemo_;
     /// The palette last sent (2^d colours, black past the palette's end).
     std::vector<std::array<std::uint8_t, 3>> keptPalette_;
     /// The job's document settings, kept for the page set-up.

@@ -155,3 +155,29 @@ GPcl5eTrigonometry::ArcPoints GPcl5eTrigonometry::arc(const GRect& box, const GP
         std::reverse(out.points.begin(), out.points.begin() + out.count);
     return out;
 }
+
+const GPcl5eTrigonometry::ArcPoints& GPcl5eTrigonometry::ArcMemo::arc(const GRect& box, const GPoint& start,
+                                                                    const GPoint& end,
+                                                                    std::int32_t direction) noexcept
+{
+    const std::int32_t cx = (box.left() + box.right()) / 2, cy = (box.top() + box.bottom()) / 2;
+    const std::array<std::int32_t, 7> key = {box.right() - box.left(), box.bottom() - box.top(),
+                                             start.x() - cx, start.y() - cy, end.x() - cx, end.y() - cy,
+                                             direction};
+    if (!valid_ || key != key_) {
+        points_ = GPcl5eTrigonometry::arc(box, start, end, direction);
+        key_ = key;
+        valid_ = true;
+    } else if (cx != cx_ || cy != cy_) {
+        // Every point is the centre plus an offset, cut to 16 bits: moving
+        // the cut points cuts the same.
+        const std::int32_t dx = cx - cx_, dy = cy - cy_;
+        for (int i = 0; i < points_.count; ++i) {
+            GPoint& p = points_.points[static_cast<std::size_t>(i)];
+            p = GPoint(static_cast<std::int16_t>(p.x() + dx), static_cast<std::int16_t>(p.y() + dy));
+        }
+    }
+    cx_ = cx;
+    cy_ = cy;
+    return points_;
+}

@@ -37,4 +37,19 @@ struct GPcl5eTrigonometry {
     /// Coinciding start and end give the whole ellipse.
     static ArcPoints arc(const GRect& box, const GPoint& start, const GPoint& end,
                          std::int32_t direction) noexcept;
+
+    /// arc() remembering its last result: an arc depends on its box's size
+    /// and its points' places around the centre only, so the same arc
+    /// elsewhere (a page of equal ellipses) is the last one moved.
+    class ArcMemo {
+    public:
+        const ArcPoints& arc(const GRect& box, const GPoint& start, const GPoint& end,
+                             std::int32_t direction) noexcept;
+
+    private:
+        std::array<std::int32_t, 7> key_{};
+        bool valid_ = false;
+        std::int32_t cx_ = 0, cy_ = 0;
+        ArcPoints points_;
+    };
 };

@@ -200,7 +200,12 @@ void GPcl5e::setPenPattern(GRasterPaint* paint)
 void GPcl5e::setBrushColor(GColorPaint* paint)
 {
     brushColorKind_ = 0;
-    brushPaint_.reset(paint ? new GColorPaint(*paint) : nullptr);
+    // Only its colour is read later: no copy of the paint per brush.
+    brushPaintHasColour_ = paint && paint->color();
+    if (brushPaintHasColour_) {
+        const Rgb c = rgbOf(*paint->color());
+        brushPaintRgb_ = {c.r, c.g, c.b};
+    }
     vectorFillSelected_ = 0;
     pclPatternSelected_ = 0;
 }
@@ -254,8 +259,8 @@ void GPcl5e::brushColour(std::uint8_t& red, std::uint8_t& green, std::uint8_t& b
     Rgb colour;
     if (logicalOperationIgnoresPattern_)
         colour = {};
-    else if (brushPaint_ && brushPaint_->color())
-        colour = rgbOf(*brushPaint_->color());
+    else if (brushPaintHasColour_)
+        colour = {brushPaintRgb_[0], brushPaintRgb_[1], brushPaintRgb_[2]};
     else
         colour = {brushColorCache_[0], brushColorCache_[1], brushColorCache_[2]};
     red = colour.r;
@@ -328,8 +333,8 @@ void GPcl5e::selectColor(std::int32_t kind, std::int32_t type, std::int32_t rest
     Rgb colour;
     if (logicalOperationIgnoresPattern_)
         colour = {};
-    else if (brushPaint_ && brushPaint_->color())
-        colour = rgbOf(*brushPaint_->color());
+    else if (brushPaintHasColour_)
+        colour = {brushPaintRgb_[0], brushPaintRgb_[1], brushPaintRgb_[2]};
     else
         colour = {brushColorCache_[0], brushColorCache_[1], brushColorCache_[2]};
 

@@ -222,7 +222,7 @@ void GPcl5e::resetPageCaches()
     renderMode_ = 10;
     paletteRenderMode_ = 10;
     transformFrame_ = 0;
-    brushPaint_.reset();
+    brushPaintHasColour_ = false;
     vectorFillSelected_ = 0;
     pclPatternSelected_ = 0;
 }

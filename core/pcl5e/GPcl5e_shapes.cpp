@@ -14,7 +14,6 @@
 #include "GCommand.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
-#include "GObjectIterator.h"
 #include "GPathGraphic.h"
 #include "GPcl5eTrigonometry.h"
 #include "GPieGraphic.h"
@@ -30,12 +29,14 @@
 #include "GSettingKeys.h"
 #include "GStartScanLine.h"
 #include "GState.h"
-#include "RWByteOrder.h"
+#include "MPersistentCompositeIterator.h"
 #include "TplBuffer.h"
 #include "UprightRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <string>
 #include <memory>
@@ -98,9 +99,40 @@ public:
         if (used_ > sizeof text_ - 32)
             flush();
     }
+    // Coordinates are nearly all below 10,000: their digits two at a time
+    // from a table, without counting them first.
     void decimal(std::int32_t v)
     {
-        used_ = static_cast<std::size_t>(std::to_chars(text_ + used_, text_ + sizeof text_, v).ptr - text_);
+        static constexpr auto pairs = [] {
+            std::array<char, 200> all{};
+            for (int i = 0; i < 100; ++i) {
+                all[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+                all[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+            }
+            return all;
+        }();
+        char* out = text_ + used_;
+        if (v < 0)
+            *out++ = '-';
+        const std::uint32_t u = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+        const auto pair = [&](std::uint32_t two) {
+            std::memcpy(out, pairs.data() + 2 * two, 2);
+            out += 2;
+        };
+        if (u < 10) {
+            *out++ = static_cast<char>('0' + u);
+        } else if (u < 100) {
+            pair(u);
+        } else if (u < 1000) {
+            *out++ = static_cast<char>('0' + u / 100);
+            pair(u % 100);
+        } else if (u < 10000) {
+            pair(u / 100);
+            pair(u % 100);
+        } else {
+            out = std::to_chars(out, text_ + sizeof text_, u).ptr;
+        }
+        used_ = static_cast<std::size_t>(out - text_);
     }
     // Polyline encoding without fraction bits: the sign in the lowest bit,
     // then six bits a byte, low first, the last one marked.
@@ -155,24 +187,26 @@ void GPcl5e::sendPointList(const GPoint* points, std::int32_t count)
     interpreter_.variables[1] = points[count - 1].y();
 }
 
-void GPcl5e::sendSteps(GPoint from, const GPoint* points, std::int32_t count)
+void GPcl5e::sendSteps(GPoint from, const GPoint* points, std::int32_t count, const GPoint* closeTo)
 {
     std::int32_t dx = 0, dy = 0;
     {
         PointText text(buffer_);
-        for (std::int32_t i = 0; i < count; ++i) {
-            dx = points[i].x() - from.x();
-            dy = points[i].y() - from.y();
+        const std::int32_t steps = closeTo ? count + 1 : count;
+        for (std::int32_t i = 0; i < steps; ++i) {
+            const GPoint to = i < count ? points[i] : *closeTo;
+            dx = to.x() - from.x();
+            dy = to.y() - from.y();
             text.makeRoom();
             text.encoded(dx);
             text.encoded(dy);
-            if (i + 1 == count)
+            if (i + 1 == steps)
                 text.mark(';');
-            from = points[i];
+            from = to;
         }
     }
     // The variables stay as the last point's template left them.
-    if (count > 0) {
+    if (count > 0 || closeTo) {
         interpreter_.variables[0] = dx;
         interpreter_.variables[1] = dy;
     }
@@ -185,7 +219,7 @@ void GPcl5e::drawArc(const GRect& box, const GPoint& start, const GPoint& end, s
 {
     enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
-    const auto arc = GPcl5eTrigonometry::arc(box, start, end, direction);
+    const auto arc = arcMemo_.arc(box, start, end, direction);
     const GPoint first = arc.points[0];
     const GPoint last = arc.points[static_cast<std::size_t>(arc.count - 1)];
     // An arc of no piece has no curve to write: no empty "BZ".
@@ -397,9 +431,7 @@ std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
     const std::uint8_t saved = figureFlags_;
     beginFigure(1);
     sendText("PE");
-    std::vector<GPoint> steps(points, points + n);
-    steps.push_back(points[0]);
-    sendSteps(points[0], steps.data(), rwbytes::clampTo<std::int32_t>(steps.size()));
+    sendSteps(points[0], points, n, &points[0]);
     setCursorPosition(points[n - 1].x(), points[n - 1].y());
     endFigure(saved);
     if (!(figureFlags_ & 1))
@@ -493,9 +525,9 @@ std::int16_t GPcl5e::visitPathGraphic(GPathGraphic* path)
     if (brushBit() || path->isClosed())
         figureFlags_ |= 1;
     enterPath();
-    std::unique_ptr<GObjectIterator> it(path->children().newIterator());
-    while (it && (*it)())
-        if (auto* element = dynamic_cast<GCommand*>(it->key()))
+    MPersistentCompositeIterator it(const_cast<MPersistentComposite&>(path->children()));
+    while (it())
+        if (auto* element = kindCast<GCommand>(it.key(), GClassId::GCommand))
             (void)element->accept(this);
     leavePath();
     endFigure(saved);

@@ -428,6 +428,26 @@ bool isHexDigit(char c) noexcept
 
 } // namespace
 
+namespace {
+
+// The fields a program takes, by their code (0x80 + 8 x the index): a
+// decimal, a polyline-encoded number and one binary byte.
+constexpr const char* fieldFormats[3] = {"%A0", "%G0", "%I1"};
+
+// Polyline encoding without fraction bits, as the "G" format writes it.
+char* encodeInteger(char* out, std::int64_t v) noexcept
+{
+    std::uint64_t code = v >= 0 ? static_cast<std::uint64_t>(v) * 2 : static_cast<std::uint64_t>(-v) * 2 + 1;
+    while (code >= 64) {
+        *out++ = static_cast<char>(63 + (code & 63));
+        code >>= 6;
+    }
+    *out++ = static_cast<char>(191 + code);
+    return out;
+}
+
+} // namespace
+
 TplProgram tplCompile(const char* text) noexcept
 {
     TplProgram program{};
@@ -436,10 +456,15 @@ TplProgram tplCompile(const char* text) noexcept
     int run = -1;
     for (const char* p = text; *p;) {
         std::uint8_t byte = 0;
-        if (p[0] == '%' && p[1] == 'f' && tplVariable(p[2]) >= 0 && std::strncmp(p + 3, "%A0", 3) == 0) {
+        const bool field = p[0] == '%' && p[1] == 'f' && tplVariable(p[2]) >= 0;
+        int kind = -1;
+        for (int k = 0; field && kind < 0 && k < 3; ++k)
+            if (std::strncmp(p + 3, fieldFormats[k], 3) == 0)
+                kind = k;
+        if (kind >= 0) {
             if (program.length >= TplProgram::capacity)
                 return TplProgram{};
-            program.code[program.length++] = static_cast<std::uint8_t>(0x80 + tplVariable(p[2]));
+            program.code[program.length++] = static_cast<std::uint8_t>(0x80 + kind * 8 + tplVariable(p[2]));
             run = -1;
             p += 6;
             continue;
@@ -476,8 +501,17 @@ std::int32_t tplRunProgram(TplInterpreter* t, const TplProgram& program)
     for (std::size_t i = 0; i < program.length;) {
         const std::uint8_t op = program.code[i++];
         if (op & 0x80) {
-            const std::int32_t value = tplTruncate(static_cast<float>(t->variables[op & 7]));
-            out = std::to_chars(out, begin + sizeof text, value).ptr;
+            // A real holds every integer up to 2^24 exactly: only larger ones
+            // go through it.
+            const std::int32_t v = t->variables[op & 7];
+            const std::int32_t value =
+                v >= -(1 << 24) && v <= (1 << 24) ? v : tplTruncate(static_cast<float>(v));
+            if (op & 0x08)
+                out = encodeInteger(out, value);
+            else if (op & 0x10)
+                *out++ = static_cast<char>(static_cast<std::uint8_t>(value));
+            else
+                out = std::to_chars(out, begin + sizeof text, value).ptr;
         } else {
             std::memcpy(out, program.code + i, op);
             out += op;

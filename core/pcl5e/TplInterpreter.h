@@ -49,9 +49,11 @@ std::int32_t tplRunToStream(TplInterpreter* interpreter);
 std::int32_t tplRunToBuffer(TplInterpreter* interpreter, std::uint8_t* buffer, std::int32_t capacity);
 
 /// A template reduced to what nearly every command is, literal bytes and
-/// one-variable decimal fields ("%fA%A0"), so that a command costs no
-/// parsing. `code` holds pieces: a length n (below `capacity`) and n literal
-/// bytes, or 0x80 + a variable index for a field.
+/// one-variable decimal, polyline-encoded or one-byte binary fields
+/// ("%fA%A0", "%fA%G0", "%fA%I1"), so that a command costs no parsing.
+/// `code` holds pieces: a length n (below `capacity`) and n literal bytes,
+/// or 0x80 (decimal), 0x88 (encoded) or 0x90 (byte) + a variable index for
+/// a field.
 struct TplProgram {
     static constexpr int capacity = 64;
     std::uint8_t code[capacity];

@@ -240,7 +240,10 @@ TEST(Pcl5eShape, PolylinePointsComeBackFromTheirEncoding)
 // and for lists longer than one write.
 TEST(Pcl5eShape, PointListsAreThePointTemplatesBytes)
 {
-    std::vector<GPoint> points{{-32768, 32767}, {32767, -32768}, {0, 0}, {-1, 1}, {1, -1}, {-32768, -32768}};
+    // The widest values, then each number of digits from both sides.
+    std::vector<GPoint> points{{-32768, 32767}, {32767, -32768}, {0, 0},      {-1, 1},       {1, -1},
+                               {-32768, -32768}, {9, 10},        {99, 100},   {999, 1000},   {9999, 10000},
+                               {-9, -10},        {-99, -100},    {-999, -1000}, {-9999, -10000}, {405, 7060}};
     std::uint32_t x = 7;
     while (points.size() < 301) {
         x = x * 1103515245u + 12345u;

@@ -164,6 +164,42 @@ TEST(Pcl5eTrigonometry, ArcEndsAreStretchedOntoACircleBeforeTheirAngles)
                                     static_cast<std::int16_t>(30 - 30 * Trig::sine(a) / 32767)));
 }
 
+TEST(Pcl5eTrigonometry, RememberedArcMovedIsTheArcComputedThere)
+{
+    struct Case {
+        const char* name;
+        GRect box;
+        GPoint start, end;
+        std::int32_t direction;
+    };
+    // Each case follows one whose arc the memo may move onto it.
+    const Case cases[] = {
+        {"first ellipse", GRect(10, 10, 290, 270), GPoint(150, 10), GPoint(150, 10), 0},
+        {"same ellipse moved", GRect(330, 10, 610, 270), GPoint(470, 10), GPoint(470, 10), 0},
+        {"odd size, centre rounded", GRect(3, 5, 104, 56), GPoint(53, 5), GPoint(53, 5), 0},
+        {"moved by an odd step", GRect(4, 6, 105, 57), GPoint(54, 6), GPoint(54, 6), 0},
+        {"moved to negative corners", GRect(-101, -51, 0, 0), GPoint(-50, -51), GPoint(-50, -51), 0},
+        {"across zero", GRect(-50, -26, 51, 25), GPoint(0, -26), GPoint(0, -26), 0},
+        {"other direction", GRect(-50, -26, 51, 25), GPoint(0, -26), GPoint(0, -26), 1},
+        {"partial arc", GRect(0, 0, 200, 60), GPoint(200, 30), GPoint(100, 0), 1},
+        {"partial arc moved", GRect(1000, 500, 1200, 560), GPoint(1200, 530), GPoint(1100, 500), 1},
+        {"end moved round the centre", GRect(1000, 500, 1200, 560), GPoint(1200, 530), GPoint(1000, 530), 1},
+        {"near the 16-bit limit", GRect(32600, 32600, 32760, 32760), GPoint(32680, 32600),
+         GPoint(32680, 32600), 0},
+        {"moved back", GRect(0, 0, 160, 160), GPoint(80, 0), GPoint(80, 0), 0},
+    };
+    Trig::ArcMemo memo;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fresh = Trig::arc(c.box, c.start, c.end, c.direction);
+        const auto& remembered = memo.arc(c.box, c.start, c.end, c.direction);
+        ASSERT_EQ(remembered.count, fresh.count);
+        for (int i = 0; i < fresh.count; ++i)
+            EXPECT_EQ(remembered.points[static_cast<std::size_t>(i)], fresh.points[static_cast<std::size_t>(i)])
+                << i;
+    }
+}
+
 TEST(Pcl5eVector, PenWidthIsSentOnlyWhenItChanges)
 {
     VectorPage page;

@@ -346,8 +346,10 @@ TEST(TplInterpreter, CompiledTemplatesGiveTheInterpretersBytes)
     };
     const std::string longLiteral = std::string(61, 'x') + "%fA%A0";
     const std::string tooLong = std::string(70, 'x');
-    std::vector<std::string> texts = {"%fA%A0%fB%A0", "%%%0#1b#FF%fH%A0", longLiteral, tooLong, "#1", "#GZ",
-                                      "%fAB%A0", "%fA%A1", "%A0", "a%"};
+    std::vector<std::string> texts = {"%fA%A0%fB%A0", "%%%0#1b#FF%fH%A0", "%fA%G0%fB%G0%fC%G0%fD%G0%fE%G0;",
+                                      "#1B*v6W%fB%I1#03%fD%I1%fF%I1",
+                                      longLiteral, tooLong, "#1", "#GZ", "%fAB%A0", "%fA%A1", "%A0", "a%",
+                                      "%fA%G1"};
     for (std::size_t i = 0; i < static_cast<std::size_t>(Tpl::count); ++i)
         texts.emplace_back(tplCatalogue[i].text);
     EXPECT_TRUE(tplCompile(longLiteral.c_str()).usable);
@@ -386,11 +388,12 @@ TEST(TplInterpreter, CompiledTemplatesGiveTheInterpretersBytes)
     tplFlushBuffer(failed);
     tplDeleteBuffer(failed);
     EXPECT_EQ(dropped.bytes, "");
-    for (const char* unusable : {"#1", "#GZ", "%fAB%A0", "%fA%A1", "%A0", "a%"})
+    for (const char* unusable : {"#1", "#GZ", "%fAB%A0", "%fA%A1", "%A0", "a%", "%fA%G1", "%fA%I2"})
         EXPECT_FALSE(tplCompile(unusable).usable) << unusable;
     EXPECT_FALSE(tplCompile(tooLong.c_str()).usable);
     // The commands of every shape and character take the compiled path.
     for (Tpl id : {Tpl::penColour, Tpl::selectPen, Tpl::fillType, Tpl::penUpPoint, Tpl::cursorXY,
-                   Tpl::fillPolygon, Tpl::vectorFillPattern, Tpl::pclPaletteColour, Tpl::labelFont})
+                   Tpl::fillPolygon, Tpl::vectorFillPattern, Tpl::pclPaletteColour, Tpl::labelFont,
+                   Tpl::encodedFirstPoint, Tpl::renderModeDirect, Tpl::renderModeIndexed8})
         EXPECT_TRUE(tplProgram(id).usable) << tplCatalogue[static_cast<std::size_t>(id)].name;
 }
