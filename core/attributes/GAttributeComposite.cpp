@@ -22,6 +22,13 @@
 
 GOBJECT_DEFINE(GAttributeComposite)
 
+namespace {
+
+// Members a graphic bundle holds: its seven, a halftone and a colour map.
+constexpr std::uint32_t firstRoom = 9;
+
+} // namespace
+
 GAttributeComposite::GAttributeComposite() = default;
 
 GAttributeComposite::GAttributeComposite(const std::uint32_t& key) : GAttribute(key) {}
@@ -73,6 +80,12 @@ void GAttributeComposite::growIfFull()
 void GAttributeComposite::pushChild(GAttribute* child)
 {
     growIfFull();
+    // A state built member by member (every rectangle the reducing filter
+    // rebuilds, every bundle made afresh) would otherwise grow its list
+    // one reallocation at a time; room for a graphic bundle's members is
+    // taken at once.
+    if (children_.capacity() == 0)
+        children_.reserve(std::min<std::uint32_t>(capacity_, firstRoom));
     children_.emplace_back(child);
 }
 

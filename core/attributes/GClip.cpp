@@ -36,6 +36,7 @@ int GClip::equalTo(const GObject* other) const
 {
     if (other == this)
         return 1;
-    const auto* o = dynamic_cast<const GClip*>(other);
+    // Class ids, not a dynamic cast: asked for every rectangle's state.
+    const auto* o = kindCast<const GClip>(const_cast<GObject*>(other), GClassId::GClip);
     return o && o->key() == key() && o->fillRule_ == fillRule_ && o->region_ == region_ ? 1 : 0;
 }

@@ -143,11 +143,19 @@ void GState::append(GObject* attribute)
     const std::int64_t i = placeOf(*this, a);
     if (i == isMember)
         return;
-    GCountedPtr incoming(attribute); // lets it go at the end unless it is installed
     if (i < 0) {
-        pushChild(a); // already known to be an attribute other than this
+        // Most appends add a member (each shape's halftone and colour map):
+        // the list's hold is the only one taken. A list that cannot grow
+        // lets the attribute go, as adopting it requires.
+        try {
+            pushChild(a); // already known to be an attribute other than this
+        } catch (...) {
+            GCountedPtr refused(attribute);
+            throw;
+        }
         return;
     }
+    GCountedPtr incoming(attribute); // lets it go at the end unless it is installed
     if (at(static_cast<std::uint32_t>(i))->equalTo(a))
         return;
     replaceAt(static_cast<std::size_t>(i), a);

@@ -530,6 +530,10 @@ GObjectIterator* GPeripheralComposite::newIterator() const
 
 GPeripheral* GPeripheralComposite::childAt(std::uint32_t index) const
 {
+    // Asked after every command a back-end plays, whose list is mostly
+    // empty: no copy of the list to say there is no child.
+    if (index >= static_cast<std::uint32_t>(std::max(children_.entries(), 0)))
+        return nullptr;
     std::vector<GCountedPtr> handles = childHandles();
     return index < handles.size() ? dynamic_cast<GPeripheral*>(handles[index].get()) : nullptr;
 }

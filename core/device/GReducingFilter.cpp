@@ -62,7 +62,8 @@ GRect narrowed(Box b) noexcept
 // The colour of a brush that paints one colour as 0xRRGGBB, or -1.
 std::int32_t brushColour(const GObject* brush)
 {
-    const auto* b = dynamic_cast<const GBrush*>(brush);
+    // Class ids, not a dynamic cast: asked for every rectangle.
+    const auto* b = kindCast<const GBrush>(const_cast<GObject*>(brush), GClassId::GBrush);
     const GPaint* paint = b != nullptr ? b->paint() : nullptr;
     if (paint == nullptr || paint->isA() != GClassId::GColorPaint)
         return -1;
@@ -258,7 +259,8 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
     const GObject* state = rectangle.state();
     if (state == nullptr)
         return std::nullopt;
-    const auto* rop = dynamic_cast<const GRasterOperation*>(state->findByKey(SettingKey::rasterOperation));
+    const auto* rop = kindCast<const GRasterOperation>(state->findByKey(SettingKey::rasterOperation),
+                                                       GClassId::GRasterOperation);
     if (rop == nullptr)
         return std::nullopt;
     Entry e;
@@ -298,7 +300,8 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
         e.marks |= markNoJoint;
 
     // Everything else the state carries goes with every piece.
-    if (const auto* members = dynamic_cast<const GAttributeComposite*>(state)) {
+    if (const auto* members =
+            kindCast<const GAttributeComposite>(const_cast<GObject*>(state), GClassId::GAttributeComposite)) {
         GGraphicBundle* rest = nullptr;
         for (int i = 0; i < members->entries(); ++i) {
             GAttribute* member = members->at(static_cast<std::uint32_t>(i));
@@ -503,7 +506,7 @@ GRectangleGraphic* GReducingFilter::buildRectangle(const Entry& entry)
         if (*member)
             bundle->append(member->get());
     bundle->setRasterOperation(new GRasterOperation(entry.ropCode, entry.ropForm, 0));
-    if (const auto* rest = dynamic_cast<const GAttributeComposite*>(entry.rest.get()))
+    if (const auto* rest = kindCast<const GAttributeComposite>(entry.rest.get(), GClassId::GAttributeComposite))
         for (int i = 0; i < rest->entries(); ++i)
             bundle->append(rest->at(static_cast<std::uint32_t>(i)));
     rectangle->setState(bundle);
