@@ -11,6 +11,7 @@
 #include "GRangeAttribute.h"
 #include "GSettingKeys.h"
 #include "GStoredFields.h"
+#include "GWatermarkPlacement.h"
 
 #include <array>
 
@@ -183,11 +184,6 @@ GCommand* GPrinterLanguage::processAsBackEnd(GCommand* command)
             current = processComposite(current);
         GCommand* leaf = current.get();
         if (leaf && !leaf->isComposite() && !isStopCommand(leaf)) {
-            if (auto* commandState = kindCast<GAttribute>(leaf->state(), GClassId::GAttribute)) {
-                const std::uint32_t key = commandState->key();
-                mergeState(commandState);
-                applyStateChanges(key);
-            }
             const RWClassID id = leaf->isA();
             const bool childrenFirst = id == GClassId::GDocumentEnd || id == GClassId::GPageEnd;
             auto throughChildren = [&] {
@@ -199,11 +195,13 @@ GCommand* GPrinterLanguage::processAsBackEnd(GCommand* command)
                 }
             };
             if (childrenFirst) {
+                mergeLeafState(leaf);
                 throughChildren();
                 if (!isStopCommand(current.get()))
                     current = dispatch(current);
             } else {
-                current = dispatch(current);
+                if (!GWatermarkPlacement::marks(leaf) || !placeWatermark(current))
+                    drawLeaf(current);
                 throughChildren();
             }
         }
@@ -211,6 +209,26 @@ GCommand* GPrinterLanguage::processAsBackEnd(GCommand* command)
     GCommand* result = current.get();
     (void)current.exchange(nullptr);
     return result;
+}
+
+void GPrinterLanguage::mergeLeafState(GCommand* leaf)
+{
+    if (auto* commandState = kindCast<GAttribute>(leaf->state(), GClassId::GAttribute)) {
+        const std::uint32_t key = commandState->key();
+        mergeState(commandState);
+        applyStateChanges(key);
+    }
+}
+
+void GPrinterLanguage::drawLeaf(GCommandRef& command)
+{
+    mergeLeafState(command.get());
+    command = dispatch(command);
+}
+
+bool GPrinterLanguage::placeWatermark(GCommandRef&)
+{
+    return false;
 }
 
 // ---- Printer-language operations -----------------------------------------------------

@@ -30,6 +30,7 @@
 #include <cstdint>
 
 class GCharCodeMap;
+class GCommandRef;
 class GColorPaint;
 class GDeviceFontDescription;
 class GDownloadedFontList;
@@ -167,8 +168,16 @@ protected:
     /// through the children. A non-zero visit result replaces the command by
     /// a GErrorCommand with that code (key 0). Inactive: unchanged.
     GCommand* processAsBackEnd(GCommand* command);
+    /// Draws the watermark graphic `command` (GWatermarkPlacement::marks)
+    /// the back-end's own way; false leaves it to be drawn as any command.
+    virtual bool placeWatermark(GCommandRef& command);
+    /// Merges the state of the leaf `command`, passes the changes on and
+    /// dispatches it, as processAsBackEnd does before the children.
+    void drawLeaf(GCommandRef& command);
 
 private:
+    void mergeLeafState(GCommand* leaf);
+
     std::int32_t documentStarted_ = 0;
     std::int32_t inScanLines_ = 0;
     GDownloadedFontList* downloadedFonts_ = nullptr;

@@ -15,6 +15,7 @@
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
+#include "GWatermarkPlacement.h"
 #include "PageFilterSupport.h"
 #include "RWByteOrder.h"
 #include "RWTPtrOrderedVector.h"
@@ -305,6 +306,10 @@ void GWatermarkFilter::buildGraphic()
     RWWString text(description_.text);
     graphic_ = GCommandRef(session_->renderWatermark(text, renderHandle_, renderValue_, &description_.color,
                                                      currentMedium_.get(), description_.characterSet));
+    // The back-ends know it by its key and may send its drawing again as it
+    // stands; a key the rendering side gave it stays.
+    if (graphic_ && !graphic_->isComposite() && graphic_->key() == 0)
+        graphic_->setKey(GWatermarkPlacement::commandKey);
     session_->endWatermark(&renderHandle_);
 }
 

@@ -189,6 +189,8 @@ std::int32_t GZephrin::flush(XlStream* stream, std::uint32_t, const std::uint8_t
 {
     if (length <= 0)
         return 0;
+    if (capture_)
+        capture_->insert(capture_->end(), data, data + length);
     std::int32_t delivered = 0;
     if (GOutputChannel* channel = outputChannel()) {
         // After a failed load these bytes cannot follow it: not delivered.

@@ -32,6 +32,7 @@
 #include "GPrinterBackEnd.h"
 #include "GRasterSent.h"
 #include "GRect.h"
+#include "GWatermarkPlacement.h"
 #include "GZephrinImageMemo.h"
 #include "RWCString.h"
 #include "XlStream.h"
@@ -393,6 +394,7 @@ private:
                               const GTextString& mapped);
     void bitmapScale(GFont& font, float& x, float& y);
     void writeText(const GTextStringGraphic& graphic, const GTextString& text);
+    bool placeWatermark(GCommandRef& command) override;
 
     Options options_;
     XlStream* stream_ = nullptr;
@@ -447,4 +449,9 @@ private:
     mutable std::array<HolderMemo, 2> holderMemo_{};
     // The last image's blocks (made on first use; a copy starts without).
     std::unique_ptr<GZephrinImageMemo> imageMemo_;
+    // The watermark's drawing, sent again as it stands; the bytes of a
+    // drawing being recorded; fonts removed from the printer, counted.
+    GWatermarkPlacement watermarks_;
+    std::vector<std::uint8_t>* capture_ = nullptr;
+    std::uint64_t fontGeneration_ = 0;
 };

@@ -216,6 +216,7 @@ RWCString GZephrin::nextDownloadName(const char* kind, const RWCString& face)
 
 void GZephrin::removeFont(const RWCString& name)
 {
+    ++fontGeneration_;
     if (stream_)
         xlRemoveFont(stream_, nameBytes(name), rwbytes::clampTo<std::uint32_t>(name.length()));
     if (name == fontSelection_.name)
@@ -428,6 +429,7 @@ void GZephrin::restartCodeMap()
     // downloads start again with it.
     auto* list = static_cast<GZephrinDownloadedFontList*>(downloadedFontList());
     list->unloadEncoding(GTextString::downloadedFontEncoding);
+    ++fontGeneration_;
     charCodeMap()->clear();
 }
 

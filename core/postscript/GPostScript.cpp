@@ -626,6 +626,8 @@ GDitherMatrix* GPostScript::ditherMatrix()
 
 std::int32_t GPostScript::writeOutput(const std::uint8_t* bytes, std::uint32_t count)
 {
+    if (capture_)
+        capture_->insert(capture_->end(), bytes, bytes + count);
     if (GOutputChannel* channel = outputChannel())
         (void)sink_.write(*channel, bytes, count);
     return 0;

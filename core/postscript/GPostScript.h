@@ -24,6 +24,7 @@
 #include "GClassRegistration.h"
 #include "GCountedPtr.h"
 #include "GPrinterBackEnd.h"
+#include "GWatermarkPlacement.h"
 #include "GRasterSent.h"
 #include "GRect.h"
 #include "GlyfComponents.h"
@@ -321,6 +322,9 @@ public:
 
     GDitherMatrix* ditherMatrix() override;
     std::int32_t writeOutput(const std::uint8_t* bytes, std::uint32_t count) override;
+    bool placeWatermark(GCommandRef& command) override;
+    /// A download the printer drops: the watermark's bytes may name it.
+    void removeFont(const RWCString&) override { ++fontGeneration_; }
 
     // ---- Fields ----------------------------------------------------------------------
 
@@ -507,4 +511,9 @@ private:
     std::int16_t deviceFontRestriction_ = 2;
     std::int16_t trueTypeMode_ = 3;
     std::int32_t appMode_ = 0;
+    // The watermark's drawing, sent again as it stands; the bytes of a
+    // drawing being recorded; fonts the printer lost, counted.
+    GWatermarkPlacement watermarks_;
+    std::vector<std::uint8_t>* capture_ = nullptr;
+    std::uint64_t fontGeneration_ = 0;
 };

@@ -164,6 +164,7 @@ void GPostScript::forgetType3Fonts()
 {
     if (!doubleByte_ || !type3Sent_)
         return;
+    ++fontGeneration_;
     GPostScriptFontList& list = fontList();
     for (GPostScriptFontRef* r = list.first(); r; r = list.next()) {
         if (r->kind() != GDownloadedFont::bitmapFont)
@@ -185,6 +186,7 @@ void GPostScript::forgetType3Fonts()
 
 void GPostScript::finishFonts(bool releaseMemory)
 {
+    ++fontGeneration_;
     GPostScriptFontList& list = fontList();
     const std::uint32_t used = list.memoryUsed();
     list.unloadAll();

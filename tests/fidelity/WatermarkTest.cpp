@@ -295,4 +295,58 @@ TEST_F(Watermark, IsSentOnceAJobAndOnlyPlacedOnEveryLaterPage)
         }
 }
 
+TEST_F(Watermark, EveryPagePrintsAsTheFirstWhereTheWatermarkIsPlacedAgain)
+{
+    // From the fourth page on the watermark's drawing is sent again as it
+    // stands: each page, and what the next page draws after it in the
+    // printer's state, must print as the first does. Text in other faces
+    // and a grey box on every page show a state the watermark left behind.
+    const std::string mark = "set 364/379/381 0 ; set 364/379/383 \"W\"\n"
+                             "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"CONFIDENTIAL\" ; "
+                             "set 366/378/380/386 \"Arial\" ; set 366/378/380/388 1 ; "
+                             "set 366/378/380/390 72 ; set 366/378/380/393 1\n";
+    const std::string page = "page\n pen 4 rgb 0 0 0 ; brush rgb 160 160 160\n rect 600 600 2400 1200\n"
+                             " font resident \"Courier New\" 12\n text enc 4 at 700 1500 \"Dear Ann,\"\n"
+                             " font resident \"Times New Roman\" 14\n text enc 4 at 700 1700 \"Yours,\"\n"
+                             "endpage\n";
+    const struct {
+        const char* label;
+        const char* settings;
+        int pages;
+        std::size_t sheets;
+        bool firstOnly; ///< the watermark on the first page only
+    } cases[] = {
+        {"every page", "", 7, 7, false},
+        {"two pages a sheet", "set 362/329/266 2\n", 12, 6, false},
+        {"reversed", "set 362/710 1\n", 6, 6, false},
+        {"both sides", "set 362/253 2\n", 6, 6, false},
+        {"first page only, reversed", "set 362/710 1\n", 5, 5, true},
+    };
+    for (const Printer& printer : printers)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(printer.profile) + ", " + c.label);
+            std::string job = std::string(c.settings) + "set 364/379/382 " + (c.firstOnly ? "1" : "0") +
+                              " ; " + mark + "document \"Placed\"\n";
+            for (int p = 0; p < c.pages; ++p)
+                job += page;
+            job += "enddocument\n";
+            const std::vector<GreyPage> sheets = print(printer, job, "placed");
+            ASSERT_EQ(sheets.size(), c.sheets);
+            // The sheet that carries the watermark: the first, or the last
+            // one printed of a reversed job.
+            const std::size_t marked = c.firstOnly ? c.sheets - 1 : 0;
+            const std::size_t plain = c.firstOnly ? 0 : c.sheets;
+            const std::size_t inkMarked = pageInk(sheets[marked]).dots.size();
+            if (c.firstOnly) {
+                EXPECT_GT(inkMarked, pageInk(sheets[plain]).dots.size() + 500) << "no watermark on the first page";
+            }
+            for (std::size_t i = 0; i < sheets.size(); ++i) {
+                if (i == marked)
+                    continue;
+                const GreyPage& like = c.firstOnly ? sheets[plain] : sheets[marked];
+                EXPECT_EQ(GreyPage::inkDifference(sheets[i], like), 0.0) << "sheet " << i + 1;
+            }
+        }
+}
+
 } // namespace

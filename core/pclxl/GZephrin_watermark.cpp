@@ -1,0 +1,68 @@
+// The watermark placed on each page: drawn once under PushGS and PopGS
+// with everything it depends on sent, then the same bytes again.
+#include "GZephrin.h"
+
+#include "GAttributeComposite.h"
+#include "GClassIds.h"
+#include "GCommand.h"
+#include "GCommandRef.h"
+#include "GSettingKeys.h"
+#include "RWByteOrder.h"
+#include "XlOperators.h"
+#include "XlStream.h"
+
+#include <utility>
+#include <vector>
+
+bool GZephrin::placeWatermark(GCommandRef& command)
+{
+    const GCommandRef held(command);
+    GCommand* leaf = held.get();
+    if (!leaf || !stream_ || !isInPage() || isInPath() || isInScanLines())
+        return false;
+    if (const std::vector<std::uint8_t>* bytes = watermarks_.bytesFor(*leaf, fontGeneration_)) {
+        xlWriteRawBytes(stream_, bytes->data(), rwbytes::clampTo<std::uint32_t>(bytes->size()));
+        return true;
+    }
+    GAttribute* graphicState = stateFor(SettingKey::graphicState);
+    // What the printer holds outside the PushGS/PopGS pair comes back after it.
+    const FontSelection font = fontSelection_;
+    const GPoint origin = sentOrigin_;
+    const std::int32_t angle = sentAngle_;
+    const float scaleX = sentScaleX_, scaleY = sentScaleY_;
+    const bool transformSent = sentTransform_;
+    const std::int32_t pen = penKind_, brush = brushKind_, transparent = transparentMode_;
+    const std::int16_t x = currentX_, y = currentY_;
+
+    flushStream();
+    std::vector<std::uint8_t> bytes;
+    capture_ = &bytes;
+    xlPushGS(stream_);
+    // Everything the drawing depends on goes inside the pair, so that the
+    // bytes stand on their own on any page.
+    resetFontSelection();
+    markAllChanged(graphicState);
+    drawLeaf(command);
+    xlPopGS(stream_);
+    flushStream();
+    capture_ = nullptr;
+
+    fontSelection_ = font;
+    sentOrigin_ = origin;
+    sentAngle_ = angle;
+    sentScaleX_ = scaleX;
+    sentScaleY_ = scaleY;
+    sentTransform_ = transformSent;
+    penKind_ = pen;
+    brushKind_ = brush;
+    transparentMode_ = transparent;
+    currentX_ = x;
+    currentY_ = y;
+    // The tracked state took the watermark's in; the printer went back to
+    // what it held before: all of it goes out again with the next drawing.
+    markAllChanged(graphicState);
+    const bool failed = !command || command->isA() == GClassId::GErrorCommand || stream_->error != 0 || sink_.usable() == 0;
+    if (!failed)
+        watermarks_.recorded(*leaf, std::move(bytes), fontGeneration_);
+    return true;
+}
