@@ -643,16 +643,18 @@ bool GZephrin::sendTrueTypeGlyph(GTTFont& font, GZephrinDownloadedFontRef& recor
     return true;
 }
 
-void GZephrin::sendTrueTypeGlyphs(GTTFont& font, GZephrinDownloadedFontRef& record, const GTextString& text,
-                                  const GTextString& mapped)
+namespace {
+
+// How many of the first `n` codes the downloaded font lacks, and where the
+// first of them is. A line repeats its letters: a code found downloaded is
+// not asked for again.
+template <typename Code>
+void countMissing(const Code* codes, std::uint32_t count, std::uint32_t n, const GDownloadedFontRef& record,
+                  std::uint32_t& missing, std::uint32_t& first)
 {
-    const std::uint32_t n = mapped.length();
-    std::uint32_t missing = 0;
-    std::uint32_t first = n; // the characters before it were all downloaded
-    // A line repeats its letters: a code found downloaded is not asked for again.
     std::array<std::uint64_t, 4> present{};
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint16_t code = mapped.codeAt(i);
+        const std::uint16_t code = i < count ? codes[i] : 0;
         const bool low = code < 256;
         if (low && (present[code >> 6] >> (code & 63) & 1) != 0)
             continue;
@@ -663,6 +665,24 @@ void GZephrin::sendTrueTypeGlyphs(GTTFont& font, GZephrinDownloadedFontRef& reco
             present[code >> 6] |= std::uint64_t{1} << (code & 63);
         }
     }
+}
+
+} // namespace
+
+void GZephrin::sendTrueTypeGlyphs(GTTFont& font, GZephrinDownloadedFontRef& record, const GTextString& text,
+                                  const GTextString& mapped)
+{
+    const std::uint32_t n = mapped.length();
+    std::uint32_t missing = 0;
+    std::uint32_t first = n; // the characters before it were all downloaded
+    // Every character of every line passes here: the codes are read in
+    // place, as codeAt reads them (0 past the codes or without any).
+    if (const auto* bytes = mapped.codeSize() == 1 ? mapped.bytes() : nullptr)
+        countMissing(bytes->data(), bytes->count(), n, record, missing, first);
+    else if (const auto* words = mapped.codeSize() == 2 ? mapped.words() : nullptr)
+        countMissing(words->data(), words->count(), n, record, missing, first);
+    else
+        countMissing(static_cast<const std::uint16_t*>(nullptr), 0, n, record, missing, first);
     if (missing == 0 || record.fontId() == 0)
         return;
     if (std::int32_t{record.fontId()} < std::int32_t(missing) + record.glyphCount()) {
