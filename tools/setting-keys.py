@@ -18,11 +18,13 @@ HEADER = os.path.join('include', 'GSettingKeys.h')
 SKIP_DIRS = {'build', '.git'}
 
 # Integral constants whose names read like keys but are not settings keys:
-# cipher keys, test-only keys, a record's key slot and an attribute id.
+# cipher keys, test-only keys, a record's key slot, the key marking the
+# watermark filter's graphic and an attribute id.
 ALLOWED = {
     ('core/postscript/PSFontCodec.h', 'eexecKey'),
     ('core/postscript/PSFontCodec.h', 'charstringKey'),
     ('core/device/GCustomMediaSize.h', 'listEntryKey'),
+    ('core/device/GWatermarkPlacement.h', 'commandKey'),
     ('core/pclxl/XlOperators.h', 'xaQueryKey'),
     ('core/object/tests/DiskStoreDataTest.cpp', 'missingKey'),
     ('core/object/tests/RecordsTest.cpp', 'testKey'),

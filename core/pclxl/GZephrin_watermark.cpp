@@ -11,6 +11,7 @@
 #include "XlOperators.h"
 #include "XlStream.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,6 @@ bool GZephrin::placeWatermark(GCommandRef& command)
         xlWriteRawBytes(stream_, bytes->data(), rwbytes::clampTo<std::uint32_t>(bytes->size()));
         return true;
     }
-    GAttribute* graphicState = stateFor(SettingKey::graphicState);
     // What the printer holds outside the PushGS/PopGS pair comes back after it.
     const FontSelection font = fontSelection_;
     const GPoint origin = sentOrigin_;
@@ -37,11 +37,14 @@ bool GZephrin::placeWatermark(GCommandRef& command)
     flushStream();
     std::vector<std::uint8_t> bytes;
     capture_ = &bytes;
+    // Whatever way the drawing ends, nothing is captured after it.
+    const std::unique_ptr<std::vector<std::uint8_t>*, void (*)(std::vector<std::uint8_t>**)> release(
+        &capture_, [](std::vector<std::uint8_t>** capture) { *capture = nullptr; });
     xlPushGS(stream_);
     // Everything the drawing depends on goes inside the pair, so that the
     // bytes stand on their own on any page.
     resetFontSelection();
-    markAllChanged(graphicState);
+    markAllChanged(stateFor(SettingKey::graphicState));
     drawLeaf(command);
     xlPopGS(stream_);
     flushStream();
@@ -60,7 +63,7 @@ bool GZephrin::placeWatermark(GCommandRef& command)
     currentY_ = y;
     // The tracked state took the watermark's in; the printer went back to
     // what it held before: all of it goes out again with the next drawing.
-    markAllChanged(graphicState);
+    markAllChanged(stateFor(SettingKey::graphicState));
     const bool failed = !command || command->isA() == GClassId::GErrorCommand || stream_->error != 0 || sink_.usable() == 0;
     if (!failed)
         watermarks_.recorded(*leaf, std::move(bytes), fontGeneration_);

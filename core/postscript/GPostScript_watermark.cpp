@@ -9,6 +9,7 @@
 #include "GSettingKeys.h"
 #include "PSLIB.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,11 +25,9 @@ bool GPostScript::placeWatermark(GCommandRef& command)
         return false;
     PSLIB& w = *writer_;
     if (const std::vector<std::uint8_t>* bytes = watermarks_.bytesFor(*leaf, fontGeneration_)) {
-        (void)w.psFlush();
-        writeOutput(bytes->data(), static_cast<std::uint32_t>(bytes->size()));
+        (void)w.psWriteBytes(bytes->data(), static_cast<std::uint32_t>(bytes->size()));
         return true;
     }
-    GAttribute* graphicState = stateFor(SettingKey::graphicState);
     // What the printer holds outside the gsave/grestore pair comes back after it.
     const CurrentFont font = currentFont_;
     const std::int32_t encoding = currentEncoding_;
@@ -38,11 +37,14 @@ bool GPostScript::placeWatermark(GCommandRef& command)
     (void)w.psFlush();
     std::vector<std::uint8_t> bytes;
     capture_ = &bytes;
+    // Whatever way the drawing ends, nothing is captured after it.
+    const std::unique_ptr<std::vector<std::uint8_t>*, void (*)(std::vector<std::uint8_t>**)> release(
+        &capture_, [](std::vector<std::uint8_t>** capture) { *capture = nullptr; });
     w.psWriteString("gsave\r");
     // Everything the drawing depends on goes inside the pair, so that the
     // bytes stand on their own on any page.
     clearCurrentFont();
-    markAllChanged(graphicState);
+    markAllChanged(stateFor(SettingKey::graphicState));
     drawLeaf(command);
     w.psWriteString("grestore\r");
     (void)w.psFlush();
@@ -55,7 +57,7 @@ bool GPostScript::placeWatermark(GCommandRef& command)
     paintsPlain_ = plain;
     // The tracked state took the watermark's in; the printer went back to
     // what it held before: all of it goes out again with the next drawing.
-    markAllChanged(graphicState);
+    markAllChanged(stateFor(SettingKey::graphicState));
     const bool failed = !command || command->isA() == GClassId::GErrorCommand || sink_.usable() == 0 ||
                         outputMode_ != drawingMode;
     if (!failed)

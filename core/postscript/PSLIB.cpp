@@ -210,17 +210,9 @@ std::int32_t PSLIB::psWriteString(RWCString text)
 
 std::int32_t PSLIB::psWriteBytes(const void* bytes, std::uint32_t count)
 {
-    if (!buffer_)
-        return noCallback;
-    const auto* in = static_cast<const std::uint8_t*>(bytes);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (length_ >= capacity) {
-            if (const std::int32_t flushed = psFlush(); flushed != 0)
-                return flushed;
-        }
-        buffer_[length_++] = in[i];
-    }
-    return 0;
+    if (!bytes || count == 0)
+        return buffer_ ? 0 : noCallback;
+    return writeText(std::string_view(static_cast<const char*>(bytes), count));
 }
 
 std::int32_t PSLIB::psWriteBinarySafe(const void* bytes, std::uint32_t count)
