@@ -494,6 +494,18 @@ std::string trueTypeFault(const std::string& path, const SfntFont& font)
     return {};
 }
 
+// std::llround of `v` clamped to +-1e9, without its call for every
+// character: within the clamp the whole part is exact, and so is the
+// fraction left.
+std::int64_t roundedPosition(double v) noexcept
+{
+    if (!(v > -1e9 && v < 1e9))
+        return std::llround(std::clamp(v, -1e9, 1e9));
+    const auto whole = static_cast<std::int64_t>(v);
+    const double fraction = v - static_cast<double>(whole);
+    return whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+}
+
 // Text is laid out as an application lays it out: each character where
 // the unhinted advances of the characters before it put it at the font's
 // exact size (not its size in whole pixels), rounded once per position, so
@@ -508,7 +520,7 @@ std::vector<std::int16_t> laidOutAdvances(const std::vector<double>& ems, double
     std::int64_t placed = 0;
     for (const double em : ems) {
         sum += em * pixelsPerEm;
-        const auto at = static_cast<std::int64_t>(std::llround(std::clamp(sum, -1e9, 1e9)));
+        const auto at = roundedPosition(sum);
         out.push_back(static_cast<std::int16_t>(std::clamp<std::int64_t>(at - placed, -32768, 32767)));
         placed = at;
     }

@@ -1002,18 +1002,8 @@ private:
                 out_.kind(Kind::rect);
                 return box();
             }
-            if (is(w, "font")) {
-                // A TrueType file named by a plain word, at whole points.
-                out_.kind(Kind::font);
-                if (!keyword("ttf"))
-                    return false;
-                const std::string_view path = plainWord();
-                if (path.empty() || !number(1, 1000))
-                    return false;
-                out_.names("ttf", path);
-                out_.inHundredths();
-                return true;
-            }
+            if (is(w, "font"))
+                return trueTypeFont();
             if (is(w, "text")) {
                 out_.kind(Kind::text);
                 return keyword("enc") && number(0, 255) && keyword("at") && numbers(2, -32768, 32767) &&
@@ -1085,6 +1075,19 @@ private:
             break;
         }
         return false;
+    }
+    // A TrueType file named by a plain word, at whole points.
+    bool trueTypeFont()
+    {
+        out_.kind(Kind::font);
+        if (!keyword("ttf"))
+            return false;
+        const std::string_view path = plainWord();
+        if (path.empty() || !number(1, 1000))
+            return false;
+        out_.names("ttf", path);
+        out_.inHundredths();
+        return true;
     }
     // An unquoted word of printable ASCII (a file's path), ending where the
     // full reader ends it; empty when it ends otherwise.
