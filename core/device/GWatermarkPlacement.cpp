@@ -58,6 +58,11 @@ bool sameAtAGlance(const GCommand& kept, const GCommand& command)
 
 } // namespace
 
+bool GWatermarkPlacement::drewWhole(const GCommandRef& drawn) noexcept
+{
+    return drawn && drawn->isA() != GClassId::GErrorCommand;
+}
+
 GWatermarkPlacement::Entry* GWatermarkPlacement::find(const GCommand& command)
 {
     for (std::size_t i = 0; i < entries_.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "GCommandRef.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class GCommand;
@@ -29,6 +30,26 @@ public:
     /// may carry what the printer keeps (a font sent with it): only a second
     /// one alike makes them ready to be sent again.
     void recorded(const GCommand& command, std::vector<std::uint8_t> bytes, std::uint64_t fontGeneration);
+    /// Records a drawing of `command`: `draw` sends it while the bytes sent
+    /// are also taken into `capture`, and they are kept unless the drawing
+    /// failed or `sentWhole` says not all of it went out.
+    template <typename Draw, typename SentWhole>
+    void record(GCommandRef& command, std::vector<std::uint8_t>*& capture, std::uint64_t fontGeneration,
+                Draw draw, SentWhole sentWhole)
+    {
+        const GCommandRef leaf(command);
+        std::vector<std::uint8_t> bytes;
+        capture = &bytes;
+        // Whatever way the drawing ends, nothing is taken after it.
+        struct Release {
+            std::vector<std::uint8_t>*& capture;
+            ~Release() { capture = nullptr; }
+        } release{capture};
+        draw();
+        capture = nullptr;
+        if (leaf && drewWhole(command) && sentWhole())
+            recorded(*leaf.get(), std::move(bytes), fontGeneration);
+    }
     void clear() noexcept { entries_.clear(); }
 
     /// Drawings kept at once: a page size or orientation each, or an N-up
@@ -43,6 +64,7 @@ private:
         bool ready = false;
     };
     Entry* find(const GCommand& command);
+    static bool drewWhole(const GCommandRef& drawn) noexcept;
 
     // Most recently used first.
     std::vector<Entry> entries_;

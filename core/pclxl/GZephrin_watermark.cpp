@@ -11,8 +11,6 @@
 #include "XlOperators.h"
 #include "XlStream.h"
 
-#include <memory>
-#include <utility>
 #include <vector>
 
 bool GZephrin::placeWatermark(GCommandRef& command)
@@ -35,20 +33,19 @@ bool GZephrin::placeWatermark(GCommandRef& command)
     const std::int16_t x = currentX_, y = currentY_;
 
     flushStream();
-    std::vector<std::uint8_t> bytes;
-    capture_ = &bytes;
-    // Whatever way the drawing ends, nothing is captured after it.
-    const std::unique_ptr<std::vector<std::uint8_t>*, void (*)(std::vector<std::uint8_t>**)> release(
-        &capture_, [](std::vector<std::uint8_t>** capture) { *capture = nullptr; });
-    xlPushGS(stream_);
-    // Everything the drawing depends on goes inside the pair, so that the
-    // bytes stand on their own on any page.
-    resetFontSelection();
-    markAllChanged(stateFor(SettingKey::graphicState));
-    drawLeaf(command);
-    xlPopGS(stream_);
-    flushStream();
-    capture_ = nullptr;
+    watermarks_.record(
+        command, capture_, fontGeneration_,
+        [&] {
+            xlPushGS(stream_);
+            // Everything the drawing depends on goes inside the pair, so
+            // that the bytes stand on their own on any page.
+            resetFontSelection();
+            markAllChanged(stateFor(SettingKey::graphicState));
+            drawLeaf(command);
+            xlPopGS(stream_);
+            flushStream();
+        },
+        [&] { return stream_->error == 0 && sink_.usable() != 0; });
 
     fontSelection_ = font;
     sentOrigin_ = origin;
@@ -64,8 +61,5 @@ bool GZephrin::placeWatermark(GCommandRef& command)
     // The tracked state took the watermark's in; the printer went back to
     // what it held before: all of it goes out again with the next drawing.
     markAllChanged(stateFor(SettingKey::graphicState));
-    const bool failed = !command || command->isA() == GClassId::GErrorCommand || stream_->error != 0 || sink_.usable() == 0;
-    if (!failed)
-        watermarks_.recorded(*leaf, std::move(bytes), fontGeneration_);
     return true;
 }

@@ -9,8 +9,6 @@
 #include "GSettingKeys.h"
 #include "PSLIB.h"
 
-#include <memory>
-#include <utility>
 #include <vector>
 
 bool GPostScript::placeWatermark(GCommandRef& command)
@@ -35,20 +33,19 @@ bool GPostScript::placeWatermark(GCommandRef& command)
     const bool plain = paintsPlain_;
 
     (void)w.psFlush();
-    std::vector<std::uint8_t> bytes;
-    capture_ = &bytes;
-    // Whatever way the drawing ends, nothing is captured after it.
-    const std::unique_ptr<std::vector<std::uint8_t>*, void (*)(std::vector<std::uint8_t>**)> release(
-        &capture_, [](std::vector<std::uint8_t>** capture) { *capture = nullptr; });
-    w.psWriteString("gsave\r");
-    // Everything the drawing depends on goes inside the pair, so that the
-    // bytes stand on their own on any page.
-    clearCurrentFont();
-    markAllChanged(stateFor(SettingKey::graphicState));
-    drawLeaf(command);
-    w.psWriteString("grestore\r");
-    (void)w.psFlush();
-    capture_ = nullptr;
+    watermarks_.record(
+        command, capture_, fontGeneration_,
+        [&] {
+            w.psWriteString("gsave\r");
+            // Everything the drawing depends on goes inside the pair, so
+            // that the bytes stand on their own on any page.
+            clearCurrentFont();
+            markAllChanged(stateFor(SettingKey::graphicState));
+            drawLeaf(command);
+            w.psWriteString("grestore\r");
+            (void)w.psFlush();
+        },
+        [&] { return sink_.usable() != 0 && outputMode_ == drawingMode; });
 
     currentFont_ = font;
     currentEncoding_ = encoding;
@@ -58,9 +55,5 @@ bool GPostScript::placeWatermark(GCommandRef& command)
     // The tracked state took the watermark's in; the printer went back to
     // what it held before: all of it goes out again with the next drawing.
     markAllChanged(stateFor(SettingKey::graphicState));
-    const bool failed = !command || command->isA() == GClassId::GErrorCommand || sink_.usable() == 0 ||
-                        outputMode_ != drawingMode;
-    if (!failed)
-        watermarks_.recorded(*leaf, std::move(bytes), fontGeneration_);
     return true;
 }
