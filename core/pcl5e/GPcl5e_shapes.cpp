@@ -134,17 +134,10 @@ public:
         }
         used_ = static_cast<std::size_t>(out - text_);
     }
-    // Polyline encoding without fraction bits: the sign in the lowest bit,
-    // then six bits a byte, low first, the last one marked.
     void encoded(std::int32_t v)
     {
-        std::uint64_t code = v >= 0 ? static_cast<std::uint64_t>(v) * 2
-                                    : static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)) * 2 + 1;
-        while (code >= 64) {
-            mark(static_cast<char>(63 + (code & 63)));
-            code >>= 6;
-        }
-        mark(static_cast<char>(191 + code));
+        // makeRoom leaves room for two numbers of 11 bytes
+        used_ = static_cast<std::size_t>(tplEncodePolyline(text_ + used_, v) - text_);
     }
     void mark(char c)
     {

@@ -170,14 +170,8 @@ bool formatValue(TplInterpreter* t, char letter, char digit, std::int32_t value,
     }
     case 'G': {
         const float scaled = n > 0 ? std::ldexp(real, n) : real;
-        const std::int64_t v = tplTruncate(scaled);
-        std::uint64_t code =
-            v >= 0 ? static_cast<std::uint64_t>(v) * 2 : static_cast<std::uint64_t>(-v) * 2 + 1;
-        while (code >= 64) {
-            emitByte(t, static_cast<std::uint8_t>(63 + (code & 63)));
-            code >>= 6;
-        }
-        emitByte(t, static_cast<std::uint8_t>(191 + code));
+        char text[11];
+        emitBytes(t, text, static_cast<std::size_t>(tplEncodePolyline(text, tplTruncate(scaled)) - text));
         return true;
     }
     case 'I':
@@ -434,18 +428,6 @@ namespace {
 // decimal, a polyline-encoded number and one binary byte.
 constexpr const char* fieldFormats[3] = {"%A0", "%G0", "%I1"};
 
-// Polyline encoding without fraction bits, as the "G" format writes it.
-char* encodeInteger(char* out, std::int64_t v) noexcept
-{
-    std::uint64_t code = v >= 0 ? static_cast<std::uint64_t>(v) * 2 : static_cast<std::uint64_t>(-v) * 2 + 1;
-    while (code >= 64) {
-        *out++ = static_cast<char>(63 + (code & 63));
-        code >>= 6;
-    }
-    *out++ = static_cast<char>(191 + code);
-    return out;
-}
-
 } // namespace
 
 TplProgram tplCompile(const char* text) noexcept
@@ -507,7 +489,7 @@ std::int32_t tplRunProgram(TplInterpreter* t, const TplProgram& program)
             const std::int32_t value =
                 v >= -(1 << 24) && v <= (1 << 24) ? v : tplTruncate(static_cast<float>(v));
             if (op & 0x08)
-                out = encodeInteger(out, value);
+                out = tplEncodePolyline(out, value);
             else if (op & 0x10)
                 *out++ = static_cast<char>(static_cast<std::uint8_t>(value));
             else

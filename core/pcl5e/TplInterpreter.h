@@ -74,5 +74,20 @@ constexpr int tplVariable(char letter) noexcept
     return letter >= 'A' && letter <= 'H' ? letter - 'A' : -1;
 }
 
+/// Writes `value` polyline-encoded without fraction bits (the sign in the
+/// lowest bit, then six bits a byte, low first, the last one marked) at
+/// `out`; at most 11 bytes. Returns the end.
+inline char* tplEncodePolyline(char* out, std::int64_t value) noexcept
+{
+    std::uint64_t code =
+        value >= 0 ? static_cast<std::uint64_t>(value) * 2 : (0u - static_cast<std::uint64_t>(value)) * 2 + 1;
+    while (code >= 64) {
+        *out++ = static_cast<char>(63 + (code & 63));
+        code >>= 6;
+    }
+    *out++ = static_cast<char>(191 + code);
+    return out;
+}
+
 /// The real truncated toward zero, saturated to 32 bits; NaN gives 0.
 std::int32_t tplTruncate(float value) noexcept;
