@@ -11,6 +11,7 @@
 #include "GPassThroughCommand.h"
 #include "GPcl5eCodeMap.h"
 #include "GPcl5eDownloadedFontList.h"
+#include "GPcl5eImageMemo.h"
 #include "GPcl5ePatternTable.h"
 #include "GPeripheral.h"
 #include "GSelectionString.h"

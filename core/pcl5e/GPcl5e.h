@@ -63,6 +63,7 @@ struct GFontInfo;
 class GPcl5eDownloadedFont;
 class GPcl5eDownloadedFontList;
 class GPcl5eDownloadedFontRef;
+class GPcl5eImageMemo;
 class GPcl5eCodeMap;
 class GScaledFont;
 class GTTFont;
@@ -99,6 +100,9 @@ public:
         /// Bytes of the output buffer; one that cannot be made fails the
         /// document start (noOutputBuffer).
         std::int32_t outputBufferSize = tplBufferSize;
+        /// Test-only: false makes every image's rows anew, never sending
+        /// again those of the last image made the same way.
+        bool rememberImages = true;
     };
     /// Takes `options`: the output buffer is made anew at their size.
     void setOptions(const Options& options);
@@ -754,9 +758,12 @@ private:
     /// The rows of one image or pattern (after the LZW expansion); 1 when
     /// written, 0 when nothing was, else the number of strips its rows must
     /// be cut into (nothing is then written).
+    /// An image's rows are also added to `keep` when given.
     std::int32_t writeRasterRows(const GBitmap& bitmap, const GClip* clip, const GRect& source,
                                  const GRect& destination, std::int32_t pattern, std::int16_t patternId,
-                                 std::int32_t preScaled);
+                                 std::int32_t preScaled, GPcl5eImageMemo* keep);
+    /// Sends the image the memo holds, placed on `destination`.
+    GRasterSent sendRememberedImage(const GRect& destination);
     /// The pipeline of an image or pattern in the page's colour mode, placed
     /// on `placed`; `adaptive` is set to its final stage when that is the
     /// adaptive coder (method 5).
@@ -875,6 +882,8 @@ private:
     GPcl5eTrigonometry::ArcMemo arcMemo_;
     /// The palette last sent (2^d colours, black past the palette's end).
     std::vector<std::array<std::uint8_t, 3>> keptPalette_;
+    /// The rows of the last image sent (a figure repeated on every page).
+    std::unique_ptr<GPcl5eImageMemo> imageMemo_;
     /// The job's document settings, kept for the page set-up.
     std::unique_ptr<GState> documentSettings_;
     GPcl5eTextState text_;

@@ -11,6 +11,7 @@
 #include "GDitherMatrix.h"
 #include "GLzwBitmap.h"
 #include "GPackBitsStage.h"
+#include "GPcl5eImageMemo.h"
 #include "GPcl5ePatternTable.h"
 #include "GPaletteTable.h"
 #include "GRGBColor.h"
@@ -258,10 +259,28 @@ GRasterSent GPcl5e::writeRaster(const GBitmap& bitmap, const GClip* clip, const 
 {
     if (destination.width() <= 0 || destination.height() <= 0)
         return GRasterSent::skipped;
+    // An image made as the last one was (a figure on every page) sends
+    // that one's rows again.
+    GPcl5eImageMemo* keep = nullptr;
+    if (!pattern && options_.rememberImages) {
+        const GPcl5eImageMemo::Making how =
+            GPcl5eImageMemo::making(clip, source, destination, colorMode_, preScaled, ditherMatrix_);
+        if (!imageMemo_)
+            imageMemo_ = std::make_unique<GPcl5eImageMemo>();
+        if (imageMemo_->holds(bitmap, how))
+            return sendRememberedImage(destination);
+        if (imageMemo_->begin(bitmap, how))
+            keep = imageMemo_.get();
+    }
     const GBitmap plain = expandedBitmap(bitmap);
     const GBitmap expanded = pattern ? plain : withPlatformPalette(plain);
     const std::int32_t strips =
-        writeRasterRows(expanded, clip, source, destination, pattern, patternId, preScaled);
+        writeRasterRows(expanded, clip, source, destination, pattern, patternId, preScaled, keep);
+    // Only an image sent whole in one piece is sent again.
+    if (keep && strips == 1)
+        keep->finish();
+    else if (keep)
+        keep->clear();
     if (strips <= 1)
         return strips == 1 ? GRasterSent::written : GRasterSent::skipped;
     // Rows too wide for one transfer go out as side-by-side images of
@@ -289,7 +308,7 @@ GRasterSent GPcl5e::writeRaster(const GBitmap& bitmap, const GClip* clip, const 
 
 std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, const GRect& source,
                                      const GRect& destination, std::int32_t pattern, std::int16_t patternId,
-                                     std::int32_t preScaled)
+                                     std::int32_t preScaled, GPcl5eImageMemo* keep)
 {
     const bool blackAndWhite = colorMode_ == 2;
     GAdaptiveStage* adaptive = nullptr;
@@ -336,6 +355,8 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
             writeBytes(rows.row().data(), rwbytes::clampTo<std::int32_t>(rows.row().size()));
         return 1;
     }
+    if (keep && !keep->setLayout(d, pipeline.palette(), placed, W, H, deviceSize, method))
+        keep = nullptr;
     GRasterRowReader::Prefix prefix;
     if (method == 2)
         prefix = [this](std::uint32_t rowBytes, std::uint8_t* out) {
@@ -350,12 +371,35 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
             adaptive->resetSeedRow();
         }
         writeBytes(block.bytes.data(), rwbytes::clampTo<std::int32_t>(block.bytes.size()));
+        if (keep && !keep->add(block.bytes.data(), block.bytes.size()))
+            keep = nullptr;
     }
     if (!blackAndWhite)
         send(Tpl::rasterEnd);
     if (transparentSource)
         applySourceTransparency(sourceTransparent_);
     return 1;
+}
+
+GRasterSent GPcl5e::sendRememberedImage(const GRect& destination)
+{
+    // The same commands around the same rows as writeRasterRows sends.
+    const GPcl5eImageMemo::Layout& layout = imageMemo_->layout();
+    if (colorMode_ == 0 || colorMode_ == 1)
+        setRasterColours(layout.palette.get(), layout.bitsPerPixel, 0);
+    const bool transparentSource = keepsDestinationUnderWhite(logicalOperation_);
+    startRasterImage(layout.placed, destination, layout.width, layout.height, layout.deviceSize,
+                     transparentSource);
+    for (const GPcl5eImageMemo::Block& block : imageMemo_->blocks()) {
+        if (layout.method == 5)
+            send(Tpl::rasterTransfer, {rwbytes::clampTo<std::int32_t>(block.length)});
+        writeBytes(imageMemo_->bytes() + block.offset, rwbytes::clampTo<std::int32_t>(block.length));
+    }
+    if (colorMode_ != 2)
+        send(Tpl::rasterEnd);
+    if (transparentSource)
+        applySourceTransparency(sourceTransparent_);
+    return GRasterSent::written;
 }
 
 GRasterPipelineDescription GPcl5e::rasterDescription(const GBitmap& bitmap, const GClip* clip, const GRect& source,

@@ -113,9 +113,12 @@ struct RasterPage {
     std::size_t mark = 0;
 
     explicit RasterPage(std::optional<std::int16_t> colourMode = std::nullopt,
-                        std::optional<std::int16_t> resolution = std::nullopt)
+                        std::optional<std::int16_t> resolution = std::nullopt, bool rememberImages = true)
         : job(Backend().dither(4))
     {
+        GPcl5e::Options options = job.lang().options();
+        options.rememberImages = rememberImages;
+        job.lang().setOptions(options);
         job.lang().setColorCapability(1);
         std::vector<std::pair<std::uint32_t, std::int16_t>> settings;
         if (colourMode)
@@ -525,4 +528,92 @@ TEST(Pcl5eRaster, LzwBitmapIsExpandedOnlyWhenItsPackingHolds)
         EXPECT_EQ(report.rasters[0].rows,
                   pipelineRows(sent, box, box, nullptr, 1, 1, 1, page.job.lang().ditherMatrix()));
     }
+}
+
+// An image made as the last one was (a figure on every page) goes out as
+// the same bytes whether its rows are made anew or sent again from the
+// last one's; a change to the bitmap (in place too), its placing, its
+// clip or the page's colour mode makes them anew.
+TEST(Pcl5eRaster, RememberedImagesAreTheBytesMadeAnew)
+{
+    struct Step {
+        const char* what;
+        int image; // 0 the figure, 1 the photo, 2 a copy of the photo
+        GRect destination;
+        int clip; // 0 none, 1 or 2 a box that cuts it
+        bool changeFirst;
+        bool newPage;
+    };
+    const GRect half(300, 400, 332, 416), other(300, 400, 364, 432), photoBox(100, 100, 140, 120);
+    const Step steps[] = {
+        {"a 1-bit figure shrunk to half", 0, half, 0, false, false},
+        {"the same again", 0, half, 0, false, false},
+        {"cut by a clip", 0, half, 1, false, false},
+        {"cut by another", 0, half, 2, false, false},
+        {"unclipped again", 0, half, 0, false, false},
+        {"changed in place", 0, half, 0, true, false},
+        {"placed elsewhere", 0, other, 0, false, false},
+        {"on the next page", 0, other, 0, false, true},
+        {"a colour photo", 1, photoBox, 0, false, false},
+        {"another bitmap of the same content", 2, photoBox, 0, false, false},
+        {"the figure after it", 0, other, 0, false, false},
+    };
+    for (const std::optional<std::int16_t> mode : {std::optional<std::int16_t>(0), std::optional<std::int16_t>(1),
+                                                   std::optional<std::int16_t>(3)}) {
+        SCOPED_TRACE(*mode);
+        std::string bytes[2];
+        for (const bool remember : {true, false}) {
+            GBitmap figure = makeBitmap(64, 32, 1, 9);
+            const GBitmap photo = makeBitmap(20, 10, 24, 4);
+            const GBitmap photoCopy = makeBitmap(20, 10, 24, 4);
+            const GClipToSingleRectangle cuts[] = {{GRect(300, 400, 320, 420), 0, 1, 0},
+                                                   {GRect(300, 404, 332, 416), 0, 1, 0}};
+            RasterPage page(mode, std::nullopt, remember);
+            for (const Step& step : steps) {
+                SCOPED_TRACE(step.what);
+                if (step.changeFirst)
+                    figure.imp()->bits()[37] ^= 0x5A;
+                if (step.newPage) {
+                    page.job.endPage();
+                    page.job.page();
+                }
+                const GBitmap& image = step.image == 0 ? figure : step.image == 1 ? photo : photoCopy;
+                EXPECT_EQ(page.job.lang().writeRaster(image, step.clip ? &cuts[step.clip - 1] : nullptr, image.bounds(),
+                                                      step.destination, 0, 0, 0),
+                          GRasterSent::written);
+            }
+            const auto report = page.finish();
+            EXPECT_TRUE(report.ok()) << report.summary();
+            EXPECT_EQ(report.rasters.size(), std::size(steps));
+            bytes[remember ? 0 : 1] = page.job.bytes();
+        }
+        EXPECT_EQ(bytes[0], bytes[1]);
+    }
+}
+
+// A repeated image is not made again: sent again with no memory for row
+// buffers, it still goes out whole. The same bitmap changed in place is
+// made anew, and without memory is left out.
+TEST(Pcl5eRaster, ARepeatedImageNeedsNoRowsMadeAgain)
+{
+    class NoMemory : public drvtest::TestPlatformFactory {
+    public:
+        void* allocate(std::size_t) override { return nullptr; }
+    };
+    RasterPage page;
+    GBitmap figure = makeBitmap(64, 32, 1, 9);
+    const GRect box = figure.bounds(), destination(300, 400, 332, 416);
+    ASSERT_EQ(page.job.lang().writeRaster(figure, nullptr, box, destination, 0, 0, 0), GRasterSent::written);
+    {
+        NoMemory platform;
+        EXPECT_EQ(page.job.lang().writeRaster(figure, nullptr, box, destination, 0, 0, 0), GRasterSent::written);
+        figure.imp()->bits()[3] ^= 0xFF;
+        EXPECT_EQ(page.job.lang().writeRaster(figure, nullptr, box, destination, 0, 0, 0), GRasterSent::skipped);
+    }
+    EXPECT_EQ(page.job.lang().takeWriteError(), GPcl5e::outOfMemory);
+    const auto report = page.finish();
+    EXPECT_TRUE(report.ok()) << report.summary();
+    ASSERT_EQ(report.rasters.size(), 2u);
+    EXPECT_EQ(report.rasters[0].rows.size(), 16u);
+    EXPECT_EQ(report.rasters[1].rows, report.rasters[0].rows);
 }
