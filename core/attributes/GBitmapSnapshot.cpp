@@ -14,9 +14,10 @@ namespace {
 bool sameImage(const GBitmapImp& a, const GBitmapImp& b)
 {
     if (a.bounds() != b.bounds() || a.storedBitsPerPixel() != b.storedBitsPerPixel() ||
-        a.planes() != b.planes() || a.channelOrder() != b.channelOrder() || a.compression() != b.compression() ||
-        a.isBottomUp() != b.isBottomUp() || a.rowAlignment() != b.rowAlignment() || a.rowBytes() != b.rowBytes() ||
-        a.stride() != b.stride() || a.rowsPerBand() != b.rowsPerBand() || a.bandStep() != b.bandStep() ||
+        a.planes() != b.planes() || a.channelOrder() != b.channelOrder() ||
+        a.compression() != b.compression() || a.isBottomUp() != b.isBottomUp() ||
+        a.rowAlignment() != b.rowAlignment() || a.rowBytes() != b.rowBytes() || a.stride() != b.stride() ||
+        a.rowsPerBand() != b.rowsPerBand() || a.bandStep() != b.bandStep() ||
         a.bandExtra() != b.bandExtra() || a.hasMasks() != b.hasMasks() || a.redMask() != b.redMask() ||
         a.greenMask() != b.greenMask() || a.blueMask() != b.blueMask() || a.bitsSize() != b.bitsSize())
         return false;

@@ -20,9 +20,9 @@ bool sameMaking(const GPcl5eImageMemo::Making& a, const GPcl5eImageMemo::Making&
 GPcl5eImageMemo::GPcl5eImageMemo() noexcept = default;
 GPcl5eImageMemo::~GPcl5eImageMemo() = default;
 
-GPcl5eImageMemo::Making GPcl5eImageMemo::making(const GClip* clip, const GRect& source, const GRect& destination,
-                                                std::int32_t colourMode, std::int32_t preScaled,
-                                                const GCountedPtr& matrix)
+GPcl5eImageMemo::Making GPcl5eImageMemo::making(const GClip* clip, const GRect& source,
+                                                const GRect& destination, std::int32_t colourMode,
+                                                std::int32_t preScaled, const GCountedPtr& matrix)
 {
     Making how;
     how.source = source;

@@ -64,8 +64,8 @@ public:
     GPcl5eImageMemo(const GPcl5eImageMemo&) = delete;
     GPcl5eImageMemo& operator=(const GPcl5eImageMemo&) = delete;
 
-    static Making making(const GClip* clip, const GRect& source, const GRect& destination, std::int32_t colourMode,
-                         std::int32_t preScaled, const GCountedPtr& matrix);
+    static Making making(const GClip* clip, const GRect& source, const GRect& destination,
+                         std::int32_t colourMode, std::int32_t preScaled, const GCountedPtr& matrix);
 
     /// Whether the rows kept are those of `bitmap` made as `how` says, all
     /// of them.
