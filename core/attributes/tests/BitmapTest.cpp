@@ -3,6 +3,7 @@
 
 #include "BitmapTestSupport.h"
 #include "GBitmap.h"
+#include "GBitmapSnapshot.h"
 #include "GHatchPattern.h"
 #include "GPaletteTable.h"
 #include "GRGBColor.h"
@@ -441,6 +442,48 @@ TEST(BitmapHandle, EqualityComparesContentAndTheExpandedSizeCache)
     GBitmap packed = makeBitmap({.width = 2, .compression = 7}, {1, 2, 3});
     EXPECT_EQ(1, packed.isCompressed());
     EXPECT_EQ(6u, packed.expandedSize());
+}
+
+// A snapshot knows an image by its content, never by the handle or the
+// address it was taken from, and not by the caches a reader fills.
+TEST(BitmapSnapshot, RecognisesTheSameImageOnlyByItsContent)
+{
+    const Format two{.width = 2, .height = 2};
+    GBitmap taken = makeBitmap(two, {1, 2, 3, 4}, makePalette({1, 2}));
+    GBitmapSnapshot snapshot;
+    EXPECT_FALSE(snapshot.matches(taken)); // nothing kept yet
+    ASSERT_TRUE(snapshot.take(taken));
+    struct Case {
+        const char* name;
+        GBitmap bitmap;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the handle it was taken from", taken, true},
+        {"another bitmap of the same content", makeBitmap(two, {1, 2, 3, 4}, makePalette({1, 2})), true},
+        {"other bits", makeBitmap(two, {1, 2, 3, 5}, makePalette({1, 2})), false},
+        {"another palette", makeBitmap(two, {1, 2, 3, 4}, makePalette({1, 3})), false},
+        {"no palette", makeBitmap(two, {1, 2, 3, 4}), false},
+        {"other rows", makeBitmap({.width = 4, .height = 1}, {1, 2, 3, 4}, makePalette({1, 2})), false},
+        {"rows aligned to 2", makeBitmap({.width = 2, .height = 2, .rowAlignment = 2}, {1, 2, 3, 4},
+                                         makePalette({1, 2})),
+         false},
+        {"an empty handle", GBitmap(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(snapshot.matches(c.bitmap), c.same);
+    }
+    EXPECT_EQ(4u, taken.expandedSize()); // a cache filled since
+    EXPECT_TRUE(snapshot.matches(taken));
+    taken.imp()->bits()[0] ^= 0xFF; // changed in place, at the same address
+    EXPECT_FALSE(snapshot.matches(taken));
+
+    EXPECT_FALSE(snapshot.take(GBitmap()));
+    EXPECT_TRUE(snapshot.isEmpty());
+    const Bytes large(GBitmapSnapshot::largestKeptBitmap + 1, 0);
+    EXPECT_FALSE(snapshot.take(makeBitmap({.width = 1, .height = 1}, large)));
+    EXPECT_TRUE(snapshot.isEmpty());
 }
 
 TEST(BitmapHandle, EnsureOwnBitsCopiesTheCallersBitsOnce)
