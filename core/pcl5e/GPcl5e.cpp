@@ -21,9 +21,9 @@
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
+#include "PclDecimal.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -443,11 +443,11 @@ void GPcl5e::formatCursorMove(char* text, std::int32_t capacity, std::int32_t& l
         *end++ = '*';
         *end++ = 'p';
         if (dx) {
-            end = std::to_chars(end, begin + widest, x).ptr;
+            end = PclDecimal::write(end, x);
             *end++ = dy ? 'x' : 'X';
         }
         if (dy) {
-            end = std::to_chars(end, begin + widest, y).ptr;
+            end = PclDecimal::write(end, y);
             *end++ = 'Y';
         }
     }
