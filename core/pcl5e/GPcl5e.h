@@ -457,7 +457,8 @@ public:
     private:
         std::int32_t classify(std::uint16_t code, std::int32_t x, std::int32_t y);
         /// The class of the box (left, right, top, bottom) against the clip box alone.
-        std::int32_t place(std::int32_t left, std::int32_t right, std::int32_t top, std::int32_t bottom) noexcept
+        std::int32_t place(std::int32_t left, std::int32_t right, std::int32_t top,
+                           std::int32_t bottom) noexcept
         {
             lastLeft_ = left, lastTop_ = top, lastRight_ = right, lastBottom_ = bottom;
             if (box_.left >= right || box_.right < left || box_.top >= bottom || box_.bottom < top)

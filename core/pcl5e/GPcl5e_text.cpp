@@ -733,9 +733,10 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
             pclPending = true;
             flushTextRun(); // before the windows leave the language the run is in
             // The loop's own values by copy, so that they can stay in registers.
-            underRegionWindows(classify.lastBox(), [this, &record, &font, &sent, &firstCut, c, px, py, wide, id] {
-                writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut, id);
-            });
+            underRegionWindows(
+                classify.lastBox(), [this, &record, &font, &sent, &firstCut, c, px, py, wide, id] {
+                    writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut, id);
+                });
             continue;
         }
         const GPoint device = onDevice(transform, top, px, py);
@@ -750,7 +751,8 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
             selectFontId(id);
         }
         if (forceX && !forceY && c >= 32 && c < 256 && languageMode_ == pclMode && !cursorYUnknown_ &&
-            cursorY_ == device.y() && text_.runLength >= 0 && text_.runLength <= GPcl5eTextState::runFlushLimit)
+            cursorY_ == device.y() && text_.runLength >= 0 &&
+            text_.runLength <= GPcl5eTextState::runFlushLimit)
             appendAlongLine(c, device);
         else
             appendCharacter(c, device, forceX, forceY);

@@ -152,8 +152,9 @@ TEST_F(Pcl5eTextTest, MovesAlongALineAreTheGeneralMovesText)
     advances.resize(60, 1);
     std::vector<std::uint16_t> codes(advances.size(), 'a');
     codes[3] = '\r';
-    auto* run = new GTextStringGraphic(new GFont(font), 16, codes.data(), advances.data(),
-                                       static_cast<std::uint16_t>(codes.size()), GPoint(1, 400), nullptr, nullptr);
+    auto* run =
+        new GTextStringGraphic(new GFont(font), 16, codes.data(), advances.data(),
+                               static_cast<std::uint16_t>(codes.size()), GPoint(1, 400), nullptr, nullptr);
     run->ownData();
     const std::size_t at = job.flushed().size();
     ASSERT_EQ(job.play(run), 0);
@@ -171,8 +172,8 @@ TEST_F(Pcl5eTextTest, MovesAlongALineAreTheGeneralMovesText)
         x += advances[i];
     }
     EXPECT_NE(out.find(expected), std::string::npos) << visible(out) << "\nwanted\n" << visible(expected);
-    EXPECT_NE(expected.find(ESC + "*p9Xa" + ESC + "*p10Xa" + ESC + "*p99X" + ESC + "&p1X\r" + ESC + "*p100Xa" +
-                            ESC + "*p999Xa" + ESC + "*p1000Xa" + ESC + "*p4321Xa"),
+    EXPECT_NE(expected.find(ESC + "*p9Xa" + ESC + "*p10Xa" + ESC + "*p99X" + ESC + "&p1X\r" + ESC +
+                            "*p100Xa" + ESC + "*p999Xa" + ESC + "*p1000Xa" + ESC + "*p4321Xa"),
               std::string::npos)
         << visible(expected);
 }
