@@ -22,9 +22,9 @@
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
+#include "PclDecimal.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -444,11 +444,11 @@ void GPcl5e::formatCursorMove(char* text, std::int32_t capacity, std::int32_t& l
         *end++ = '*';
         *end++ = 'p';
         if (dx) {
-            end = std::to_chars(end, begin + widest, x).ptr;
+            end = PclDecimal::write(end, x);
             *end++ = dy ? 'x' : 'X';
         }
         if (dy) {
-            end = std::to_chars(end, begin + widest, y).ptr;
+            end = PclDecimal::write(end, y);
             *end++ = 'Y';
         }
     }

@@ -441,11 +441,36 @@ public:
         /// against it: partly inside when the region cuts its box.
         CharacterClassifier(const GFont& font, const TextBox& box, std::int32_t kind,
                             const ClipRegion* region = nullptr);
-        std::int32_t operator()(std::uint16_t code, std::int32_t x, std::int32_t y);
+        /// Inline where the box is known without asking the font and no
+        /// region cuts: every character of a run is classified.
+        std::int32_t operator()(std::uint16_t code, std::int32_t x, std::int32_t y)
+        {
+            if (region_)
+                return classify(code, x, y);
+            if (!bitmap_)
+                return place(x, x + width_, y - ascent_, y + height_ - ascent_);
+            if (code < asked_.size() && asked_[code] == 2) {
+                const GGlyphMetrics& m = boxes_[code];
+                return place(x + m.left, x + m.left + m.width, y - m.top, y + m.height - m.top);
+            }
+            return classify(code, x, y);
+        }
         /// The box of the character classified last (right and bottom excluded).
         GRect lastBox() const noexcept;
 
     private:
+        std::int32_t classify(std::uint16_t code, std::int32_t x, std::int32_t y);
+        /// The class of the box (left, right, top, bottom) against the clip box alone.
+        std::int32_t place(std::int32_t left, std::int32_t right, std::int32_t top,
+                           std::int32_t bottom) noexcept
+        {
+            lastLeft_ = left, lastTop_ = top, lastRight_ = right, lastBottom_ = bottom;
+            if (box_.left >= right || box_.right < left || box_.top >= bottom || box_.bottom < top)
+                return characterOutside;
+            if (left < box_.left || right >= box_.right || top < box_.top || bottom >= box_.bottom)
+                return characterPartlyInside;
+            return characterInside;
+        }
         const ClipRegion* region_;
         std::int32_t lastLeft_ = 0, lastTop_ = 0, lastRight_ = 0, lastBottom_ = 0;
         // A bitmap font's implementation, which answers its glyph boxes;

@@ -563,10 +563,20 @@ void GPcl5e::downloadStandardGlyphs(const GTTFont& font, GPcl5eDownloadedFont& r
 void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& record,
                                     const GTextString& text, const GTextString& sent)
 {
+    // Nearly every run finds all its codes there already; a run repeats
+    // its codes, so each of the first 256 is looked up once.
     std::uint32_t m = 0;
-    for (std::uint32_t i = 0; i < sent.length(); ++i)
-        if (!record.hasCode(sent.codeAt(i)))
-            ++m;
+    std::array<std::uint8_t, 256> held{}; // 1 held, 2 not
+    for (std::uint32_t i = 0; i < sent.length(); ++i) {
+        const std::uint16_t c = sent.codeAt(i);
+        if (c >= held.size()) {
+            m += record.hasCode(c) ? 0 : 1;
+            continue;
+        }
+        if (held[c] == 0)
+            held[c] = record.hasCode(c) ? 1 : 2;
+        m += held[c] == 2 ? 1 : 0;
+    }
     if (m == 0 || record.capacity() == 0)
         return;
     if (record.glyphCount() + m > record.capacity()) {

@@ -30,12 +30,14 @@
 #include "GTextEscapements.h"
 #include "GTextString.h"
 #include "GTextStringGraphic.h"
+#include "PclDecimal.h"
 #include "TplInterpreter.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -496,7 +498,7 @@ GPcl5e::CharacterClassifier::CharacterClassifier(const GFont& font, const TextBo
             bitmap_ = bitmapFont->bitmapImplementation();
 }
 
-std::int32_t GPcl5e::CharacterClassifier::operator()(std::uint16_t code, std::int32_t x, std::int32_t y)
+std::int32_t GPcl5e::CharacterClassifier::classify(std::uint16_t code, std::int32_t x, std::int32_t y)
 {
     std::int32_t left = x, right = x + width_;
     std::int32_t top = y - ascent_, bottom = y + height_ - ascent_;
@@ -692,6 +694,22 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
     std::int32_t ax = 0, ay = 0, forceX = 1, forceY = 1, labelFont = text_.selectedFontId;
     bool pclPending = true, firstCut = true;
     text_.runLength = 0;
+    // Along a line only X moves, and a run below its flushing limit has room
+    // for the move and a character: the bytes appendCharacter writes, here
+    // without its general case, as nearly every character goes this way.
+    static_assert(GPcl5eTextState::runCapacity - GPcl5eTextState::runFlushLimit > 3 + PclDecimal::widest + 2);
+    const auto appendAlongLine = [this](std::uint16_t c, const GPoint& device) {
+        char* end = text_.run + text_.runLength;
+        std::memcpy(end, "\033*p", 3);
+        end = PclDecimal::write(end + 3, device.x());
+        end[0] = 'X';
+        end[1] = static_cast<char>(c);
+        text_.runLength = static_cast<std::int32_t>(end + 2 - text_.run);
+        cursorXUnknown_ = 0;
+        cursorX_ = device.x();
+        if (text_.runLength > GPcl5eTextState::runFlushLimit)
+            flushTextRun();
+    };
     for (std::uint32_t i = 0; i < sent.length(); ++i) {
         std::uint16_t c = sent.codeAt(i);
         const std::int32_t id = banked ? record.fontIdFor(c) : -1;
@@ -714,9 +732,11 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
         if (cls == characterPartlyInside) {
             pclPending = true;
             flushTextRun(); // before the windows leave the language the run is in
-            underRegionWindows(classify.lastBox(), [&] {
-                writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut, id);
-            });
+            // The loop's own values by copy, so that they can stay in registers.
+            underRegionWindows(
+                classify.lastBox(), [this, &record, &font, &sent, &firstCut, c, px, py, wide, id] {
+                    writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut, id);
+                });
             continue;
         }
         const GPoint device = onDevice(transform, top, px, py);
@@ -730,7 +750,12 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
             flushTextRun();
             selectFontId(id);
         }
-        appendCharacter(c, device, forceX, forceY);
+        if (forceX && !forceY && c >= 32 && c < 256 && languageMode_ == pclMode && !cursorYUnknown_ &&
+            cursorY_ == device.y() && text_.runLength >= 0 &&
+            text_.runLength <= GPcl5eTextState::runFlushLimit)
+            appendAlongLine(c, device);
+        else
+            appendCharacter(c, device, forceX, forceY);
         // After the first character only the axis the text path runs along moves.
         forceX = text_.textPath != 0 ? 0 : 1;
         forceY = 1 - forceX;

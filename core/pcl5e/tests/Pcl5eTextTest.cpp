@@ -136,6 +136,48 @@ TEST_F(Pcl5eTextTest, ResidentFontSelectionAndARunOfText)
 
 // A printer font's own codes (encoding 1) print in that font; a TrueType
 // font's glyph indexes never do.
+// A run's moves along the line, across every count of digits and past
+// the run's flushing, are the text of the general cursor move.
+TEST_F(Pcl5eTextTest, MovesAlongALineAreTheGeneralMovesText)
+{
+    Backend setup;
+    setup.more = deviceFonts({printerFont("Courier", "#1B(s1p#HEIGHTv0s0b4148T")});
+    Job job(setup);
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    GFont font(new KindsFontImp(0, fontInfo("Courier", 83), GFontRequest{}), nullptr);
+    // From x 1: 9 (last of one digit), 10, 99, 100, 999, 1000, 4321, then
+    // steps of one for a run longer than one flush.
+    std::vector<std::int16_t> advances = {8, 1, 89, 1, 899, 1, 3321};
+    advances.resize(60, 1);
+    std::vector<std::uint16_t> codes(advances.size(), 'a');
+    codes[3] = '\r';
+    auto* run =
+        new GTextStringGraphic(new GFont(font), 16, codes.data(), advances.data(),
+                               static_cast<std::uint16_t>(codes.size()), GPoint(1, 400), nullptr, nullptr);
+    run->ownData();
+    const std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run), 0);
+    const std::string out = after(job.flushed(), at);
+    std::string expected;
+    std::int32_t x = 1;
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        std::vector<char> move(32, '#');
+        std::int32_t length = 0;
+        job.lang().formatCursorMove(move.data(), 32, length, x, 475, 1, i == 0 ? 1 : 0);
+        expected.append(move.data(), static_cast<std::size_t>(length));
+        if (codes[i] < 32)
+            expected += ESC + "&p1X";
+        expected += static_cast<char>(codes[i]);
+        x += advances[i];
+    }
+    EXPECT_NE(out.find(expected), std::string::npos) << visible(out) << "\nwanted\n" << visible(expected);
+    EXPECT_NE(expected.find(ESC + "*p9Xa" + ESC + "*p10Xa" + ESC + "*p99X" + ESC + "&p1X\r" + ESC +
+                            "*p100Xa" + ESC + "*p999Xa" + ESC + "*p1000Xa" + ESC + "*p4321Xa"),
+              std::string::npos)
+        << visible(expected);
+}
+
 TEST_F(Pcl5eTextTest, APrinterFontTakesItsOwnCodesButNotGlyphIndexes)
 {
     Backend setup;
@@ -414,7 +456,8 @@ TEST_F(Pcl5eTextTest, CursorMovesAreTheirPrintedTextAtEveryRoom)
     job.start({{932, 1}, {202, 100}});
     job.page();
     for (const auto& [x, y] : std::vector<std::pair<std::int32_t, std::int32_t>>{
-             {300, 400}, {-32768, 32767}, {0, -1}, {2147483647, -2147483647 - 1}})
+             {300, 400}, {-32768, 32767}, {0, -1}, {2147483647, -2147483647 - 1}, {9, 10}, {99, 100},
+             {999, 1000}, {9999, 10000}})
         for (const std::int32_t start : {0, 5})
             for (const std::int32_t capacity : {128, 40, 33, 20, 9, 6}) {
                 SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y) + " from " + std::to_string(start) +
