@@ -7,7 +7,8 @@
 //   image   a 1-bit picture of 1200 x 1500 pixels (2 x 2.5 in at 600 dpi)
 //   colour  60 shapes in six colours without a pen, 24 lines of text in
 //           three colours (each shape's state differs in its brush, and
-//           the monochrome printers write back every record they convert)
+//           on the way back the reducing filter writes back the merged
+//           rectangles for the back-end; the back-end, playing last, does not)
 // Reverse order spools every page to a file of its own with its font state
 // and reads it back at the end; the goal is a reversed job costing at most
 // two and a half times the same job in order.

@@ -3,6 +3,7 @@
 #include "GClassIds.h"
 #include "GCommand.h"
 #include "GCommandComposite.h"
+#include "GCommandCompositeOnDisk.h"
 #include "GConfiguration.h"
 #include "GErrorCommand.h"
 #include "GObjectIterator.h"
@@ -341,10 +342,19 @@ GCommandRef GPeripheral::dispatch(GCommandRef& command)
 
 GCommandRef GPeripheral::processComposite(GCommandRef& command)
 {
+    return playComposite(command, false);
+}
+
+GCommandRef GPeripheral::playComposite(GCommandRef& command, bool lastPlayer)
+{
     GCommand* composite = command.get();
     if (!composite || !composite->isComposite())
         return command;
     const bool onDisk = composite->isA() == GClassId::GCommandCompositeOnDisk;
+    // A page file played for the last time goes with its page: writing the
+    // results back would be bytes no one reads.
+    const bool writesBack =
+        !(onDisk && lastPlayer && static_cast<const GCommandCompositeOnDisk*>(composite)->playedOnce());
     std::unique_ptr<GObjectIterator> it(composite->newIterator());
     while (it && isActive()) {
         GCountedPtr stored; // keeps a child read back from a file alive
@@ -378,6 +388,8 @@ GCommandRef GPeripheral::processComposite(GCommandRef& command)
             // that looks printed.
             return GCommandRef(new GErrorCommand(error->errorCode(), composite, 0));
         }
+        if (!writesBack)
+            continue;
         const bool changed = result.get() != child.get() || result->notEqualTo(child.get()) ||
                              (result->isA() == GClassId::GCommandComposite &&
                               static_cast<GCommandComposite*>(result.get())->isModified());

@@ -476,6 +476,10 @@ protected:
     /// peripheral's own observers, deletes an owned channel and holds none,
     /// forgets the sub-states and sets the job mode to idle.
     GPeripheral& operator=(const GPeripheral& other);
+    /// processComposite's walk. `lastPlayer`: nothing after this
+    /// peripheral reads what it returns (the back-end), so a page marked
+    /// GCommandCompositeOnDisk::playedOnce gets no write-back.
+    GCommandRef playComposite(GCommandRef& command, bool lastPlayer);
 
 private:
     template <typename In> void restoreObservers(In& in);

@@ -180,8 +180,9 @@ GCommand* GPrinterLanguage::processAsBackEnd(GCommand* command)
 {
     GCommandRef current(command);
     if (command && isActive()) {
+        // What a back-end returns is its output already sent: no one plays it after.
         if (command->isComposite())
-            current = processComposite(current);
+            current = playComposite(current, true);
         GCommand* leaf = current.get();
         if (leaf && !leaf->isComposite() && !isStopCommand(leaf)) {
             const RWClassID id = leaf->isA();

@@ -75,6 +75,8 @@ void GReverseFilter::emitReversed(GCommand* end)
         emitPage(*page);
     if (GCommandComposite* out = spool().output())
         out->append(end);
+    // The output composite holds the pages from here on, for their one playing.
+    spool().markSpooledPagesPlayedOnce();
     spool().dropPages();
 }
 

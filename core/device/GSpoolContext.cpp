@@ -94,6 +94,7 @@ void GSpoolContext::startDocument(GDocumentStart* start)
     pageCount_ = 0;
     lastFontPath_ = RWWString();
     pages_.clear();
+    spooledHere_.clear();
     handleAttribute_ = GCountedPtr();
     output_.release();
     dropCurrentPage();
@@ -257,6 +258,7 @@ std::int16_t GSpoolContext::endPage(GPageEnd* end)
         toNarrowString(fontExtension_, extension);
         page->setCompanionExtension(extension.str());
         pages_.push_back(std::move(current_));
+        spooledHere_.push_back(true);
         current_.release();
         pageHostPath_.clear();
         GFontDatabase* database = session_ ? session_->fontDatabase() : nullptr;
@@ -303,6 +305,7 @@ void GSpoolContext::discard()
 {
     lastFontPath_ = RWWString();
     pages_.clear();
+    spooledHere_.clear();
     output_.release();
     dropCurrentPage();
     if (!pageHostPath_.empty())
@@ -319,5 +322,13 @@ GPageStart* GSpoolContext::listBlankPage(const GObject* state)
     blank->append(start);
     blank->append(new GPageEnd(0u));
     pages_.push_back(listed);
+    spooledHere_.push_back(false);
     return start;
+}
+
+void GSpoolContext::markSpooledPagesPlayedOnce() const noexcept
+{
+    for (std::size_t i = 0; i < pages_.size() && i < spooledHere_.size(); ++i)
+        if (spooledHere_[i] && pages_[i] && pages_[i]->isA() == GClassId::GCommandCompositeOnDisk)
+            static_cast<GCommandCompositeOnDisk*>(pages_[i].get())->markPlayedOnce();
 }

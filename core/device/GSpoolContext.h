@@ -87,17 +87,26 @@ public:
     void forgetSession() noexcept { session_ = nullptr; }
 
     /// Appends `page` to the list (pages taken from an incoming composite).
-    void listPage(const GCommandRef& page) { pages_.push_back(page); }
+    void listPage(const GCommandRef& page)
+    {
+        pages_.push_back(page);
+        spooledHere_.push_back(false);
+    }
     /// Lists a blank page (a page start with a copy of `state`, or with no
     /// state for null, and a page end) and returns its page start.
     GPageStart* listBlankPage(const GObject* state);
     /// The listed pages in page order.
     const std::vector<GCommandRef>& pages() const noexcept { return pages_; }
+    /// Marks the listed pages that this context spooled for one playing
+    /// (GCommandCompositeOnDisk::markPlayedOnce): for a filter that hands
+    /// them on and keeps no link to them.
+    void markSpooledPagesPlayedOnce() const noexcept;
     /// Drops the list (the output composite keeps what it holds).
     void dropPages() noexcept
     {
         lastFontPath_ = RWWString();
         pages_.clear();
+        spooledHere_.clear();
     }
     /// The output composite (null when none).
     GCommandComposite* output() const noexcept;
@@ -158,6 +167,8 @@ private:
     std::string pageHostPath_;
     std::string fontHostPath_;
     std::vector<GCommandRef> pages_;
+    // Per listed page: spooled by this context (else taken from an incoming composite).
+    std::vector<bool> spooledHere_;
     GCommandRef current_;
     GCommandRef output_;
     GCountedPtr handleAttribute_;

@@ -111,6 +111,7 @@ GCommandCompositeOnDisk& GCommandCompositeOnDisk::operator=(const GCommandCompos
         companion_ = other.companion_;
         contents_ = other.contents_;
         restoredState_ = other.restoredState_;
+        playedOnce_ = false;
     }
     return *this;
 }
@@ -143,6 +144,7 @@ template <typename In> void GCommandCompositeOnDisk::restoreParts(In& in)
     forgetContents();
     contents_.reset();
     restoredState_ = true;
+    playedOnce_ = false;
     if (!acceptVersion(in, version(), OnFailedRead::refuse)) {
         handle_ = MPersistentCompositeOnDisk();
         return;

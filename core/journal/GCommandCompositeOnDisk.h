@@ -180,6 +180,14 @@ public:
     /// attaching: 0, or fontStateError.
     std::uint16_t reloadFontState() const;
 
+    /// Marks a temporary page handed on by its spooling filter for one
+    /// playing only (the filter keeps no link to it): what the back-end at
+    /// the end of the chain makes of its records is then not written back
+    /// into the file, which goes with the page. Never copied nor stored.
+    void markPlayedOnce() noexcept { playedOnce_ = true; }
+    /// True when marked so and the file is removed with the page.
+    bool playedOnce() const noexcept { return playedOnce_ && handle_.deleteOnDestroy() != 0; }
+
 private:
     struct CompanionFile;
     struct ContentsHolder;
@@ -190,4 +198,5 @@ private:
     std::shared_ptr<ContentsHolder> contents_;
     // The in-memory state came from a stored form (never stored itself).
     bool restoredState_ = false;
+    bool playedOnce_ = false;
 };

@@ -5,6 +5,7 @@
 // played on the three printers at their own settings and rendered by the
 // printer's side (gpcl6, gs).
 
+#include "GPcl5eDownloadedFont.h"
 #include "GreyPage.h"
 #include "JobRunner.h"
 #include "LetterCheck.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -327,6 +330,45 @@ TEST_F(PrintedAsDrawn, ATurnedWatermarkPrintsItsShadeInEveryColourMode)
             SCOPED_TRACE(p.printer.profile);
             EXPECT_NEAR(darkness(p.pages[0], around) / reference, 1.0, 0.2);
         }
+    }
+}
+
+// ---- Reverse order -------------------------------------------------------------------
+
+TEST_F(PrintedAsDrawn, TwoEqualPagesReversedGiveTheBytesOfTheJobInOrder)
+{
+    // Shapes without a pen, each with a brush of its own, and coloured text:
+    // on their way back from the page files the rectangles are merged by
+    // the reducing filter and the shapes converted by the back-end, each
+    // reading what the one before it made of the page.
+    std::string page = "page\n";
+    const char* colours[] = {"200 20 20", "0 110 40", "0 0 160"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string x = std::to_string(200 + 700 * i), right = std::to_string(530 + 700 * i);
+        page += std::string("  nopen ; brush rgb ") + colours[i] + " ; rect " + x + " 200 " + right + " 500\n" +
+                "  nopen ; brush rgb " + colours[i] + " ; ellipse " + x + " 600 " + right + " 900\n";
+    }
+    page += "  textcolor rgb 0 110 40 ; font ttf " + dejaVu + " 12\n"
+            "  text enc 16 at 200 1200 \"Same page twice\"\nendpage\n";
+    const std::string job = "document \"Twice\"\n" + page + page + "enddocument\n";
+    drvtest::TempDir dir("reversed-twice");
+    for (const Printer& p : printers) {
+        SCOPED_TRACE(p.profile);
+        std::string bytes[2];
+        for (int reversed = 0; reversed < 2; ++reversed) {
+            jobtext::JobOptions options;
+            options.outputPath = dir / (std::string(p.profile) + (reversed ? ".reversed" : ".in-order"));
+            options.printer = p.profile;
+            // PCL 5e numbers downloaded fonts from a counter of the process.
+            GPcl5eDownloadedFont::resetPclFontIds();
+            const jobtext::JobResult result = jobs_.get()->run((reversed ? "set 362/710 1\n" : "") + job, options);
+            ASSERT_TRUE(result.failure.ok()) << result.failure.text();
+            EXPECT_EQ(result.leftTemporaryFiles, std::vector<std::string>{});
+            std::ifstream in(options.outputPath, std::ios::binary);
+            bytes[reversed].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        EXPECT_GT(bytes[0].size(), 1000u);
+        EXPECT_TRUE(bytes[0] == bytes[1]) << "in order " << bytes[0].size() << " bytes, reversed " << bytes[1].size();
     }
 }
 

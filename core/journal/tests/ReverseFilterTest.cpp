@@ -13,6 +13,8 @@
 #include "GStringAttribute.h"
 #include "RWFile.h"
 #include "SpoolTestSupport.h"
+#include "TempDir.h"
+#include "GObjectIterator.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,77 @@ TEST(ReverseFilter, HoldsEveryPageOnDiskWithItsFontStateAndSessionHandle)
     }
     EXPECT_EQ(GPageLock::section().isHeld(), 0);
     bench.play(new GDocumentEnd()).release();
+    EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+}
+
+// A back-end's answers for a page it plays last are written back into the
+// page file only when someone may play the page again: pages the filter
+// spooled and handed on, played by the last player, stay as spooled; pages
+// it took from an incoming composite, pages still listed, copies and earlier
+// players keep the write-back that the players after them read.
+TEST(ReverseFilter, OnlyItsOwnHandedOnPagesPlayedLastSkipTheWriteBack)
+{
+    // Consumes the pass-through commands, as a back-end consumes what it sends.
+    struct Consumer : drvtest::RecordingPeripheral {
+        GCommandRef dispatch(GCommandRef& command) override
+        {
+            if (command->isA() == GClassId::GPassThroughCommand)
+                command = GCommandRef(new GNoCommand);
+            return command;
+        }
+        bool writesBack(GCommand* page, bool lastPlayer)
+        {
+            GCommandRef held(page);
+            (void)playComposite(held, lastPlayer);
+            return static_cast<bool>(page->fetchByClassId(GClassId::GNoCommand));
+        }
+    };
+    Bench bench({new GReverseFilter()});
+    auto* filter = bench.filter<GReverseFilter>();
+    auto* document = new GCommandComposite();
+    document->append(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+    // A page spooled by an earlier filter, arriving inside the document.
+    drvtest::TempDir dir("reverse-write-back");
+    const std::string path = dir / "incoming.rpg";
+    auto* incoming =
+        new GCommandCompositeOnDisk(RWWString(std::u16string(path.begin(), path.end()).c_str()), 1, 0u);
+    for (GCommand* c : spooltest::pageCommands(1))
+        incoming->appendRef(GCountedPtr(c));
+    document->append(incoming);
+    document->append(new GDocumentEnd());
+    GCommandRef taken = bench.play(document);
+    ASSERT_EQ(taken->entries(), 3);
+    {
+        Consumer last;
+        EXPECT_TRUE(last.writesBack(incoming, true)) << "a page the filter did not spool";
+    }
+
+    bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+    for (std::uint32_t n = 1; n <= 3; ++n)
+        for (GCommand* c : spooltest::pageCommands(n))
+            bench.play(c);
+    ASSERT_EQ(filter->spool().pages().size(), 3u);
+    GCommandRef listed = filter->spool().pages()[0];
+    auto* still = static_cast<GCommandCompositeOnDisk*>(listed.get());
+    EXPECT_FALSE(still->playedOnce()) << "a page still listed";
+    GCommandRef out = bench.play(new GDocumentEnd());
+    ASSERT_EQ(out->entries(), 5);
+    std::vector<GCommandCompositeOnDisk*> pages;
+    std::unique_ptr<GObjectIterator> it(out->newIterator());
+    while ((*it)())
+        if (auto* page = dynamic_cast<GCommandCompositeOnDisk*>(it->key()))
+            pages.push_back(page);
+    ASSERT_EQ(pages.size(), 3u);
+    GCommandRef copy(dynamic_cast<GCommand*>(pages[2]->copy()));
+    Consumer earlier, last;
+    EXPECT_TRUE(earlier.writesBack(pages[0], false)) << "a player others follow";
+    EXPECT_FALSE(last.writesBack(pages[1], true)) << "its own page played last";
+    EXPECT_TRUE(last.writesBack(copy.get(), true)) << "a copy of its page";
+    listed.release();
+    copy.release();
+    it.reset();
+    out.release();
+    taken.release();
     EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
 }
 
