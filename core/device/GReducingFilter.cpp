@@ -76,9 +76,11 @@ std::int32_t brushColour(const GObject* brush)
 
 bool sameRest(const GReducingFilter::Entry& a, const GReducingFilter::Entry& b)
 {
-    if (a.rest.get() == b.rest.get())
+    const GObject* ra = GReducingFilter::restOf(a);
+    const GObject* rb = GReducingFilter::restOf(b);
+    if (ra == rb)
         return true;
-    return a.rest && b.rest && a.rest->equalTo(b.rest.get());
+    return ra && rb && ra->equalTo(rb);
 }
 
 void adjust(GReducingFilter::Entry& e, std::uint32_t flags) noexcept
@@ -256,14 +258,19 @@ GCommandRef GReducingFilter::dispatch(GCommandRef& command)
 
 std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangleGraphic& rectangle) const
 {
+    // Built in place and returned as it is: an entry holds several counted
+    // handles, costly to move.
+    std::optional<Entry> made;
     const GObject* state = rectangle.state();
     if (state == nullptr)
-        return std::nullopt;
+        return made;
     const auto* rop = kindCast<const GRasterOperation>(state->findByKey(SettingKey::rasterOperation),
                                                        GClassId::GRasterOperation);
     if (rop == nullptr)
-        return std::nullopt;
-    Entry e;
+        return made;
+    made.emplace();
+    Entry& e = *made;
+    e.rop = GCountedPtr(const_cast<GRasterOperation*>(rop));
     e.ropCode = rop->code();
     e.ropForm = rop->codeForm();
     e.mix = static_cast<std::int16_t>((((e.ropCode & 0x30) >> 2) | (e.ropCode & 3)) + 1);
@@ -272,8 +279,11 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
     const GObject* clip = state->findByKey(SettingKey::clip);
     // A clip to a path or a region has no rectangle to merge under: taking
     // the rectangle as clipped to the page would print it unclipped.
-    if (clip != nullptr && clip->isA() != GClassId::GClipToSingleRectangle && clip->isA() != GClassId::GClipToPage)
-        return std::nullopt;
+    if (clip != nullptr && clip->isA() != GClassId::GClipToSingleRectangle &&
+        clip->isA() != GClassId::GClipToPage) {
+        made.reset();
+        return made;
+    }
     if (clip != nullptr && clip->isA() == GClassId::GClipToSingleRectangle) {
         const auto* single = static_cast<const GClipToSingleRectangle*>(clip);
         e.clipToPage = 0;
@@ -286,8 +296,10 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
         e.marks |= markClippedToPage;
     }
     e.brush = GCountedPtr(state->findByKey(SettingKey::brush));
-    if (!e.brush)
-        return std::nullopt;
+    if (!e.brush) {
+        made.reset();
+        return made;
+    }
     e.colour = brushColour(e.brush.get());
     e.pen = GCountedPtr(state->findByKey(SettingKey::pen));
     e.fillMode = GCountedPtr(state->findByKey(SettingKey::fillMode));
@@ -299,9 +311,18 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
     if (!e.joint)
         e.marks |= markNoJoint;
 
-    // Everything else the state carries goes with every piece.
+    // Everything else the state carries goes with every piece (restOf).
+    e.state = GCountedPtr(const_cast<GObject*>(state));
+    return made;
+}
+
+const GObject* GReducingFilter::restOf(const Entry& entry)
+{
+    if (entry.restMade)
+        return entry.rest.get();
+    entry.restMade = true;
     if (const auto* members =
-            kindCast<const GAttributeComposite>(const_cast<GObject*>(state), GClassId::GAttributeComposite)) {
+            kindCast<const GAttributeComposite>(entry.state.get(), GClassId::GAttributeComposite)) {
         GGraphicBundle* rest = nullptr;
         for (int i = 0; i < members->entries(); ++i) {
             GAttribute* member = members->at(static_cast<std::uint32_t>(i));
@@ -311,9 +332,9 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
                 rest = new GGraphicBundle;
             rest->append(member);
         }
-        e.rest = GCountedPtr(rest);
+        entry.rest = GCountedPtr(rest);
     }
-    return e;
+    return entry.rest.get();
 }
 
 bool GReducingFilter::overlaps(const Box& a, const Box& b) noexcept
@@ -350,13 +371,13 @@ std::uint32_t GReducingFilter::compare(const Entry& n, const Entry& e)
     return 0;
 }
 
-void GReducingFilter::appendPending(Entry entry)
+void GReducingFilter::appendPending(Entry&& entry)
 {
     normalise(entry.bounds);
     pending_.push_back(std::move(entry));
 }
 
-bool GReducingFilter::addEntry(Entry entry)
+bool GReducingFilter::addEntry(Entry&& entry)
 {
     if ((entry.marks & markClippedToPage) == 0) {
         Box clip = entry.clipRectangle;
@@ -376,7 +397,7 @@ bool GReducingFilter::addEntry(Entry entry)
     return mergeEntries(std::move(entry));
 }
 
-bool GReducingFilter::mergeEntries(Entry entry)
+bool GReducingFilter::mergeEntries(Entry&& entry)
 {
     normalise(entry.bounds);
     if (entry.mix == xorPen && !xorMergeIsSafe(entry)) {
@@ -496,19 +517,36 @@ GRectangleGraphic* GReducingFilter::buildRectangle(const Entry& entry)
 {
     auto* rectangle = new GRectangleGraphic(narrowed(entry.bounds), nullptr, 0);
     auto* bundle = new GGraphicBundle;
-    if (entry.clipToPage == 1 || (entry.marks & markClippedToPage) != 0)
-        bundle->setClip(new GClipToPage(SettingKey::clip));
-    else
+    // Attributes are shared by value: one clip to the page serves every
+    // piece, and a piece keeps its rectangle's own raster operation unless
+    // the merge recoloured it.
+    if (entry.clipToPage == 1 || (entry.marks & markClippedToPage) != 0) {
+        if (!pageClip_)
+            pageClip_ = GCountedPtr(new GClipToPage(SettingKey::clip));
+        bundle->append(pageClip_.get());
+    } else {
         bundle->setClip(new GClipToSingleRectangle(narrowed(entry.clipRectangle), entry.clipRegion,
                                                    entry.clipFillRule, SettingKey::clip));
+    }
     // Shared by every piece of the rectangle.
     for (const GCountedPtr* member : {&entry.pen, &entry.brush, &entry.fillMode, &entry.joint})
         if (*member)
             bundle->append(member->get());
-    bundle->setRasterOperation(new GRasterOperation(entry.ropCode, entry.ropForm, 0));
-    if (const auto* rest = kindCast<const GAttributeComposite>(entry.rest.get(), GClassId::GAttributeComposite))
-        for (int i = 0; i < rest->entries(); ++i)
-            bundle->append(rest->at(static_cast<std::uint32_t>(i)));
+    const auto* rop = static_cast<const GRasterOperation*>(entry.rop.get());
+    if (rop != nullptr && rop->isA() == GClassId::GRasterOperation &&
+        rop->key() == SettingKey::rasterOperation && rop->code() == entry.ropCode &&
+        rop->codeForm() == entry.ropForm)
+        bundle->append(entry.rop.get());
+    else
+        bundle->setRasterOperation(new GRasterOperation(entry.ropCode, entry.ropForm, 0));
+    // The members the pieces do not take, straight from the rectangle's state.
+    if (const auto* members =
+            kindCast<const GAttributeComposite>(entry.state.get(), GClassId::GAttributeComposite))
+        for (int i = 0; i < members->entries(); ++i) {
+            GAttribute* member = members->at(static_cast<std::uint32_t>(i));
+            if (member != nullptr && !isPieceMember(member->key()))
+                bundle->append(member);
+        }
     rectangle->setState(bundle);
     return rectangle;
 }

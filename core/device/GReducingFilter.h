@@ -68,8 +68,14 @@ public:
         std::int32_t clipRegion = 0;
         std::int32_t clipFillRule = 0;
         GCountedPtr brush, pen, fillMode, joint;
-        /// The other members of the rectangle's graphic state (a GGraphicBundle), or none.
-        GCountedPtr rest;
+        /// The state's raster operation, which pieces not recoloured share.
+        GCountedPtr rop;
+        /// The rectangle's graphic state; the pieces carry its other members.
+        GCountedPtr state;
+        /// Those other members (a GGraphicBundle) or none; made when first
+        /// asked for (restOf), as most rectangles never merge.
+        mutable GCountedPtr rest;
+        mutable bool restMade = false;
         /// Binary raster operation, 1 to 16.
         std::int16_t mix = 0;
         std::uint16_t ropCode = 0;
@@ -118,11 +124,13 @@ public:
     std::optional<Entry> makeEntry(const GRectangleGraphic& rectangle) const;
     /// Clips `entry` and adds it to the list, merging it with the pieces it
     /// overlaps. False when a merge stopped (the pieces are in the list).
-    bool addEntry(Entry entry);
+    bool addEntry(Entry&& entry);
     /// The merge walk over the list; false when a merge stopped.
-    bool mergeEntries(Entry entry);
+    bool mergeEntries(Entry&& entry);
     /// A new rectangle (owned by the caller) drawing `entry`.
-    static GRectangleGraphic* buildRectangle(const Entry& entry);
+    GRectangleGraphic* buildRectangle(const Entry& entry);
+    /// The other members of the entry's state (see Entry::rest).
+    static const GObject* restOf(const Entry& entry);
     /// A new composite holding the rectangles of every pending piece, in
     /// order; the list is empty afterwards.
     GCommandComposite* flush();
@@ -139,7 +147,7 @@ public:
     static bool overlaps(const Box& a, const Box& b) noexcept;
 
 private:
-    void appendPending(Entry entry);
+    void appendPending(Entry&& entry);
     bool xorMergeIsSafe(const Entry& entry) const;
     /// True when a pending piece other than `except` shares area with `box`.
     bool touchesOthers(const Box& box, std::list<Entry>::const_iterator except) const;
@@ -147,4 +155,6 @@ private:
 
     std::uint32_t controlFlags_ = 0;
     std::list<Entry> pending_;
+    /// The clip of every rebuilt piece clipped to the page, made once.
+    GCountedPtr pageClip_;
 };

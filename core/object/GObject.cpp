@@ -18,6 +18,19 @@ namespace {
 // Constant-initialised, so no object built during library load can see it
 // before it is set up. Hosts call in from several threads: atomic.
 constinit std::atomic<std::uint32_t> nextSerial{0};
+// Each thread takes serials from the counter a block at a time and hands
+// them out itself: one atomic step per block rather than per object. A
+// block taken before the counter was last set is given up.
+constexpr std::uint32_t serialBlockSize = 256;
+constinit std::atomic<std::uint32_t> serialEpoch{0};
+struct SerialBlock {
+    std::uint32_t next = 0;
+    std::uint32_t left = 0;
+    std::uint32_t epoch = 0;
+};
+// The library is linked by its hosts, not opened late: its few bytes of
+// thread storage are reached directly rather than through a look-up call.
+[[gnu::tls_model("initial-exec")]] constinit thread_local SerialBlock serialBlock;
 
 bool readU32(RWvistream& s, std::uint32_t& v)
 {
@@ -131,11 +144,18 @@ GObject::~GObject() = default;
 
 std::uint32_t GObject::assignSerial() noexcept
 {
-    std::uint32_t current = nextSerial.load(std::memory_order_relaxed);
+    SerialBlock& block = serialBlock;
+    const std::uint32_t epoch = serialEpoch.load(std::memory_order_acquire);
     std::uint32_t serial;
     do {
-        serial = current == 0 ? 1 : current;
-    } while (!nextSerial.compare_exchange_weak(current, serial + 1, std::memory_order_relaxed));
+        if (block.left == 0 || block.epoch != epoch) {
+            block.next = nextSerial.fetch_add(serialBlockSize, std::memory_order_relaxed);
+            block.left = serialBlockSize;
+            block.epoch = epoch;
+        }
+        serial = block.next++;
+        --block.left;
+    } while (serial == 0); // the counter's start, and where it wraps
     serial_ = serial;
     return serial;
 }
@@ -143,8 +163,12 @@ std::uint32_t GObject::assignSerial() noexcept
 void GObject::setSerialCounter(std::uint32_t next) noexcept
 {
     nextSerial.store(next, std::memory_order_relaxed);
+    serialEpoch.fetch_add(1, std::memory_order_release);
 }
 
+// At or above every serial handed out since the counter was last set (the
+// threads' blocks come from below it): a test sets it back to this value
+// and no serial is handed out twice.
 std::uint32_t GObject::serialCounter() noexcept
 {
     return nextSerial.load(std::memory_order_relaxed);

@@ -488,6 +488,38 @@ TEST(ReducingFilter, PiecesKeepTheRectanglesOtherMembers)
     EXPECT_EQ(childrenOf(out.get()).size(), 2u);
 }
 
+// The pieces share attributes by value and never change the rectangles'
+// own: every piece clipped to the page shares one clip, a piece keeps its
+// rectangle's raster operation, and a recoloured piece gets one of its own
+// while the rectangle's stays as it was.
+TEST(ReducingFilter, PiecesShareAttributesAndLeaveTheRectanglesAlone)
+{
+    GReducingFilter filter;
+    GCommandRef under(rectangle({0, 0, 100, 100, black}));
+    GCommandRef over(rectangle({40, 40, 60, 60, blue, xorRop}));
+    const auto ropOf = [](const GCommand* c) {
+        return static_cast<const GGraphicBundle*>(c->state())->rasterOperation();
+    };
+    const GObject* blackRop = ropOf(under.get());
+    const GObject* blueRop = ropOf(over.get());
+    filtertest::play(filter, under.get());
+    filtertest::play(filter, over.get());
+    GCommandRef out = filtertest::play(filter, new GPageEnd(0u));
+    const std::vector<GCommand*> pieces = childrenOf(out.get());
+    ASSERT_EQ(pieces.size(), 6u); // four of black around the recoloured blue, the page end
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(ropOf(pieces[i]), blackRop) << i;
+        EXPECT_EQ(static_cast<GGraphicBundle*>(pieces[i]->state())->clip(),
+                  static_cast<GGraphicBundle*>(pieces[0]->state())->clip())
+            << i;
+    }
+    EXPECT_NE(ropOf(pieces[4]), blueRop);
+    EXPECT_EQ(drawn(pieces[4]), (Rect{40, 40, 60, 60, blue, copyRop}));
+    EXPECT_EQ(static_cast<const GRasterOperation*>(blueRop)->code(), xorRop)
+        << "the rectangle's own is unchanged";
+    EXPECT_EQ(drawn(over.get()), (Rect{40, 40, 60, 60, blue, xorRop}));
+}
+
 // Random copy and exclusive-or fills, some through a clip rectangle and
 // some with another halftone, painted before and after the filter leave
 // the same pixels.

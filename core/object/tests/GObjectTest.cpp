@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -49,23 +50,67 @@ TEST(GObjectSerial, CounterSequenceTable)
     }
 }
 
-TEST(GObjectSerial, AssignSerialNeverHandsOutZeroUnderThreads)
+TEST(GObjectSerial, ThreadsTakeUniqueSerialsAcrossTheWrap)
 {
-    TestLeaf leaves[4];
+    const std::uint32_t resume = GObject::serialCounter();
     GObject::setSerialCounter(0xFFFFFF00);
+    constexpr int perThread = 1000;
+    std::vector<std::uint32_t> serials[4];
     std::vector<std::thread> threads;
-    std::atomic<int> zeros{0};
-    for (TestLeaf& leaf : leaves)
-        threads.emplace_back([&zeros, &leaf] {
-            for (int i = 0; i < 1000; ++i)
-                if (leaf.assignSerial() == 0)
-                    ++zeros;
+    for (auto& mine : serials)
+        threads.emplace_back([&mine] {
+            TestLeaf leaf;
+            mine.push_back(leaf.serial());
+            for (int i = 0; i < perThread; ++i)
+                mine.push_back(leaf.assignSerial());
         });
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(zeros.load(), 0);
-    // 256 serials up to 0xFFFFFFFF, then 1, 2, ...: no serial lost or repeated.
-    EXPECT_EQ(GObject::serialCounter(), 4000u - 0x100u + 1u);
+    std::vector<std::uint32_t> all;
+    for (const auto& mine : serials) {
+        // Increasing within a thread, except once where the counter wraps.
+        int wraps = 0;
+        for (std::size_t i = 1; i < mine.size(); ++i)
+            if (mine[i] <= mine[i - 1])
+                ++wraps;
+        EXPECT_LE(wraps, 1);
+        all.insert(all.end(), mine.begin(), mine.end());
+    }
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a serial handed out twice";
+    EXPECT_NE(all.front(), 0u);
+    EXPECT_GE(all.back(), 0xFFFFFF00u);
+    GObject::setSerialCounter(resume);
+}
+
+// Setting the counter holds for every thread: one that took serials
+// before goes on from the counter too, past what the setting thread took,
+// never through the numbers it held before.
+TEST(GObjectSerial, SettingTheCounterReachesOtherThreads)
+{
+    const std::uint32_t resume = GObject::serialCounter();
+    GObject::setSerialCounter(5000);
+    std::atomic<int> step{0};
+    std::uint32_t before = 0, after = 0;
+    std::thread other([&] {
+        TestLeaf leaf;
+        before = leaf.serial();
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        after = TestLeaf().serial();
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    GObject::setSerialCounter(before + 1);
+    const std::uint32_t here = TestLeaf().serial();
+    const std::uint32_t next = TestLeaf().serial();
+    step = 2;
+    other.join();
+    EXPECT_EQ(here, before + 1);
+    EXPECT_EQ(next, before + 2);
+    EXPECT_GT(after, next) << "the other thread goes on from the counter, past this one's";
+    GObject::setSerialCounter(resume);
 }
 
 TEST(GObjectCopy, CopyAndAssignmentRules)
