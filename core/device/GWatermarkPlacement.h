@@ -4,8 +4,9 @@
 // on each page that asks for the same run in the same state while the
 // printer still holds the fonts the bytes name. The back-end's tracked
 // state never takes the watermark in, so the page around it is sent as it
-// would be without one. Nothing of it lives in the printer: a printer
-// without memory to spare prints it the same way.
+// would be without one. PCL XL and PostScript keep nothing of it in the
+// printer; PCL 5e, which saves and restores its state only around a macro
+// call, stores the bytes as a macro once a job and calls it.
 
 #include "GCommandRef.h"
 
@@ -32,7 +33,8 @@ public:
     void recorded(const GCommand& command, std::vector<std::uint8_t> bytes, std::uint64_t fontGeneration);
     /// Records a drawing of `command`: `draw` sends it while the bytes sent
     /// are also taken into `capture`, and they are kept unless the drawing
-    /// failed or `sentWhole` says not all of it went out.
+    /// failed or `sentWhole` (given the bytes) says not all of it went out
+    /// or the bytes cannot be sent again as they stand.
     template <typename Draw, typename SentWhole>
     void record(GCommandRef& command, std::vector<std::uint8_t>*& capture, std::uint64_t fontGeneration,
                 Draw draw, SentWhole sentWhole)
@@ -47,7 +49,7 @@ public:
         } release{capture};
         draw();
         capture = nullptr;
-        if (leaf && drewWhole(command) && sentWhole())
+        if (leaf && drewWhole(command) && sentWhole(std::as_const(bytes)))
             recorded(*leaf.get(), std::move(bytes), fontGeneration);
     }
     void clear() noexcept { entries_.clear(); }

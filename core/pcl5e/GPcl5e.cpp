@@ -264,6 +264,8 @@ void GPcl5e::flushBuffer(TplBuffer*, std::uint32_t, const std::uint8_t* data, st
 {
     if (length <= 0)
         return;
+    if (capture_)
+        capture_->insert(capture_->end(), data, data + length);
     if (GOutputChannel* channel = outputChannel())
         (void)sink_.write(*channel, data, static_cast<std::uint32_t>(length));
 }

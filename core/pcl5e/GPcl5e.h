@@ -30,6 +30,7 @@
 #include "GPcl5eTextState.h"
 #include "GPcl5eTrigonometry.h"
 #include "GPcl5eTurnedFont.h"
+#include "GPcl5eWatermarkMacros.h"
 #include "GPrinterBackEnd.h"
 #include "GRasterSent.h"
 #include "GRasterPipelineDescription.h"
@@ -38,6 +39,7 @@
 #include "TplBuffer.h"
 #include "TplCatalogue.h"
 #include "TplInterpreter.h"
+#include "GWatermarkPlacement.h"
 
 #include <algorithm>
 #include <array>
@@ -318,6 +320,9 @@ public:
                                  GDeviceFontDescription* descriptionOut) override;
     /// Nothing: fonts are deleted by PCL font id.
     void removeFont(const RWCString& name) override;
+    /// The budget's release; a download let go may be one a kept watermark
+    /// drawing names (GPcl5e_watermark.cpp).
+    std::uint32_t releasePrinterMemory(std::uint32_t bytes) override;
     /// Unloads downloads this page has not used, least recently used first
     /// and never `keep`, while less than `bytes` are free; stops when
     /// nothing more can be unloaded (the download then goes on).
@@ -926,6 +931,19 @@ private:
         text_.runLength += length;
     }
     std::string residentSelection(const GDeviceFontDescription& description) const;
+    // ---- The watermark kept as a macro (GPcl5e_watermark.cpp) -------------------------
+    bool placeWatermark(GCommandRef& command) override;
+    /// The font generation with the page's medium and orientation.
+    std::uint64_t watermarkGeneration() const noexcept;
+    void forgetForWatermark();
+    bool callWatermarkMacro(const std::vector<std::uint8_t>& bytes);
+    /// Document start: no macro defined; document end: the job's deleted.
+    void startWatermarkMacros();
+    void deleteWatermarkMacros();
+    GWatermarkPlacement watermarks_;
+    GPcl5eWatermarkMacros watermarkMacros_;
+    std::vector<std::uint8_t>* capture_ = nullptr;
+    std::uint64_t fontGeneration_ = 0;
     /// A resident font's selection for labels, in the vector language: its
     /// PCL selection turned into the vector language's font definition.
     void sendLabelSelection(const std::string& selection, std::uint16_t symbolSetValue,

@@ -142,6 +142,7 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     mediaTypeName_.clear();
     pageCounter_ = 0;
     text_.startDocument();
+    startWatermarkMacros();
     setInDocument();
     return takeWriteError();
 }
@@ -149,6 +150,7 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
 std::int16_t GPcl5e::visitDocumentEnd(GDocumentEnd*)
 {
     setIdle();
+    deleteWatermarkMacros();
     unloadFonts();
     flush();
     setDocumentStarted(0);
@@ -165,6 +167,7 @@ std::int16_t GPcl5e::visitJobAbort(GJobAbort* command)
 {
     setIdle();
     if (isDocumentStarted()) {
+        deleteWatermarkMacros();
         unloadFonts();
         flush();
         setDocumentStarted(0);

@@ -309,10 +309,27 @@ std::int16_t GZephrin::visitPageStart(GPageStart* command)
                     if (GObject* member = it->key())
                         fresh->append(static_cast<GObject*>(member->deepCopy()));
             }
-        if (GAttribute* old = stateFor(SettingKey::graphicState)) {
-            const GCountedPtr dropped(current->remove(old));
+        // The old bundle is a direct member of the same family nearly always:
+        // the new one takes its place without a search of the whole tree
+        // (a watermark's definition in the document state makes that long).
+        const GCountedPtr held(fresh);
+        GAttribute* old = stateFor(SettingKey::graphicState);
+        bool placed = false;
+        if (old && old->key() == fresh->key() && old->familyId() == fresh->familyId())
+            for (int i = 0, n = current->entries(); i < n; ++i)
+                if (current->at(static_cast<std::uint32_t>(i)) == old) {
+                    const GCountedPtr dropped(old);
+                    current->append(fresh);
+                    // An equal old bundle stays where it is: taken out below.
+                    placed = current->at(static_cast<std::uint32_t>(i)) == fresh;
+                    break;
+                }
+        if (!placed) {
+            if (old) {
+                const GCountedPtr dropped(current->remove(old));
+            }
+            current->append(fresh);
         }
-        current->append(fresh);
         setState(current);
     }
     // And from the page's transform, marked changed so that the next

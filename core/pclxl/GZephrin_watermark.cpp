@@ -45,7 +45,7 @@ bool GZephrin::placeWatermark(GCommandRef& command)
             xlPopGS(stream_);
             flushStream();
         },
-        [&] { return stream_->error == 0 && sink_.usable() != 0; });
+        [&](const std::vector<std::uint8_t>&) { return stream_->error == 0 && sink_.usable() != 0; });
 
     fontSelection_ = font;
     sentOrigin_ = origin;

@@ -45,7 +45,7 @@ bool GPostScript::placeWatermark(GCommandRef& command)
             w.psWriteString("grestore\r");
             (void)w.psFlush();
         },
-        [&] { return sink_.usable() != 0 && outputMode_ == drawingMode; });
+        [&](const std::vector<std::uint8_t>&) { return sink_.usable() != 0 && outputMode_ == drawingMode; });
 
     currentFont_ = font;
     currentEncoding_ = encoding;
