@@ -893,6 +893,16 @@ private:
     std::map<std::string, MissingGlyphs> glyphChecks_;
     /// A TrueType font's advance of each code in ems, by font handle and encoding (see trueTypeEms).
     std::map<std::pair<std::uint32_t, std::int32_t>, std::vector<double>> advanceEms_;
+    /// The kept advances of the current font in `encoding`. Each set takes
+    /// 512 KB: a job naming many faces or encodings keeps the last few only.
+    std::vector<double>& knownEms(std::int32_t encoding)
+    {
+        constexpr std::size_t most = 8;
+        const std::pair<std::uint32_t, std::int32_t> key{fontHandle_, encoding};
+        if (advanceEms_.size() >= most && advanceEms_.find(key) == advanceEms_.end())
+            advanceEms_.clear();
+        return advanceEms_[key];
+    }
     void noteMissingGlyphs(std::uint32_t line, std::int32_t encoding, const std::vector<std::uint16_t>& codes);
     void tellMissingGlyphs();
 };
@@ -1672,8 +1682,8 @@ std::uint16_t Player::onText(const JobEntry& e, const Numbers& n)
         if (!isWide)
             narrow.assign(wide.begin(), wide.end());
         const std::vector<double> ems =
-            fontKind_ == "ttf" ? trueTypeEms(env_.fontFilePool().parsedFont(fontHandle_), n[0], wide,
-                                             advanceEms_[{fontHandle_, n[0]}])
+            fontKind_ == "ttf"
+                ? trueTypeEms(env_.fontFilePool().parsedFont(fontHandle_), n[0], wide, knownEms(n[0]))
             : fontKind_ == "resident" && residentFont_ ? residentEms(fontFace_, residentFont_->weight(), wide)
                                                        : std::vector<double>{};
         const std::vector<std::int16_t> advances = laidOutAdvances(ems, fontPoints(fontSize_), resolution_);
