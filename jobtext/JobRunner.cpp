@@ -531,9 +531,11 @@ std::vector<std::int16_t> laidOutAdvances(const std::vector<double>& ems, double
 // glyph indexes for encoding 1 (the font's widths are those of character
 // codes, not of the glyphs of the same numbers), else the glyphs the codes'
 // characters map to, as the font's own widths find them. Empty when the
-// file cannot be read.
+// file cannot be read. `known` keeps each code's advance once found (-1:
+// not yet), for this font and encoding only: every character of every line
+// asks, and a page repeats its letters.
 std::vector<double> trueTypeEms(const ParsedFont& font, std::int32_t encoding,
-                                const std::vector<std::uint16_t>& codes)
+                                const std::vector<std::uint16_t>& codes, std::vector<double>& known)
 {
     if (!font)
         return {};
@@ -542,17 +544,23 @@ std::vector<double> trueTypeEms(const ParsedFont& font, std::int32_t encoding,
         return {};
     GUnicodeConverter* converter = GUnicodeConverter::instance();
     const bool converts = encoding != 16 && GTrueTypeReader::convertsToUnicode(encoding) && converter;
+    if (known.empty())
+        known.assign(0x10000, -1);
     std::vector<double> ems;
     ems.reserve(codes.size());
     for (const std::uint16_t c : codes) {
-        std::uint16_t glyph = c;
-        if (encoding != 1)
-            glyph =
-                font->glyphOf(converts ? converter->toUnicode(c, static_cast<std::uint32_t>(encoding)) : c);
-        std::uint16_t units = 0;
-        if (!font->advance(glyph, units))
-            units = 0;
-        ems.push_back(double(units) / facts.unitsPerEm);
+        double& em = known[c];
+        if (em < 0) {
+            std::uint16_t glyph = c;
+            if (encoding != 1)
+                glyph = font->glyphOf(converts ? converter->toUnicode(c, static_cast<std::uint32_t>(encoding))
+                                               : c);
+            std::uint16_t units = 0;
+            if (!font->advance(glyph, units))
+                units = 0;
+            em = double(units) / facts.unitsPerEm;
+        }
+        ems.push_back(em);
     }
     return ems;
 }
@@ -883,6 +891,18 @@ private:
         std::uint32_t firstLine = 0;
     };
     std::map<std::string, MissingGlyphs> glyphChecks_;
+    /// A TrueType font's advance of each code in ems, by font handle and encoding (see trueTypeEms).
+    std::map<std::pair<std::uint32_t, std::int32_t>, std::vector<double>> advanceEms_;
+    /// The kept advances of the current font in `encoding`. Each set takes
+    /// 512 KB: a job naming many faces or encodings keeps the last few only.
+    std::vector<double>& knownEms(std::int32_t encoding)
+    {
+        constexpr std::size_t most = 8;
+        const std::pair<std::uint32_t, std::int32_t> key{fontHandle_, encoding};
+        if (advanceEms_.size() >= most && advanceEms_.find(key) == advanceEms_.end())
+            advanceEms_.clear();
+        return advanceEms_[key];
+    }
     void noteMissingGlyphs(std::uint32_t line, std::int32_t encoding, const std::vector<std::uint16_t>& codes);
     void tellMissingGlyphs();
 };
@@ -1658,9 +1678,12 @@ std::uint16_t Player::onText(const JobEntry& e, const Numbers& n)
     const auto count = static_cast<std::uint16_t>(wide.size());
     if (e.kind == Kind::text) {
         const bool isWide = GTextStringGraphic::codeKind(n[0]) == GCodeTable::wideCodes;
-        std::vector<std::uint8_t> narrow(wide.begin(), wide.end());
+        std::vector<std::uint8_t> narrow;
+        if (!isWide)
+            narrow.assign(wide.begin(), wide.end());
         const std::vector<double> ems =
-            fontKind_ == "ttf" ? trueTypeEms(env_.fontFilePool().parsedFont(fontHandle_), n[0], wide)
+            fontKind_ == "ttf"
+                ? trueTypeEms(env_.fontFilePool().parsedFont(fontHandle_), n[0], wide, knownEms(n[0]))
             : fontKind_ == "resident" && residentFont_ ? residentEms(fontFace_, residentFont_->weight(), wide)
                                                        : std::vector<double>{};
         const std::vector<std::int16_t> advances = laidOutAdvances(ems, fontPoints(fontSize_), resolution_);

@@ -363,16 +363,25 @@ void GZephrin::sendSource(std::int32_t pen, std::int32_t kind, const GColorPaint
         GColor* c = colour->color();
         if (!c)
             return;
-        const GRGBColor rgb = c->rgb();
+        // Asked for every shape's brush: a colour of the class is read in
+        // place, not copied into a new colour object.
+        std::array<std::uint8_t, 3> rgb{};
+        if (c->isA() == GClassId::GRGBColor) {
+            const auto* own = static_cast<const GRGBColor*>(c);
+            rgb = {own->red(), own->green(), own->blue()};
+        } else {
+            const GRGBColor copy = c->rgb();
+            rgb = {copy.red(), copy.green(), copy.blue()};
+        }
+        const auto [red, green, blue] = rgb;
         if (colorOutput_) {
             xlSetColorSpace(stream_, 2);
             if (pen)
-                xlSetPenSourceRGB(stream_, rgb.red(), rgb.green(), rgb.blue());
+                xlSetPenSourceRGB(stream_, red, green, blue);
             else
-                xlSetBrushSourceRGB(stream_, rgb.red(), rgb.green(), rgb.blue());
+                xlSetBrushSourceRGB(stream_, red, green, blue);
         } else {
-            const auto grey =
-                static_cast<std::uint8_t>((59 * rgb.green() + 30 * rgb.red() + 11 * rgb.blue()) / 100);
+            const auto grey = static_cast<std::uint8_t>((59 * green + 30 * red + 11 * blue) / 100);
             xlSetColorSpace(stream_, 1);
             if (pen)
                 xlSetPenSourceGray(stream_, grey);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <type_traits>
 
 namespace {
 
@@ -18,6 +19,29 @@ void ubyte(XlStream* s, std::uint8_t v, std::uint8_t a)
 {
     xlWriteUByte(s, v);
     id(s, a);
+}
+
+// The commands every shape sends (colour space, source, cursor, path) go
+// into the buffer whole when they fit; the item writers take the rest, and
+// any code outside the validity tables, so what they poison stays the same.
+bool known(std::uint8_t attribute, std::uint8_t code)
+{
+    return xlAttributeTable[attribute] != 0 && xlOperatorTable[code] != 0;
+}
+void ubyteOp(XlStream* s, std::uint8_t v, std::uint8_t a, std::uint8_t code)
+{
+    const std::uint8_t bytes[] = {0xC0, v, 0xF8, a, code};
+    if (known(a, code) && xlPutWhole(s, bytes, sizeof bytes))
+        return;
+    ubyte(s, v, a);
+    op(s, code);
+}
+// A signed 16-bit value, low byte first.
+void putLe16(std::uint8_t* at, std::int16_t v)
+{
+    const auto u = static_cast<std::uint16_t>(v);
+    at[0] = static_cast<std::uint8_t>(u & 0xFF);
+    at[1] = static_cast<std::uint8_t>(u >> 8);
 }
 void uint16(XlStream* s, std::uint16_t v, std::uint8_t a)
 {
@@ -107,6 +131,13 @@ template <typename T> void clipRectangle(XlStream* s, T l, T t, T r, T b, std::u
 }
 template <std::uint8_t Op, typename T> void cursor(XlStream* s, T x, T y)
 {
+    if constexpr (std::is_same_v<T, std::int16_t>) {
+        std::uint8_t bytes[] = {0xD3, 0, 0, 0, 0, 0xF8, xaPoint, Op};
+        putLe16(bytes + 1, x);
+        putLe16(bytes + 3, y);
+        if (known(xaPoint, Op) && xlPutWhole(s, bytes, sizeof bytes))
+            return;
+    }
     xyAttr(s, x, y, xaPoint);
     op(s, Op);
 }
@@ -134,6 +165,15 @@ void boxStartEnd(XlStream* s, T l, T t, T r, T b, T sx, T sy, T ex, T ey)
 }
 template <std::uint8_t Op, typename T> void boxOnly(XlStream* s, T l, T t, T r, T b)
 {
+    if constexpr (std::is_same_v<T, std::int16_t>) {
+        std::uint8_t bytes[] = {0xE3, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8, xaBoundingBox, Op};
+        putLe16(bytes + 1, l);
+        putLe16(bytes + 3, t);
+        putLe16(bytes + 5, r);
+        putLe16(bytes + 7, b);
+        if (known(xaBoundingBox, Op) && xlPutWhole(s, bytes, sizeof bytes))
+            return;
+    }
     boxAttr(s, l, t, r, b);
     op(s, Op);
 }
@@ -158,6 +198,18 @@ template <std::uint8_t Op, typename B, typename E> void roundRect(XlStream* s, B
 
 void pointList(XlStream* s, std::uint16_t count, std::uint8_t pointType, std::uint8_t code)
 {
+    const std::uint8_t bytes[] = {0xC1,
+                                  static_cast<std::uint8_t>(count & 0xFF),
+                                  static_cast<std::uint8_t>(count >> 8),
+                                  0xF8,
+                                  xaNumberOfPoints,
+                                  0xC0,
+                                  pointType,
+                                  0xF8,
+                                  xaPointType,
+                                  code};
+    if (known(xaNumberOfPoints, code) && known(xaPointType, code) && xlPutWhole(s, bytes, sizeof bytes))
+        return;
     uint16(s, count, xaNumberOfPoints);
     ubyte(s, pointType, xaPointType);
     op(s, code);
@@ -173,8 +225,7 @@ void nameOp(XlStream* s, const std::uint8_t* name, std::uint32_t n, std::uint8_t
 
 void sourceGray(XlStream* s, std::uint8_t code, std::uint8_t g)
 {
-    ubyte(s, g, xaGrayLevel);
-    op(s, code);
+    ubyteOp(s, g, xaGrayLevel, code);
 }
 void sourceGrayReal(XlStream* s, std::uint8_t code, float g)
 {
@@ -183,6 +234,9 @@ void sourceGrayReal(XlStream* s, std::uint8_t code, float g)
 }
 void sourceRGB(XlStream* s, std::uint8_t code, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
+    const std::uint8_t bytes[] = {0xC8, 0xC1, 3, 0, r, g, b, 0xF8, xaRGBColor, code};
+    if (known(xaRGBColor, code) && xlPutWhole(s, bytes, sizeof bytes))
+        return;
     const std::uint8_t rgb[3] = {r, g, b};
     ubyteArray(s, rgb, 3, xaRGBColor);
     op(s, code);
@@ -606,8 +660,7 @@ void xlSetCharSubMode(XlStream* s, const std::uint8_t* modes, std::uint32_t n)
 
 void xlSetColorSpace(XlStream* s, std::uint8_t cs)
 {
-    ubyte(s, cs, xaColorSpace);
-    op(s, opSetColorSpace);
+    ubyteOp(s, cs, xaColorSpace, opSetColorSpace);
 }
 void xlSetColorSpacePalette(XlStream* s, std::uint8_t cs, std::uint8_t depth, const std::uint8_t* palette,
                             std::uint32_t n)

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 struct XlStream;
 
@@ -148,6 +149,25 @@ void xlWriteEmbeddedUInt32(XlStream* stream, const std::uint32_t* data, std::uin
 void xlWriteEmbeddedUInt32BigEndian(XlStream* stream, const std::uint32_t* data, std::uint32_t count);
 void xlWriteEmbeddedReal32(XlStream* stream, const float* data, std::uint32_t count);
 void xlWriteEmbeddedReal32BigEndian(XlStream* stream, const float* data, std::uint32_t count);
+
+// ---- Whole short commands ----
+
+/// Puts `count` bytes (a command's items already encoded) in one move when
+/// the stream holds no error and the room left takes them all, and returns
+/// true; else writes nothing and returns false, for the caller to write the
+/// items one by one (so the loads the callback sees stay the same).
+/// Inline: every shape's commands pass here, each of a size known where it
+/// is written.
+inline bool xlPutWhole(XlStream* stream, const std::uint8_t* bytes, std::uint32_t count)
+{
+    if (stream->error || stream->room < 0 || count > static_cast<std::uint32_t>(stream->room))
+        return false;
+    std::memcpy(stream->position, bytes, count);
+    stream->position += count;
+    stream->room -= static_cast<std::int32_t>(count);
+    stream->total += count;
+    return true;
+}
 
 // ---- Raw (untagged) data ----
 

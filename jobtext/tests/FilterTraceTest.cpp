@@ -272,5 +272,33 @@ TEST_F(FilterTrace, TrueTypeRunsShowTheGlyphsAndAdvancesThatPrint)
     }
 }
 
+// A face's advances are looked up once per code and kept for later runs:
+// each run still takes those of its own encoding (glyph indices or
+// characters) at its own size, as it would alone in a job.
+TEST_F(FilterTrace, TrueTypeAdvancesFollowEachRunsEncodingAndSize)
+{
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    if (!std::filesystem::exists(font))
+        GTEST_SKIP() << font << " is not installed (fonts-dejavu-core)";
+    const std::string runs[] = {
+        "font ttf " + font + " 10 ; text enc 1 at 100 100 \"ABC\"",
+        "font ttf " + font + " 10 ; text enc 16 at 100 200 \"ABCA\"",
+        "font ttf " + font + " 20 ; text enc 16 at 100 300 \"CAB\"",
+    };
+    std::string together;
+    std::vector<std::string> alone;
+    for (const std::string& run : runs) {
+        together += run + "\n";
+        const std::vector<std::string> lines =
+            linesStarting(play("document \"t\"\npage\n" + run + "\nendpage\nenddocument\n").trace, "Text");
+        ASSERT_EQ(lines.size(), 1u) << run;
+        alone.push_back(lines[0]);
+    }
+    EXPECT_NE(alone[0], alone[1]); // the two encodings print other glyphs
+    EXPECT_EQ(
+        linesStarting(play("document \"t\"\npage\n" + together + "endpage\nenddocument\n").trace, "Text"),
+        alone);
+}
+
 } // namespace
 } // namespace jobtext

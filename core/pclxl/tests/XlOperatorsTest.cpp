@@ -847,6 +847,92 @@ TEST(XlOperators, EveryWriterMakesACommandTheCheckerAccepts)
     }
 }
 
+// The commands each shape sends go into the buffer whole when they fit: the
+// same bytes, the same loads at every buffer size and the same refusal once
+// the stream holds an error as writing their items one by one.
+TEST(XlOperators, WholeCommandsWriteAsTheirItems)
+{
+    const auto ubyteOp = [](std::uint8_t v, std::uint8_t a, std::uint8_t code) {
+        return [=](XlStream* s) {
+            xlWriteUByte(s, v);
+            xlWriteAttributeId(s, a);
+            xlWriteOperator(s, code);
+        };
+    };
+    const auto points = [](std::uint16_t n, std::uint8_t type, std::uint8_t code) {
+        return [=](XlStream* s) {
+            xlWriteUInt16(s, n);
+            xlWriteAttributeId(s, xaNumberOfPoints);
+            xlWriteUByte(s, type);
+            xlWriteAttributeId(s, xaPointType);
+            xlWriteOperator(s, code);
+        };
+    };
+    const std::uint8_t rgb[] = {10, 200, 255};
+    const struct Case {
+        const char* name;
+        std::function<void(XlStream*)> whole;
+        std::function<void(XlStream*)> items;
+    } cases[] = {
+        {"colour space", [](XlStream* s) { xlSetColorSpace(s, 1); },
+         ubyteOp(1, xaColorSpace, opSetColorSpace)},
+        {"brush grey", [](XlStream* s) { xlSetBrushSourceGray(s, 0xB4); },
+         ubyteOp(0xB4, xaGrayLevel, opSetBrushSource)},
+        {"pen grey", [](XlStream* s) { xlSetPenSourceGray(s, 0); }, ubyteOp(0, xaGrayLevel, opSetPenSource)},
+        {"brush RGB", [](XlStream* s) { xlSetBrushSourceRGB(s, 10, 200, 255); },
+         [&](XlStream* s) {
+             xlWriteUByteArray(s, rgb, 3);
+             xlWriteAttributeId(s, xaRGBColor);
+             xlWriteOperator(s, opSetBrushSource);
+         }},
+        {"cursor, negative and wide", [](XlStream* s) { xlSetCursor(s, -2, 0x1234); },
+         [](XlStream* s) {
+             xlWriteSInt16XY(s, -2, 0x1234);
+             xlWriteAttributeId(s, xaPoint);
+             xlWriteOperator(s, opSetCursor);
+         }},
+        {"ellipse", [](XlStream* s) { xlEllipsePath(s, -32768, 1, 32767, 300); },
+         [](XlStream* s) {
+             xlWriteSInt16Box(s, -32768, 1, 32767, 300);
+             xlWriteAttributeId(s, xaBoundingBox);
+             xlWriteOperator(s, opEllipsePath);
+         }},
+        {"line run", [](XlStream* s) { xlLineRelPath(s, 0x0102, 1); }, points(0x0102, 1, opLineRelPath)},
+        {"curve run", [](XlStream* s) { xlBezierRelPath(s, 3, 3); }, points(3, 3, opBezierRelPath)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A lead of 1 to 3 bytes moves where the command meets the end of a load.
+        for (std::uint32_t lead = 1; lead <= 3; ++lead) {
+            const auto run = [&](const std::function<void(XlStream*)>& write, std::int32_t size) {
+                xltest::CaptureCallback cb;
+                XlStream* s = xlCreateStream(size, &cb, 0);
+                const Bytes fill(lead, 0x20);
+                for (int i = 0; i < 3; ++i) {
+                    xlWriteRawBytes(s, fill.data(), lead);
+                    write(s);
+                }
+                (void)xlFlushStream(s);
+                xlDeleteStream(s);
+                return cb.loads;
+            };
+            for (std::int32_t size : {4, 5, 6, 7, 8, 9, 11, 13, 16, 8192}) {
+                SCOPED_TRACE(size);
+                EXPECT_EQ(run(c.whole, size), run(c.items, size));
+            }
+        }
+        std::int16_t error = 0;
+        const auto poisoned = [](const std::function<void(XlStream*)>& write) {
+            return [write](XlStream* s) {
+                xlWriteOperator(s, 0); // not an operator: the stream stops
+                write(s);
+            };
+        };
+        EXPECT_TRUE(written(poisoned(c.whole), &error).empty());
+        EXPECT_EQ(error, xlErrorUndefinedOperator);
+    }
+}
+
 // Writers that differ only in coordinate type write the same attributes
 // with the type's tag.
 TEST(XlOperators, CoordinateVariantsChangeOnlyTheTags)
