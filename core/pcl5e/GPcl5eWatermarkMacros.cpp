@@ -58,5 +58,6 @@ std::uint32_t GPcl5eWatermarkMacros::memory() const noexcept
     std::uint64_t sum = 0;
     for (const Macro& m : macros_)
         sum += memoryFor(m.bytes);
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(sum, std::numeric_limits<std::uint32_t>::max()));
 }

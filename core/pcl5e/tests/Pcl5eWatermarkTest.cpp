@@ -139,8 +139,8 @@ TEST(Pcl5eWatermark, PrintsAsTheWatermarkDrawnOnEachPage)
         SCOPED_TRACE(c.label);
         Printing drawn = c.macro;
         drawn.marked = false;
-        const std::vector<drvtest::GreyPage> expected = rendered(print(drawn), std::string("drawn-") + c.label);
-        const std::vector<drvtest::GreyPage> pages = rendered(print(c.macro), std::string("called-") + c.label);
+        const std::vector<drvtest::GreyPage> expected = rendered(print(drawn), "drawn");
+        const std::vector<drvtest::GreyPage> pages = rendered(print(c.macro), "called");
         ASSERT_EQ(pages.size(), expected.size());
         for (std::size_t i = 0; i < pages.size(); ++i)
             EXPECT_EQ(drvtest::GreyPage::inkDifference(pages[i], expected[i]), 0.0) << "page " << i + 1;
