@@ -94,8 +94,9 @@ public:
     /// objects that never drew one.
     std::uint32_t serial() const noexcept { return serial_; }
     void setSerial(const std::uint32_t& serial) noexcept { serial_ = serial; }
-    /// Gives this object the next serial of the process and returns it.
-    /// Serials start at 1; 0 is never handed out, also not after the
+    /// Gives this object the calling thread's next serial and returns it:
+    /// unique in the process, increasing within a thread (threads take
+    /// serials in blocks). 0 is never handed out, also not after the
     /// counter wraps (0xFFFFFFFF is followed by 1). Safe from any thread.
     std::uint32_t assignSerial() noexcept;
     /// Sets the serial of this object, of every object it embeds (see
@@ -106,8 +107,11 @@ public:
     /// either is null.
     static int sameIdentity(const GObject* a, const GObject* b) noexcept;
 
-    /// Test-only: the value the next assignSerial starts from (0 acts as 1).
+    /// Test-only: the calling thread's next assignSerial hands out `next`
+    /// (0 acts as 1).
     static void setSerialCounter(std::uint32_t next) noexcept;
+    /// A value at or above every serial handed out since the counter was
+    /// last set.
     static std::uint32_t serialCounter() noexcept;
 
     // ---- Reference count ------------------------------------------------
