@@ -478,6 +478,10 @@ TEST(BitmapSnapshot, RecognisesTheSameImageOnlyByItsContent)
     EXPECT_TRUE(snapshot.matches(taken));
     taken.imp()->bits()[0] ^= 0xFF; // changed in place, at the same address
     EXPECT_FALSE(snapshot.matches(taken));
+    // Taken without a palette, an image with one is another image.
+    ASSERT_TRUE(snapshot.take(makeBitmap(two, {1, 2, 3, 4})));
+    EXPECT_TRUE(snapshot.matches(makeBitmap(two, {1, 2, 3, 4})));
+    EXPECT_FALSE(snapshot.matches(makeBitmap(two, {1, 2, 3, 4}, makePalette({1, 2}))));
 
     EXPECT_FALSE(snapshot.take(GBitmap()));
     EXPECT_TRUE(snapshot.isEmpty());
