@@ -1,33 +1,11 @@
 #include "GZephrinImageMemo.h"
 
 #include "GBitmap.h"
-#include "GBitmapImp.h"
 #include "GClipToSingleRectangle.h"
-#include "GPaletteTable.h"
 
-#include <cstring>
 #include <new>
 
 namespace {
-
-// Every field the rows are read from, the bits and the palette (both
-// without one, or equal ones); not the caches the pipeline may fill.
-bool sameBitmap(const GBitmapImp& a, const GBitmapImp& b)
-{
-    if (a.bounds() != b.bounds() || a.storedBitsPerPixel() != b.storedBitsPerPixel() ||
-        a.planes() != b.planes() || a.channelOrder() != b.channelOrder() || a.compression() != b.compression() ||
-        a.isBottomUp() != b.isBottomUp() || a.rowAlignment() != b.rowAlignment() || a.rowBytes() != b.rowBytes() ||
-        a.stride() != b.stride() || a.rowsPerBand() != b.rowsPerBand() || a.bandStep() != b.bandStep() ||
-        a.bandExtra() != b.bandExtra() || a.hasMasks() != b.hasMasks() || a.redMask() != b.redMask() ||
-        a.greenMask() != b.greenMask() || a.blueMask() != b.blueMask() || a.bitsSize() != b.bitsSize())
-        return false;
-    if ((a.palette() == nullptr) != (b.palette() == nullptr) ||
-        (a.palette() && a.palette()->notEqualTo(b.palette())))
-        return false;
-    if ((a.bits() == nullptr) != (b.bits() == nullptr))
-        return false;
-    return a.bitsSize() == 0 || !a.bits() || std::memcmp(a.bits(), b.bits(), a.bitsSize()) == 0;
-}
 
 bool sameMaking(const GZephrinImageMemo::Making& a, const GZephrinImageMemo::Making& b)
 {
@@ -57,25 +35,14 @@ GZephrinImageMemo::Making GZephrinImageMemo::making(const GRect& source, const G
 
 bool GZephrinImageMemo::holds(const GBitmap& bitmap, const Making& how) const
 {
-    return image_ && bitmap.imp() && sameMaking(how_, how) && sameBitmap(*image_, *bitmap.imp());
+    return sameMaking(how_, how) && image_.matches(bitmap);
 }
 
 bool GZephrinImageMemo::begin(const GBitmap& bitmap, const Making& how)
 {
     clear();
-    const GBitmapImp* imp = bitmap.imp();
-    if (!imp || imp->bitsSize() > largestKeptBitmap)
+    if (!image_.take(bitmap))
         return false;
-    try {
-        image_ = std::make_unique<GBitmapImp>(*imp);
-    } catch (const std::bad_alloc&) {
-        image_.reset();
-    }
-    // A copy that could not have its bits is no copy of the image.
-    if (!image_ || (imp->bits() && imp->bitsSize() != 0 && !image_->bits())) {
-        clear();
-        return false;
-    }
     how_ = how;
     return true;
 }
@@ -83,7 +50,7 @@ bool GZephrinImageMemo::begin(const GBitmap& bitmap, const Making& how)
 bool GZephrinImageMemo::add(std::uint32_t firstRow, std::uint32_t rows, const std::uint8_t* data,
                             std::size_t length)
 {
-    if (!image_)
+    if (image_.isEmpty())
         return false;
     try {
         blocks_.push_back({firstRow, rows, bytes_.size(), length});
@@ -97,7 +64,7 @@ bool GZephrinImageMemo::add(std::uint32_t firstRow, std::uint32_t rows, const st
 
 void GZephrinImageMemo::clear() noexcept
 {
-    image_.reset();
+    image_.clear();
     how_ = Making{};
     blocks_.clear();
     bytes_.clear();

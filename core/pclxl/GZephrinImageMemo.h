@@ -6,15 +6,14 @@
 // instead of being read, scaled and compressed anew. Never stored; a copy
 // of the back-end starts without one.
 
+#include "GBitmapSnapshot.h"
 #include "GCountedPtr.h"
 #include "GRect.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class GBitmap;
-class GBitmapImp;
 class GClipToSingleRectangle;
 
 class GZephrinImageMemo {
@@ -38,10 +37,6 @@ public:
         std::size_t offset = 0;
         std::size_t length = 0;
     };
-
-    /// Bitmaps larger than this are not kept: their copy would cost more
-    /// memory than their coding saves time.
-    static constexpr std::uint32_t largestKeptBitmap = 8u << 20;
 
     GZephrinImageMemo() noexcept;
     ~GZephrinImageMemo();
@@ -67,7 +62,7 @@ public:
     void clear() noexcept;
 
 private:
-    std::unique_ptr<GBitmapImp> image_;
+    GBitmapSnapshot image_;
     Making how_;
     std::vector<Block> blocks_;
     std::vector<std::uint8_t> bytes_;

@@ -134,8 +134,6 @@ TEST_F(Pcl5eTextTest, ResidentFontSelectionAndARunOfText)
         drvtest::pcl5e::Options::bare()));
 }
 
-// A printer font's own codes (encoding 1) print in that font; a TrueType
-// font's glyph indexes never do.
 // A run's moves along the line, across every count of digits and past
 // the run's flushing, are the text of the general cursor move.
 TEST_F(Pcl5eTextTest, MovesAlongALineAreTheGeneralMovesText)
@@ -178,6 +176,8 @@ TEST_F(Pcl5eTextTest, MovesAlongALineAreTheGeneralMovesText)
         << visible(expected);
 }
 
+// A printer font's own codes (encoding 1) print in that font; a TrueType
+// font's glyph indexes never do.
 TEST_F(Pcl5eTextTest, APrinterFontTakesItsOwnCodesButNotGlyphIndexes)
 {
     Backend setup;
