@@ -35,8 +35,11 @@
 #include "GStartScanLine.h"
 #include "GTransformAttribute.h"
 #include "GoldenBytes.h"
+#include "GreyPage.h"
+#include "PageInterpreter.h"
 #include "Pcl5eChecker.h"
 #include "Pcl5eTestJob.h"
+#include "TempDir.h"
 #include "TplCatalogue.h"
 #include "TplInterpreter.h"
 
@@ -45,6 +48,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <utility>
 
@@ -751,19 +755,37 @@ TEST(Pcl5eShape, EachPagesFirstDrawingTakesItsOwnPenAndBrush)
             EXPECT_EQ(job.play(c.drawing()), 0);
             const std::string out = job.flushed().substr(mark);
             const std::size_t drawn = out.find(c.what);
-            ASSERT_NE(drawn, std::string::npos) << out;
-            const std::size_t state = out.rfind(c.before, drawn);
-            ASSERT_NE(state, std::string::npos) << out;
-            // Nothing sets another fill, pen or width in between.
-            const std::size_t after = state + std::strlen(c.before);
-            const std::string between = out.substr(after, drawn - after);
-            for (const char* other : {"FT", "PC", "SV", "PW"})
-                EXPECT_EQ(between.find(other), std::string::npos) << out;
+            const std::size_t state = drawn == std::string::npos ? drawn : out.rfind(c.before, drawn);
+            if (state == std::string::npos) {
+                ADD_FAILURE() << "not drawn in its own state: " << out;
+            } else {
+                // Nothing sets another fill, pen or width in between.
+                const std::size_t after = state + std::strlen(c.before);
+                const std::string between = out.substr(after, drawn - after);
+                for (const char* other : {"FT", "PC", "SV", "PW"})
+                    EXPECT_EQ(between.find(other), std::string::npos) << out;
+            }
             job.endPage();
         }
         job.end();
         const auto report =
             drvtest::pcl5e::checkPcl5e(job.channel().bytes(), drvtest::pcl5e::Options::bare());
         EXPECT_TRUE(report.ok()) << report.summary();
+        // Read back, the second page prints as the first.
+        using drvtest::PageInterpreter;
+        bool mustFail = false;
+        if (const std::string why = PageInterpreter::unavailable(PageInterpreter::Language::pcl5e, mustFail);
+            !why.empty()) {
+            EXPECT_FALSE(mustFail) << why;
+            continue;
+        }
+        drvtest::TempDir dir("pcl5e-first-drawing");
+        const std::string file = dir / "pages.pcl";
+        std::ofstream(file, std::ios::binary) << job.bytes();
+        const PageInterpreter::Rendering r = PageInterpreter::render(PageInterpreter::Language::pcl5e, file, 75);
+        EXPECT_TRUE(r.error.empty() && r.complaints.empty()) << r.error << "\n" << r.output;
+        ASSERT_EQ(r.pages.size(), 2u);
+        EXPECT_GT(r.pages[0].inkFraction(), 0.001);
+        EXPECT_EQ(drvtest::GreyPage::inkDifference(r.pages[0], r.pages[1]), 0.0);
     }
 }
