@@ -713,7 +713,8 @@ TEST(Pcl5eShape, CommandsCarryTheirGraphicState)
 // The page start forgets what the printer was sent of pen and brush: a
 // page whose first drawing keeps the state the page before ended with
 // still draws in it, in black and white (shades, screened pens) and in
-// colour (pen and brush colours).
+// colour (pen and brush colours, the pen's under the render mode the
+// page's vector set-up leaves).
 TEST(Pcl5eShape, EachPagesFirstDrawingTakesItsOwnPenAndBrush)
 {
     const auto greyBox = [] {
@@ -782,7 +783,8 @@ TEST(Pcl5eShape, EachPagesFirstDrawingTakesItsOwnPenAndBrush)
         drvtest::TempDir dir("pcl5e-first-drawing");
         const std::string file = dir / "pages.pcl";
         std::ofstream(file, std::ios::binary) << job.bytes();
-        const PageInterpreter::Rendering r = PageInterpreter::render(PageInterpreter::Language::pcl5e, file, 75);
+        const PageInterpreter::Rendering r =
+            PageInterpreter::render(PageInterpreter::Language::pcl5e, file, 75);
         EXPECT_TRUE(r.error.empty() && r.complaints.empty()) << r.error << "\n" << r.output;
         ASSERT_EQ(r.pages.size(), 2u);
         EXPECT_GT(r.pages[0].inkFraction(), 0.001);
