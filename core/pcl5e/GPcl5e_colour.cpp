@@ -158,6 +158,10 @@ void GPcl5e::setPenColor(GColorPaint* paint)
                 send(Tpl::screenedVectorsPattern, {p});
             }
         } else {
+            // The vector set-up selects a render mode of its own: it goes
+            // first, or the colour would be sent under the set-up's mode.
+            if (!vectorReady_)
+                setLanguageMode(vectorMode);
             const std::uint8_t r =
                 pageColorFlag_ || ((c.pureBlack() || c.pureWhite()) && renderMode_ == 1) ? 1 : 2;
             if (r != penColorCache_[3])

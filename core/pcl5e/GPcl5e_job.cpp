@@ -508,6 +508,9 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     startGraphicState(command);
     const std::int32_t code = orientationCodeOf(pageSettings.value(SettingKey::orientation).value_or(0));
     resetPageCaches();
+    // The pen, brush and line the caches just forgot are still the page's:
+    // the first drawing takes them again, not only what it changes.
+    markAllChanged(stateFor(SettingKey::graphicState));
     text_.startPage();
     pageFirstSequence_ = backEndWord(0) + 1;
     orientation_ = static_cast<std::uint8_t>(~code);

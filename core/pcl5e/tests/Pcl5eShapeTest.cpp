@@ -35,8 +35,11 @@
 #include "GStartScanLine.h"
 #include "GTransformAttribute.h"
 #include "GoldenBytes.h"
+#include "GreyPage.h"
+#include "PageInterpreter.h"
 #include "Pcl5eChecker.h"
 #include "Pcl5eTestJob.h"
+#include "TempDir.h"
 #include "TplCatalogue.h"
 #include "TplInterpreter.h"
 
@@ -44,6 +47,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <utility>
 
 using namespace pcl5etest;
@@ -702,4 +708,86 @@ TEST(Pcl5eShape, CommandsCarryTheirGraphicState)
     EXPECT_TRUE(report.ok()) << report.summary();
     EXPECT_EQ(report.vectorPoints,
               (std::vector<VectorPoint>{{10, 10, false}, {20, 10, true}, {20, 30, true}}));
+}
+
+// The page start forgets what the printer was sent of pen and brush: a
+// page whose first drawing keeps the state the page before ended with
+// still draws in it, in black and white (shades, screened pens) and in
+// colour (pen and brush colours, the pen's under the render mode the
+// page's vector set-up leaves).
+TEST(Pcl5eShape, EachPagesFirstDrawingTakesItsOwnPenAndBrush)
+{
+    const auto greyBox = [] {
+        auto* state = new GGraphicBundle();
+        state->setPen(new GNoPen());
+        state->setBrush(new GBrush(new GColorPaint(new GRGBColor(60, 60, 60, 0)), SettingKey::brush));
+        return new GRectangleGraphic(GRect(300, 300, 1500, 700), state, 0);
+    };
+    const auto outlinedBox = [] {
+        auto* state = new GGraphicBundle();
+        state->setPen(new GPen(30, new GColorPaint(new GRGBColor(60, 60, 60, 0)), 0));
+        state->setBrush(new GNoBrush());
+        return new GRectangleGraphic(GRect(300, 300, 1500, 700), state, 0);
+    };
+    struct Case {
+        const char* label;
+        bool colour;
+        std::function<GCommand*()> drawing;
+        const char* before; // the state, right before
+        const char* what;   // what draws in it
+    };
+    const Case cases[] = {
+        {"grey brush, black and white", false, greyBox, "FT10,76CF2", "PU300,300RR"},
+        {"grey brush, colour", true, greyBox, "PC2,60,60,60", "PU300,300RR"},
+        {"wide grey pen, black and white", false, outlinedBox, "SV1,76PW1.292", "PE=<"},
+        {"wide grey pen, colour", true, outlinedBox, "PC1,60,60,60PW1.292", "PE=<"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Job job;
+        GState* settings = documentState({});
+        if (c.colour)
+            settings->append(new GValueAttribute(0, 296));
+        job.startWith(settings);
+        for (int page = 1; page <= 2; ++page) {
+            SCOPED_TRACE(page);
+            job.page();
+            const std::size_t mark = job.flushed().size();
+            EXPECT_EQ(job.play(c.drawing()), 0);
+            const std::string out = job.flushed().substr(mark);
+            const std::size_t drawn = out.find(c.what);
+            const std::size_t state = drawn == std::string::npos ? drawn : out.rfind(c.before, drawn);
+            if (state == std::string::npos) {
+                ADD_FAILURE() << "not drawn in its own state: " << out;
+            } else {
+                // Nothing sets another fill, pen or width in between.
+                const std::size_t after = state + std::strlen(c.before);
+                const std::string between = out.substr(after, drawn - after);
+                for (const char* other : {"FT", "PC", "SV", "PW"})
+                    EXPECT_EQ(between.find(other), std::string::npos) << out;
+            }
+            job.endPage();
+        }
+        job.end();
+        const auto report =
+            drvtest::pcl5e::checkPcl5e(job.channel().bytes(), drvtest::pcl5e::Options::bare());
+        EXPECT_TRUE(report.ok()) << report.summary();
+        // Read back, the second page prints as the first.
+        using drvtest::PageInterpreter;
+        bool mustFail = false;
+        if (const std::string why = PageInterpreter::unavailable(PageInterpreter::Language::pcl5e, mustFail);
+            !why.empty()) {
+            EXPECT_FALSE(mustFail) << why;
+            continue;
+        }
+        drvtest::TempDir dir("pcl5e-first-drawing");
+        const std::string file = dir / "pages.pcl";
+        std::ofstream(file, std::ios::binary) << job.bytes();
+        const PageInterpreter::Rendering r =
+            PageInterpreter::render(PageInterpreter::Language::pcl5e, file, 75);
+        EXPECT_TRUE(r.error.empty() && r.complaints.empty()) << r.error << "\n" << r.output;
+        ASSERT_EQ(r.pages.size(), 2u);
+        EXPECT_GT(r.pages[0].inkFraction(), 0.001);
+        EXPECT_EQ(drvtest::GreyPage::inkDifference(r.pages[0], r.pages[1]), 0.0);
+    }
 }
