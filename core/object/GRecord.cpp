@@ -43,7 +43,8 @@ GRecord::GRecord(const GObject& object) noexcept
 }
 
 GRecord::GRecord(const GRecord& other) noexcept
-    : RWCollectable(other), classId_(other.classId_), serial_(other.serial_), key_(other.key_)
+    : RWCollectable(other), classId_(other.classId_), serial_(other.serial_), key_(other.key_),
+      block_(other.block_)
 {
 }
 
@@ -53,6 +54,7 @@ GRecord& GRecord::operator=(const GRecord& other) noexcept
         classId_ = other.classId_;
         serial_ = other.serial_;
         key_ = other.key_;
+        block_ = other.block_;
     }
     return *this;
 }
@@ -80,7 +82,7 @@ GRecord::KeyChars GRecord::keyCharsOf(std::uint32_t serial) noexcept
 
 std::uint32_t GRecord::binaryStoreSize() const
 {
-    return RWCollectable::binaryStoreSize() + 14;
+    return RWCollectable::binaryStoreSize() + (placed() ? 18 : 14);
 }
 
 bool GRecord::sameFields(const GRecord& other) const noexcept
@@ -101,10 +103,12 @@ RWBoolean GRecord::isEqual(const RWCollectable* other) const
 template <typename Out> void GRecord::saveParts(Out& out) const
 {
     RWCollectable::saveGuts(out);
-    gstored::put(out, version());
+    gstored::put(out, placed() ? placedVersion() : version());
     gstored::put(out, classId_);
     gstored::put(out, serial_);
     gstored::put(out, key_);
+    if (placed())
+        gstored::put(out, static_cast<std::uint32_t>(block_));
 }
 
 template <typename In> void GRecord::restoreFields(In& in)
@@ -114,17 +118,20 @@ template <typename In> void GRecord::restoreFields(In& in)
     std::uint32_t ver = 0;
     if (!gstored::get(in, ver))
         return;
-    if (ver != version()) {
+    if (ver != version() && ver != placedVersion()) {
         restoreRefused_ = true;
         return;
     }
     RWClassID id = 0;
     std::uint32_t serial = 0;
     std::uint32_t key = 0;
-    if (gstored::get(in, id) && gstored::get(in, serial) && gstored::get(in, key)) {
+    std::uint32_t block = 0;
+    if (gstored::get(in, id) && gstored::get(in, serial) && gstored::get(in, key) &&
+        (ver == version() || gstored::get(in, block))) {
         classId_ = id;
         serial_ = serial;
         key_ = key;
+        block_ = ver == version() ? RWNIL : static_cast<RWoffset>(block);
     }
 }
 
@@ -155,6 +162,7 @@ GRecord* GRecord::restorePlain(RWFile& f)
     // lies in a held file, numbered as the general restore numbers it.
     constexpr std::uint16_t objectTag = 1;
     constexpr std::size_t bodyBytes = 14;
+    constexpr std::size_t placedBodyBytes = bodyBytes + 4;
     constexpr std::size_t bytes = RWCollectable::objectHeaderSize + bodyBytes;
     RWReadTable* table = f.readTable();
     if (!table || table->depth >= RWCollectable::maxRestoreDepth || RWCollectable::classFilterInForce())
@@ -165,15 +173,22 @@ GRecord* GRecord::restorePlain(RWFile& f)
         return static_cast<std::uint32_t>(p[at]) | (static_cast<std::uint32_t>(p[at + 1]) << 8) |
                (static_cast<std::uint32_t>(p[at + 2]) << 16) | (static_cast<std::uint32_t>(p[at + 3]) << 24);
     };
-    if (!p || u16(0) != objectTag || u16(2) != GClassId::GRecord || u32(4) != bodyBytes || u32(8) != 0 ||
-        u32(12) != version())
+    if (!p || u16(0) != objectTag || u16(2) != GClassId::GRecord || u32(8) != 0)
+        return nullptr;
+    const bool isPlaced = u32(4) == placedBodyBytes && u32(12) == placedVersion();
+    if (!isPlaced && (u32(4) != bodyBytes || u32(12) != version()))
+        return nullptr;
+    const std::size_t whole = RWCollectable::objectHeaderSize + (isPlaced ? placedBodyBytes : bodyBytes);
+    if (isPlaced && !(p = f.peekHeld(whole)))
         return nullptr;
     auto* record = new GRecord();
     record->classId_ = u16(16);
     record->serial_ = u32(18);
     record->key_ = u32(22);
+    if (isPlaced)
+        record->block_ = static_cast<RWoffset>(u32(26));
     table->entries.push_back({record, false});
-    f.SeekTo(f.CurOffset() + static_cast<RWoffset>(bytes));
+    f.SeekTo(f.CurOffset() + static_cast<RWoffset>(whole));
     return record;
 }
 

@@ -17,6 +17,9 @@
 // Stored form (saveGuts; the same values in the same order on virtual
 // streams), 14 bytes in the binary form:
 //   u32 version (1), u16 class id, u32 serial, u32 key
+// A record of a file of one run (a spooled page) names its object's block
+// itself, so that file's tree holds no key per record: 18 bytes,
+//   u32 version (2), u16 class id, u32 serial, u32 key, u32 block offset
 
 #include "GClassIds.h"
 #include "GClassRegistration.h"
@@ -38,6 +41,8 @@ class GRecord : public RWCollectable {
 public:
     /// The version word of this class's stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
+    /// The version word of a record that names its block (placed).
+    static constexpr std::uint32_t placedVersion() noexcept { return 2; }
 
     /// Class id, serial and key 0, no references. Such a record is only
     /// ever filled by a restore or used as a store's record index.
@@ -70,6 +75,11 @@ public:
     };
     KeyChars keyChars() const noexcept { return keyCharsOf(serial_); }
     static KeyChars keyCharsOf(std::uint32_t serial) noexcept;
+    /// The offset of the object's block when the record names it (a file
+    /// of one run), else RWNIL: the store then finds it by keyText.
+    RWoffset& block() noexcept { return block_; }
+    const RWoffset& block() const noexcept { return block_; }
+    bool placed() const noexcept { return block_ != RWNIL; }
 
     // ---- Reference count (for GRecordPtr) --------------------------------
 
@@ -81,13 +91,14 @@ public:
     // ---- Collectable protocol ---------------------------------------------
 
     GCOLLECTABLE_DECLARE(GRecord)
-    /// 14.
+    /// 14, or 18 for a placed record.
     std::uint32_t binaryStoreSize() const override;
     /// 1 when `other` is a record of the same class with the same class id,
     /// serial and key (subclasses add what they hold).
     RWBoolean isEqual(const RWCollectable* other) const override;
-    /// Reads the version word; any value but 1 stops the restore there and
-    /// the record keeps what it had. Otherwise reads the three fields.
+    /// Reads the version word; any value but 1 or 2 stops the restore there
+    /// and the record keeps what it had. Otherwise reads the three fields
+    /// (and for 2 the block offset).
     GSTORED_FORM
 
     // ---- Record operations --------------------------------------------------
@@ -156,5 +167,6 @@ private:
     RWClassID classId_ = 0;
     std::uint32_t serial_ = 0;
     std::uint32_t key_ = 0;
+    RWoffset block_ = RWNIL;
     bool restoreRefused_ = false;
 };

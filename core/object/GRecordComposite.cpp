@@ -20,8 +20,9 @@ bool putPlainRecord(RWFile& f, const GRecord& record)
     if (!table || record.isA() != GClassId::GRecord || table->find(&record) >= 0)
         return false;
     constexpr std::uint16_t objectTag = 1;
-    constexpr std::uint32_t bodyBytes = 14;
-    std::uint8_t bytes[RWCollectable::objectHeaderSize + bodyBytes];
+    const bool placed = record.placed();
+    const std::uint32_t bodyBytes = placed ? 18 : 14;
+    std::uint8_t bytes[RWCollectable::objectHeaderSize + 18];
     std::size_t at = 0;
     const auto put = [&bytes, &at](std::uint32_t value, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i)
@@ -31,12 +32,14 @@ bool putPlainRecord(RWFile& f, const GRecord& record)
     put(GClassId::GRecord, 2);
     put(bodyBytes, 4);
     put(0, 4); // no objects inside
-    put(GRecord::version(), 4);
+    put(placed ? GRecord::placedVersion() : GRecord::version(), 4);
     put(record.classId(), 2);
     put(record.serial(), 4);
     put(record.key(), 4);
+    if (placed)
+        put(static_cast<std::uint32_t>(record.block()), 4);
     table->add(&record);
-    f.Write(bytes, sizeof bytes);
+    f.Write(bytes, at);
     return true;
 }
 

@@ -32,7 +32,9 @@
 // extracting or replacing a record leaves it, and it goes with the file.
 // Any store reads a record that names one; the members are read before the
 // next record after they were written. A name without its block fails the
-// read, as damage does.
+// read, as damage does. Such a store's records also name their blocks
+// themselves (GRecord::placed): the tree holds no key for them, so storing
+// and reading a record costs no tree search. Any store reads such records.
 //
 // Only the record index (class id, serial and key of each stored object)
 // and the members shared read back so far stay in memory; every other read
@@ -166,9 +168,13 @@ public:
     /// True when the open file's B-tree holds `keyText` (a record's key
     /// text, or indexKey()); false when the store is closed or in error.
     bool containsKey(const RWCString& keyText);
+    /// True when the file holds the block of `record` (by its key, or for a
+    /// placed record at its offset).
+    bool holdsBlock(const GRecord& record);
     /// Number of keys in the open file's B-tree: one per stored object at
-    /// every depth and one per shared state member (the index has none
-    /// while the file is open); 0 when closed.
+    /// every depth whose record does not name its block, and one per shared
+    /// state member (the index has none while the file is open); 0 when
+    /// closed.
     std::uint32_t keyCount() const;
 
     // ---- Storing and reading ------------------------------------------------

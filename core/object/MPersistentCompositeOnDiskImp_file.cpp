@@ -210,6 +210,13 @@ bool MPersistentCompositeOnDiskImp::keyInFile(const char* keyText)
     return !fileFailed() && tree_->findKeyAndValue(keyText, nullptr, offset);
 }
 
+bool MPersistentCompositeOnDiskImp::holdsBlock(const GRecord& record)
+{
+    if (!record.placed())
+        return keyInFile(record.keyChars().data());
+    return !fileFailed() && file_->blockSize(record.block()) != 0;
+}
+
 bool MPersistentCompositeOnDiskImp::containsKey(const RWCString& keyText)
 {
     MOnDiskLock lock;
@@ -539,6 +546,15 @@ int MPersistentCompositeOnDiskImp::writeLocked(GRecord& record, const GObject& o
     std::unique_ptr<GObject> renamed;
     const GObject* toWrite = &object;
     const MemoOnFile memo(*file_, &writeMemo_);
+    if (sharesMembers_) {
+        // A file of one run: the record names its block, and the tree
+        // holds no key for it (nor need serials differ).
+        const RWoffset at = writeBlock(object);
+        if (at != RWNIL && !fileFailed())
+            record.block() = at;
+        setErrorFromFile();
+        return errorLocked();
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         const GRecord::KeyChars keyText = record.keyChars();
         const RWoffset at = writeBlock(*toWrite);
@@ -673,10 +689,13 @@ GCountedPtr MPersistentCompositeOnDiskImp::readObject(GRecord& record, bool remo
     MOnDiskLock lock;
     if (fileFailed() || (remove && !releaseHeldIndex()))
         return {};
-    const GRecord::KeyChars keyText = record.keyChars();
-    RWoffset at = RWNIL;
-    bool found = remove ? tree_->removeKeyAndValue(keyText.data(), at)
-                        : tree_->findKeyAndValue(keyText.data(), nullptr, at);
+    RWoffset at = record.block();
+    bool found = record.placed();
+    if (!found) {
+        const GRecord::KeyChars keyText = record.keyChars();
+        found = remove ? tree_->removeKeyAndValue(keyText.data(), at)
+                       : tree_->findKeyAndValue(keyText.data(), nullptr, at);
+    }
     if (!found) {
         setErrorFromFile();
         return {};
@@ -696,6 +715,8 @@ GCountedPtr MPersistentCompositeOnDiskImp::readObject(GRecord& record, bool remo
         if (remove && !fileFailed())
             (void)file_->deallocate(at);
     }
+    if (remove)
+        record.block() = RWNIL;
 
     if (GRecord* parent = record.children()) {
         auto& composite = static_cast<GRecordComposite&>(*parent);
@@ -742,8 +763,9 @@ bool MPersistentCompositeOnDiskImp::dropBlocks(GRecord& record)
 {
     if (!sharesMembers_ || fileFailed() || holdsProxy(record))
         return false;
-    RWoffset at = RWNIL;
-    if (tree_->removeKeyAndValue(record.keyChars().data(), at) && !fileFailed()) {
+    RWoffset at = record.block();
+    record.block() = RWNIL;
+    if ((at != RWNIL || tree_->removeKeyAndValue(record.keyChars().data(), at)) && !fileFailed()) {
         if (file_->blockSize(at) == 0)
             fail(Error::badBlock);
         else if (!fileFailed())
@@ -763,7 +785,7 @@ bool MPersistentCompositeOnDiskImp::dropBlocks(GRecord& record)
 int MPersistentCompositeOnDiskImp::replaceObject(GRecord& record, const GObject* replacement)
 {
     MOnDiskLock lock;
-    if (!replacement || !keyInFile(record.keyChars().data()) || !releaseHeldIndex())
+    if (!replacement || !holdsBlock(record) || !releaseHeldIndex())
         return 0;
     // What is replaced need not be read back to go.
     if (!dropBlocks(record))

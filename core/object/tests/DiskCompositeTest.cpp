@@ -296,13 +296,30 @@ TEST(DiskCompositeIterator, ReplacingACompositeRecordLeavesNoBlockOfIt)
         auto h = openStore(dir.name(), temporary);
         add(*h, composite(10, {new TestLeaf(2, 20), composite(20, {new TestLeaf(3, 30), new OtherLeaf(4, 40)})}));
         add(*h, new TestLeaf(5, 50));
-        ASSERT_EQ(storeOf(*h)->keyCount(), 6u);
+        // A file of one run keeps no key per record: its records name their blocks.
+        ASSERT_EQ(storeOf(*h)->keyCount(), temporary ? 0u : 6u);
+        std::vector<GRecord> old; // copies name the same blocks
+        std::vector<const GRecord*> pending{storeOf(*h)->index().child(0)};
+        while (!pending.empty()) {
+            const GRecord* record = pending.back();
+            pending.pop_back();
+            old.push_back(*record);
+            if (const auto* parent = dynamic_cast<const GRecordComposite*>(record))
+                for (std::uint32_t i = 0; i < parent->count(); ++i)
+                    pending.push_back(parent->child(i));
+        }
+        ASSERT_EQ(old.size(), 5u);
         {
             MAttachedCompositeIterator it(*h);
             ASSERT_TRUE(it());
             it.replaceCurrent(GCountedPtr(new OtherLeaf(8, 80)));
         }
-        EXPECT_EQ(storeOf(*h)->keyCount(), 2u);
+        MPersistentCompositeOnDiskImp& store = *storeOf(*h);
+        EXPECT_EQ(store.keyCount(), temporary ? 0u : 2u);
+        const GRecord& replacement = *store.index().child(0);
+        for (const GRecord& record : old)
+            EXPECT_TRUE(!store.holdsBlock(record) || (record.placed() && record.block() == replacement.block()))
+                << "the block of serial " << record.serial() << " stays";
         EXPECT_EQ(listing(*h), (Lines{"O8:80", "L5:50"}));
         EXPECT_EQ(h->errorState(), 0);
     }
@@ -612,3 +629,29 @@ TEST(DiskCompositeLock, ThreadsStoringThroughTheirOwnHandlesLoseNothing)
 }
 
 } // namespace
+
+// A store of one run names each record's block in its index instead of its
+// tree: the records read back after the file was closed and opened again,
+// also after a record was replaced and after one was taken out.
+TEST(DiskCompositeIterator, RecordsOfAOneRunFileNameTheirBlocksAcrossReopening)
+{
+    StoreDir dir;
+    auto h = openStore(dir.name(), 1);
+    add(*h, new TestLeaf(1, 10));
+    add(*h, composite(10, {new TestLeaf(2, 20), composite(20, {new TestLeaf(3, 30)})}));
+    add(*h, new TestLeaf(4, 40));
+    EXPECT_EQ(storeOf(*h)->keyCount(), 0u) << "no key per record";
+    h->detach();
+    EXPECT_EQ(listing(*h), (Lines{"L1:10", "C10{L2:20,C20{L3:30}}", "L4:40"}));
+    {
+        MAttachedCompositeIterator it(*h);
+        ASSERT_TRUE(it());
+        ASSERT_TRUE(it());
+        it.replaceCurrent(GCountedPtr(new OtherLeaf(8, 80)));
+        ASSERT_TRUE(it());
+        it.removeCurrent();
+    }
+    h->detach();
+    EXPECT_EQ(listing(*h), (Lines{"L1:10", "O8:80"}));
+    EXPECT_EQ(h->errorState(), 0);
+}

@@ -18,6 +18,7 @@
 #include "MAssociationList.h"
 #include "MAttachedCompositeIterator.h"
 #include "MPersistentAssociation.h"
+#include "MPersistentCompositeOnDiskImp.h"
 #include "StoredForms.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,52 @@ TEST(DiskFuzzSeeds, PageSeedsWithSharedMembersReadBackOrFailCleanly)
     ASSERT_EQ(read.size(), 4u);
     EXPECT_EQ(read[0], rect + ":0");
     EXPECT_EQ(read[2], "null");
+}
+
+// A page file whose records name their blocks in the index (a store of one
+// run), and the same file with one record's offset moved off its block:
+// read whole, and read up to the damaged record, which fails cleanly.
+TEST(DiskFuzzSeeds, PlacedRecordSeedsReadBackOrFailCleanly)
+{
+    const std::string placed = seedDir("corpus-disk") + "placed-records.dsk";
+    const std::string offBlock = seedDir("corpus-disk") + "placed-record-off-block.dsk";
+    StoreDir dir;
+    if (updating()) {
+        const std::string made = dir.name("page");
+        std::string bytes;
+        std::string field;
+        {
+            MPersistentCompositeOnDisk h(wide(made), 1, 0u); // temporary: places its records
+            add(h, number(10, 1));
+            add(h, number(20, 2));
+            auto* composite = new MPersistentComposite(3);
+            composite->append(number(30, 4));
+            add(h, composite);
+            const auto* store = static_cast<MPersistentCompositeOnDiskImp*>(h.imp().get());
+            const GRecord& second = *store->index().child(1);
+            ASSERT_TRUE(second.placed());
+            field = drvtest::LeBytes()
+                        .u32(second.serial())
+                        .u32(second.key())
+                        .u32(static_cast<std::uint32_t>(second.block()))
+                        .out;
+            h.detach();
+            bytes = readFile(made);
+        }
+        writeFile(placed, bytes);
+        const std::size_t at = bytes.find(field);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 8] = static_cast<char>(bytes[at + 8] + 1); // inside the block, no block's start
+        writeFile(offBlock, bytes);
+    }
+    const std::string copy = dir.name("copy");
+    writeFile(copy, readFile(placed));
+    EXPECT_EQ(shapes(copy), (Lines{"777:1", "777:2", "752:3{777:4}"})) << "regenerate the seeds with UPDATE_GOLDEN=1";
+    writeFile(copy, readFile(offBlock));
+    const Lines read = shapes(copy);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0], "777:1");
+    EXPECT_EQ(read[1], "null");
 }
 
 TEST(DiskFuzzSeeds, RestoreSeedsNameFilesThatAreNoStores)

@@ -77,6 +77,12 @@ TEST(GRecordForm, ProxyAndCompositeFormsRoundTripInEveryFormat)
     GRecordComposite parent(TestLeaf(3));
     parent.appendChild(new GRecord(TestLeaf(4)));
     parent.appendChild(new GRecordProxy);
+    // Records of a file of one run name their blocks.
+    GRecordComposite placedParent(TestLeaf(5));
+    placedParent.block() = 0x1234;
+    auto* placedChild = new GRecord(TestLeaf(6));
+    placedChild->block() = 0x89ABCDEF;
+    placedParent.appendChild(placedChild);
 
     struct Case {
         const char* name;
@@ -86,6 +92,7 @@ TEST(GRecordForm, ProxyAndCompositeFormsRoundTripInEveryFormat)
         {"proxy without a composite", new GRecordProxy, 14 + 4 + 6},
         {"proxy holding a handle", &proxy, 14 + 4 + nested->recursiveStoreSize()},
         {"composite of a record and a proxy", &parent, 14 + 8 + (12 + 14) + (12 + 24)},
+        {"placed composite of a placed record", &placedParent, 18 + 8 + (12 + 18)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,8 +131,10 @@ TEST(GRecordForm, DamagedRecordInput)
         std::uint32_t serial;  // of the record restored into
         std::uint32_t records; // child records of a composite
     } cases[] = {
-        {"record with version 2 keeps what it had",
-         LeBytes().object(783, LeBytes().u32(2).raw(fields).out).out, true, 0x77, 0},
+        {"record with version 3 keeps what it had",
+         LeBytes().object(783, LeBytes().u32(3).raw(fields).out).out, true, 0x77, 0},
+        {"placed record without its block offset", LeBytes().object(783, LeBytes().u32(2).raw(fields).out).out,
+         false, 0x77, 0},
         {"truncated fields", LeBytes().object(783, LeBytes().u32(1).u16(710).u16(0).out).out, false, 0x77, 0},
         {"composite counting more records than there are bytes",
          LeBytes().object(785, LeBytes().u32(1).raw(fields).u32(1).u32(0x40000000).out).out, false, 0x1A, 0},
