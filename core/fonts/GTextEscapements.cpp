@@ -4,6 +4,7 @@
 #include "RWByteOrder.h"
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 GOBJECT_DEFINE(GTextEscapements)
@@ -130,9 +131,17 @@ template <typename Out> void GTextEscapements::saveParts(Out& out) const
     gstored::put(out, count_);
     for (const Advances* a : {x_, y_}) {
         gstored::put(out, std::int32_t{a ? 1 : 0});
-        if (a)
-            for (std::uint32_t i = 0; i < count_; ++i)
-                gstored::put(out, a->at(i));
+        if (!a)
+            continue;
+        // A file takes the advances in one write (the same little-endian bytes).
+        if constexpr (std::is_same_v<Out, RWFile>) {
+            if (count_ != 0 && a->count() >= count_) {
+                out.Write(a->data(), count_);
+                continue;
+            }
+        }
+        for (std::uint32_t i = 0; i < count_; ++i)
+            gstored::put(out, a->at(i));
     }
 }
 
@@ -159,11 +168,15 @@ template <typename In> void GTextEscapements::restoreParts(In& in)
             break;
         }
         std::vector<std::int16_t> values(count);
-        for (auto& v : values)
-            if (!gstored::get(in, v)) {
-                ok = false;
-                break;
-            }
+        if constexpr (std::is_same_v<In, RWFile>) {
+            ok = count == 0 || in.Read(values.data(), count);
+        } else {
+            for (auto& v : values)
+                if (!gstored::get(in, v)) {
+                    ok = false;
+                    break;
+                }
+        }
         if (!ok)
             break;
         a = Advances::copyOf(values.data(), count);

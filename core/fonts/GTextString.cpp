@@ -4,6 +4,7 @@
 #include "GStoredFields.h"
 #include "GUnicodeConverter.h"
 
+#include <type_traits>
 #include <vector>
 
 GOBJECT_DEFINE(GTextString)
@@ -137,6 +138,17 @@ template <typename Out> void GTextString::saveParts(Out& out) const
     gstored::put(out, length_);
     gstored::put(out, codeSize_);
     gstored::put(out, encoding_);
+    // A file takes the codes in one write (the same little-endian bytes).
+    if constexpr (std::is_same_v<Out, RWFile>) {
+        if (length_ != 0 && codeSize_ == 1 && bytes_ && bytes_->count() >= length_) {
+            out.Write(bytes_->data(), length_);
+            return;
+        }
+        if (length_ != 0 && codeSize_ == 2 && words_ && words_->count() >= length_) {
+            out.Write(words_->data(), length_);
+            return;
+        }
+    }
     if (codeSize_ == 1) {
         for (std::uint32_t i = 0; i < length_; ++i)
             gstored::put(out, static_cast<std::uint8_t>(codeAt(i)));
@@ -162,19 +174,29 @@ template <typename In> void GTextString::restoreParts(In& in)
         if (!gstored::fits(in, length, 1))
             return;
         std::vector<std::uint8_t> codes(length);
-        for (auto& c : codes)
-            if (!gstored::get(in, c))
+        if constexpr (std::is_same_v<In, RWFile>) {
+            if (length != 0 && !in.Read(codes.data(), length))
                 return;
+        } else {
+            for (auto& c : codes)
+                if (!gstored::get(in, c))
+                    return;
+        }
         bytes = GArrayBuffer<std::uint8_t>::copyOf(codes.data(), length);
     } else if (codeSize == 2) {
         if (!gstored::fits(in, length, 2))
             return;
         std::vector<std::uint16_t> codes(length);
-        for (auto& c : codes) {
-            std::int16_t v = 0;
-            if (!gstored::get(in, v))
+        if constexpr (std::is_same_v<In, RWFile>) {
+            if (length != 0 && !in.Read(codes.data(), length))
                 return;
-            c = static_cast<std::uint16_t>(v);
+        } else {
+            for (auto& c : codes) {
+                std::int16_t v = 0;
+                if (!gstored::get(in, v))
+                    return;
+                c = static_cast<std::uint16_t>(v);
+            }
         }
         words = GArrayBuffer<std::uint16_t>::copyOf(codes.data(), length);
     }

@@ -124,6 +124,8 @@ TEST(TextEscapementsTest, StoredForm)
                     drvtest::LeBytes{}.objectPart(1, 0, 4).u32(1).u16(2).u32(1).u16(9).u16(0xFFF8).u32(0).out)
             .out;
     EXPECT_EQ(drvtest::storeRecord(&e), expected);
+    drvtest::TempDir golden("escapements-golden");
+    EXPECT_EQ(drvtest::storeRecordInFile(&e, golden / "e.bin"), expected) << "a file takes the same bytes";
 
     std::vector<std::int16_t> w{10, 10, 10};
     std::vector<std::unique_ptr<GTextEscapements>> all;
@@ -133,7 +135,11 @@ TEST(TextEscapementsTest, StoredForm)
     drvtest::TempDir dir("escapements");
     for (const auto& item : all) {
         EXPECT_EQ(drvtest::storeRecord(item.get()).size(), item->recursiveStoreSize());
-        EXPECT_EQ(drvtest::storeRecordInFile(item.get(), dir / "e.bin").size(), item->recursiveStoreSize());
+        EXPECT_EQ(drvtest::storeRecordInFile(item.get(), dir / "e.bin"), drvtest::storeRecord(item.get()));
+        bool read = false;
+        std::unique_ptr<RWCollectable> fromFile(drvtest::restoreRecordFromFile(dir / "e.bin", &read));
+        EXPECT_TRUE(read);
+        EXPECT_TRUE(item->isEqual(fromFile.get()));
         for (const auto& f : drvtest::allStreamFormats) {
             SCOPED_TRACE(f.name);
             bool ok = false;

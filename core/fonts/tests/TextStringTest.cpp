@@ -159,6 +159,8 @@ TEST_F(TextStringTest, ShortHolderNeverOverreads)
     GTextString copy(text);
     EXPECT_EQ(codesOf(copy), (std::vector<std::uint16_t>{7, 0, 0, 0}));
     EXPECT_EQ(drvtest::storeRecord(&text).size(), text.recursiveStoreSize());
+    drvtest::TempDir dir("textstring-short");
+    EXPECT_EQ(drvtest::storeRecordInFile(&text, dir / "t.bin"), drvtest::storeRecord(&text));
 }
 
 TEST_F(TextStringTest, StoredFormGoldenBytes)
@@ -188,6 +190,10 @@ TEST_F(TextStringTest, StoredFormGoldenBytes)
             .object(802, drvtest::LeBytes{}.objectPart(1, 0, 3).u32(1).u16(3).u32(1).u32(5).raw("hi!").out)
             .out;
     EXPECT_EQ(drvtest::storeRecord(narrow.get()), narrowExpected);
+    // A file takes the codes in one write: the same bytes.
+    drvtest::TempDir dir("textstring-golden");
+    EXPECT_EQ(drvtest::storeRecordInFile(text.get(), dir / "w.bin"), expected);
+    EXPECT_EQ(drvtest::storeRecordInFile(narrow.get(), dir / "n.bin"), narrowExpected);
 }
 
 TEST_F(TextStringTest, RoundTripsInEveryFormatAndFile)
