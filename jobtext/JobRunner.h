@@ -81,7 +81,7 @@ struct JobOptions {
 };
 
 struct JobResult {
-    /// How the job failed: refused before anything was played (its text, a
+    /// How the job failed: refused, with nothing printed (its text, a
     /// DEVMODE file, no printer), a file it needed or wrote (the output, the
     /// spool, a file of the state folder; named with the system's reason),
     /// or the printer's first error, with the line whose entry met it.

@@ -1197,7 +1197,7 @@ constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
-// The order of a job's entries, checked before anything is played: a page
+// The order of a job's entries, checked as the job is read: a page
 // or drawing belongs in the one document, a document holds a page, and the
 // printer's settings come before the document.
 class JobStructure {

@@ -295,9 +295,9 @@ TEST(JobText, PlainDrawingLinesReadAsTheFullReaderReadsThem)
     EXPECT_EQ(readJobText(std::string("pen 4 rgb 0 0 0\0", 16)).error, "line 1: NUL byte in the line");
 }
 
-// A file is checked whole before it is played, by a pass that keeps no
-// entries: it must refuse exactly what reading refuses, with the same words
-// and line number, and take what reading takes.
+// A file printed in place is checked whole before it is played, by a pass
+// that keeps no entries: it must refuse exactly what reading refuses, with
+// the same words and line number, and take what reading takes.
 TEST(JobText, CheckingAStreamRefusesWhatReadingItRefuses)
 {
     for (const char* line : plainAndNearlyPlainLines) {

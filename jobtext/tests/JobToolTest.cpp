@@ -145,7 +145,7 @@ TEST_F(JobTool, AJobFileIsPlayedAPageAtATimeLikeTheSameText)
     EXPECT_EQ(paged.trace, whole.trace);
     EXPECT_TRUE(paged.leftTemporaryFiles.empty());
 
-    // A bad line after the first page: the job is refused before anything plays.
+    // A bad line after the first page: the job is refused and nothing printed.
     std::ofstream(path, std::ios::binary) << "document \"x\"\npage\nrect 1 2 3 4\nendpage\npage\nrect 1\n";
     const JobResult refused = environment->runFile(path, options);
     EXPECT_EQ(refused.failure, path + ":6: missing top");
