@@ -84,6 +84,7 @@
 #include "StandInSession.h"
 #include "TraceLanguage.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -712,6 +713,13 @@ public:
 
     /// Plays the entries; false once the job stopped (refused or failed).
     bool feed(const std::vector<JobEntry>& entries);
+    /// Asked before the document's first byte goes where it cannot be taken
+    /// back (a device, a pipe, standard output) while the job text is not
+    /// yet read whole: how the rest of the text fails, or done.
+    void checkBeforeWriting(std::function<JobFailure()> check) { checkRest_ = std::move(check); }
+    /// Refuses the job for its text, whatever else failed first: a refused
+    /// text prints nothing.
+    void refuseText(const JobFailure& refusal) { result_.failure = refusal; }
     /// Ends the job (closing the session) and hands out the trace.
     void finish();
     void play(const std::vector<JobEntry>& entries)
@@ -802,23 +810,57 @@ private:
     std::uint16_t onText(const JobEntry& e, const Numbers& n);
     std::uint16_t onPassThrough(const JobEntry& e, const Numbers& n);
     std::uint16_t drawShape(GCommand* shape);
-    GObject* stateCopy() { return new GGraphicBundle(*bundle_); }
-    /// A solid brush of the entry's colour: one made for a recent brush
-    /// entry of the same colour is used again (a brush is shared by value,
-    /// as a state copy shares its members), sparing a page of shapes in a
-    /// few colours an allocation and release per brush.
-    GAttribute* solidBrush(const JobEntry& e)
+    GObject* stateCopy() { return new GGraphicBundle(drawingBundle()); }
+    /// The bundle the next shape draws with: the one kept with the recent
+    /// brush in use, else bundle_.
+    const GGraphicBundle& drawingBundle() const
+    {
+        return brushInUse_ < recentBrushes_.size() ? *recentBrushes_[brushInUse_].bundle : *bundle_;
+    }
+    /// Puts `member` (adopted) into bundle_ under `key` with `set`. A member
+    /// equal to the one there changes nothing; another one ends the bundles
+    /// kept with the recent brushes, the brush in use going into bundle_.
+    void changeBundle(void (GGraphicBundle::*set)(GAttribute*), GAttribute* member, std::uint32_t key)
+    {
+        if (const GObject* now = bundle_->findByKey(key); now && now->equalTo(member)) {
+            GCountedPtr unused(member); // lets it go
+            return;
+        }
+        if (brushInUse_ < recentBrushes_.size())
+            bundle_->setBrush(static_cast<GAttribute*>(recentBrushes_[brushInUse_].brush.get()));
+        brushInUse_ = noBrushInUse;
+        ++bundleGeneration_;
+        (bundle_.get()->*set)(member);
+    }
+    /// A brush other than a recent solid one: the recent brushes' bundles
+    /// still hold, their other members unchanged.
+    void setOtherBrush(GAttribute* brush)
+    {
+        brushInUse_ = noBrushInUse;
+        bundle_->setBrush(brush);
+    }
+    /// The recent brush of the entry's solid colour, made when none is: a
+    /// brush made for a recent brush entry of the same colour is used again
+    /// (a brush is shared by value, as a state copy shares its members),
+    /// with the bundle that draws with it, sparing a page of shapes in a
+    /// few colours an allocation, release and bundle change per brush.
+    std::size_t solidBrush(const JobEntry& e)
     {
         const std::array<std::uint8_t, 3> rgb{static_cast<std::uint8_t>(e.numbers[0]),
                                               static_cast<std::uint8_t>(e.numbers[1]),
                                               static_cast<std::uint8_t>(e.numbers[2])};
-        for (const RecentBrush& recent : recentBrushes_)
-            if (recent.brush && recent.rgb == rgb)
-                return static_cast<GAttribute*>(recent.brush.get());
-        RecentBrush& slot = recentBrushes_[nextRecentBrush_++ % recentBrushes_.size()];
+        for (std::size_t i = 0; i < recentBrushes_.size(); ++i)
+            if (recentBrushes_[i].brush && recentBrushes_[i].rgb == rgb)
+                return i;
+        const std::size_t i = nextRecentBrush_++ % recentBrushes_.size();
+        RecentBrush& slot = recentBrushes_[i];
+        if (i == brushInUse_) // its bundle and brush go: bundle_ takes the brush
+            setOtherBrush(static_cast<GAttribute*>(slot.brush.get()));
         slot.rgb = rgb;
         slot.brush = GCountedPtr(new GBrush(colourPaint(e, 0), SettingKey::brush));
-        return static_cast<GAttribute*>(slot.brush.get());
+        slot.bundle.reset();
+        slot.usedIn = 0;
+        return i;
     }
     /// The state with a solid brush of the text colour: the back-ends
     /// paint glyphs with the brush.
@@ -858,9 +900,19 @@ private:
     struct RecentBrush {
         std::array<std::uint8_t, 3> rgb{};
         GCountedPtr brush;
+        /// bundle_ with this brush, made when the brush comes back while
+        /// no other member changed (bundleGeneration_ is usedIn).
+        std::unique_ptr<GGraphicBundle> bundle;
+        std::uint64_t usedIn = 0;
     };
     std::array<RecentBrush, 8> recentBrushes_;
     std::size_t nextRecentBrush_ = 0;
+    static constexpr std::size_t noBrushInUse = SIZE_MAX;
+    /// The recent brush the job's brush is (its bundle draws), or none:
+    /// then bundle_ holds the brush.
+    std::size_t brushInUse_ = noBrushInUse;
+    /// Counts the changes of bundle_'s members other than the brush.
+    std::uint64_t bundleGeneration_ = 1;
     std::string fontKind_ = "bitmap";
     std::int16_t resolution_ = 300;
     std::int32_t units_ = defaultJobUnits;
@@ -877,6 +929,9 @@ private:
     bool sawEntry_ = false;
     /// The document outputs written so far.
     std::vector<std::unique_ptr<toolrun::OutputFile>> outputs_;
+    std::function<JobFailure()> checkRest_;
+    /// Whether the bytes written to `writePath` stay where they are as they go.
+    bool writesAsItGoes(const std::string& writePath) const;
     // The fonts the job has realized, by kind, face and size: a text run in
     // a font already used shares its implementation (tables, glyphs, the
     // back-ends' download records) instead of realizing it again.
@@ -1138,13 +1193,16 @@ void Player::startDrawingState()
 {
     // What a device context starts with: a black pen one unit wide and a
     // white solid brush.
-    bundle_->setPen(new GPen(penDots(1), new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen));
-    bundle_->setBrush(new GBrush(new GColorPaint(new GRGBColor(255, 255, 255, 0)), SettingKey::brush));
+    changeBundle(&GGraphicBundle::setPen,
+                 new GPen(penDots(1), new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen),
+                 SettingKey::pen);
+    setOtherBrush(new GBrush(new GColorPaint(new GRGBColor(255, 255, 255, 0)), SettingKey::brush));
     // The printers' own starting operation, carried by every command so one
     // an image set does not outlive it.
     if (!ropChosen_)
-        bundle_->setRasterOperation(
-            new GRasterOperation(defaultRasterOperation, 0, SettingKey::rasterOperation));
+        changeBundle(&GGraphicBundle::setRasterOperation,
+                     new GRasterOperation(defaultRasterOperation, 0, SettingKey::rasterOperation),
+                     SettingKey::rasterOperation);
 }
 
 void Player::close()
@@ -1205,7 +1263,7 @@ GObject* Player::imageStateCopy(bool transparent)
 {
     // The PCL back-ends paint a 1-bit image's set bits with the brush: a
     // black one keeps the image's own colours whatever brush the job chose.
-    auto* state = new GGraphicBundle(*bundle_);
+    auto* state = new GGraphicBundle(drawingBundle());
     state->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::brush));
     // Source copy unless the job chose an operation: an image covers what
     // lies under it, 0 bits white; transparent, source and destination.
@@ -1217,7 +1275,7 @@ GObject* Player::imageStateCopy(bool transparent)
 
 GObject* Player::textStateCopy()
 {
-    auto* state = new GGraphicBundle(*bundle_);
+    auto* state = new GGraphicBundle(drawingBundle());
     state->setBrush(
         new GBrush(new GColorPaint(new GRGBColor(textColour_[0], textColour_[1], textColour_[2], 0)),
                    SettingKey::brush));
@@ -1338,6 +1396,14 @@ std::uint16_t Player::onDocument(const JobEntry& e, const Numbers&)
         if (qvplatform::outputDescriptor(out) >= 0)
             result_.outputPath.clear();
     }
+    if (checkRest_ && writesAsItGoes(out)) {
+        // The text is checked whole before a byte goes out: once there, it stays.
+        if (JobFailure failed = checkRest_(); !failed.ok()) {
+            result_.failure = std::move(failed);
+            return 0;
+        }
+        checkRest_ = nullptr;
+    }
     documentOpen_ = true;
     {
         std::lock_guard guard(filesMutex_);
@@ -1347,6 +1413,21 @@ std::uint16_t Player::onDocument(const JobEntry& e, const Numbers&)
     const std::u16string name = utf16Of(e.text).value_or(u"Document"); // read as UTF-8
     session_->setDocumentPending(RWWString(name), qvplatform::StandInPlatform::systemPath(out));
     return 0;
+}
+
+bool Player::writesAsItGoes(const std::string& writePath) const
+{
+    if (options_.trace)
+        return false;
+    const int descriptor = qvplatform::outputDescriptor(writePath);
+    if (descriptor < 0 && !outputs_.empty() && !outputs_.back()->inPlace())
+        return false; // a part file, put in place only when the job went through
+    // The null device keeps nothing, whatever comes after.
+    struct stat written {};
+    struct stat null {};
+    const int got = descriptor >= 0 ? ::fstat(descriptor, &written) : ::stat(writePath.c_str(), &written);
+    return got != 0 || ::stat("/dev/null", &null) != 0 || !S_ISCHR(written.st_mode) ||
+           written.st_rdev != null.st_rdev;
 }
 
 std::uint16_t Player::onPage(const JobEntry&, const Numbers&)
@@ -1382,13 +1463,14 @@ std::uint16_t Player::onAbort(const JobEntry&, const Numbers&)
 
 std::uint16_t Player::onPen(const JobEntry& e, const Numbers& n)
 {
-    bundle_->setPen(new GPen(penDots(n[0]), colourPaint(e, 1), SettingKey::pen));
+    changeBundle(&GGraphicBundle::setPen, new GPen(penDots(n[0]), colourPaint(e, 1), SettingKey::pen),
+                 SettingKey::pen);
     return 0;
 }
 
 std::uint16_t Player::onNoPen(const JobEntry&, const Numbers&)
 {
-    bundle_->setPen(new GNoPen(SettingKey::pen));
+    changeBundle(&GGraphicBundle::setPen, new GNoPen(SettingKey::pen), SettingKey::pen);
     return 0;
 }
 
@@ -1407,7 +1489,20 @@ std::uint16_t Player::onTextColour(const JobEntry&, const Numbers& n)
 std::uint16_t Player::onBrush(const JobEntry& e, const Numbers&)
 {
     if (!e.pattern) {
-        bundle_->setBrush(solidBrush(e));
+        const std::size_t i = solidBrush(e);
+        RecentBrush& recent = recentBrushes_[i];
+        if (recent.usedIn != bundleGeneration_) {
+            // A brush seen once may not come back: bundle_ takes it.
+            recent.usedIn = bundleGeneration_;
+            recent.bundle.reset();
+            setOtherBrush(static_cast<GAttribute*>(recent.brush.get()));
+            return 0;
+        }
+        if (!recent.bundle) {
+            recent.bundle = std::make_unique<GGraphicBundle>(*bundle_);
+            recent.bundle->setBrush(static_cast<GAttribute*>(recent.brush.get()));
+        }
+        brushInUse_ = i;
         return 0;
     }
     GBitmap tile;
@@ -1415,57 +1510,62 @@ std::uint16_t Player::onBrush(const JobEntry& e, const Numbers&)
         refuse(e.line, why);
         return 0;
     }
-    bundle_->setBrush(new GBrush(new GRasterPaint(tile, 0, e.transparent ? 1 : 0), SettingKey::brush));
+    setOtherBrush(new GBrush(new GRasterPaint(tile, 0, e.transparent ? 1 : 0), SettingKey::brush));
     return 0;
 }
 
 std::uint16_t Player::onNoBrush(const JobEntry&, const Numbers&)
 {
-    bundle_->setBrush(new GNoBrush(SettingKey::brush));
+    setOtherBrush(new GNoBrush(SettingKey::brush));
     return 0;
 }
 
 std::uint16_t Player::onRop(const JobEntry&, const Numbers& n)
 {
     ropChosen_ = true;
-    bundle_->setRasterOperation(
-        new GRasterOperation(static_cast<std::uint16_t>(n[0]), 0, SettingKey::rasterOperation));
+    changeBundle(&GGraphicBundle::setRasterOperation,
+                 new GRasterOperation(static_cast<std::uint16_t>(n[0]), 0, SettingKey::rasterOperation),
+                 SettingKey::rasterOperation);
     return 0;
 }
 
 std::uint16_t Player::onFill(const JobEntry&, const Numbers& n)
 {
-    bundle_->setFillMode(new GFillMode(n[0], SettingKey::fillMode));
+    changeBundle(&GGraphicBundle::setFillMode, new GFillMode(n[0], SettingKey::fillMode),
+                 SettingKey::fillMode);
     return 0;
 }
 
 std::uint16_t Player::onCap(const JobEntry&, const Numbers& n)
 {
-    bundle_->setCap(new GCap(n[0], SettingKey::lineCap));
+    changeBundle(&GGraphicBundle::setCap, new GCap(n[0], SettingKey::lineCap), SettingKey::lineCap);
     return 0;
 }
 
 std::uint16_t Player::onJoin(const JobEntry& e, const Numbers& n)
 {
     if (n[0] == 0)
-        bundle_->setJoint(new GMiterJoint(e.real, SettingKey::lineJoint));
+        changeBundle(&GGraphicBundle::setJoint, new GMiterJoint(e.real, SettingKey::lineJoint),
+                     SettingKey::lineJoint);
     else
-        bundle_->setJoint(new GJoint(n[0], SettingKey::lineJoint));
+        changeBundle(&GGraphicBundle::setJoint, new GJoint(n[0], SettingKey::lineJoint),
+                     SettingKey::lineJoint);
     return 0;
 }
 
 std::uint16_t Player::onClipRect(const JobEntry&, const Numbers& n)
 {
     auto* clip = new GClipToSingleRectangle(boxOf(n), 0, 0, SettingKey::clip);
-    bundle_->setClip(clip);
     // The session keeps the clip in force too, for a later save and restore.
+    // Copied first: the bundle lets go of a clip equal to the one it holds.
     session_->setCurrentClip(std::unique_ptr<GClip>(static_cast<GClip*>(clip->copy())));
+    changeBundle(&GGraphicBundle::setClip, clip, SettingKey::clip);
     return 0;
 }
 
 std::uint16_t Player::onClipPage(const JobEntry&, const Numbers&)
 {
-    bundle_->setClip(new GClipToPage(SettingKey::clip));
+    changeBundle(&GGraphicBundle::setClip, new GClipToPage(SettingKey::clip), SettingKey::clip);
     session_->setCurrentClip(nullptr);
     return 0;
 }
@@ -1477,7 +1577,8 @@ std::uint16_t Player::onClipPath(const JobEntry&, const Numbers& n)
     // no clip.
     if (session_->clipToPath(1, n[0]) != 0 && n[0] != 0)
         if (const GGraphicBundle* held = session_->heldGraphicBundle(); held && held->clip())
-            bundle_->setClip(static_cast<GAttribute*>(held->clip()->copy()));
+            changeBundle(&GGraphicBundle::setClip, static_cast<GAttribute*>(held->clip()->copy()),
+                         SettingKey::clip);
     return 0;
 }
 
@@ -1896,25 +1997,41 @@ JobResult JobEnvironment::runFile(const std::string& path, const JobOptions& opt
     const auto refused = [&job](const Refusal& r) {
         return JobFailure{JobFailure::Kind::refusedInput, job, r.line, r.message};
     };
-    // The whole text is checked first, so a refused job plays nothing; then
-    // it is read again and played a page at a time.
-    JobTextStream check(in);
-    check.checkOrder(true);
-    if (!check.checkRest()) {
-        result.failure = refused(check.error());
-        return result;
-    }
-    in.clear();
-    in.seekg(0);
+    // Read once and played a page at a time as it is read. A refused text
+    // prints nothing all the same: what the job wrote so far goes to a part
+    // file, discarded; output that cannot be taken back waits for the text
+    // to be checked whole.
+    JobTextStream text(in);
+    text.checkOrder(true);
     Player player(*this, options, job, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
                   impl_->fontHandles);
-    JobTextStream text(in);
+    player.checkBeforeWriting([&path, &refused, &job] {
+        std::ifstream again(path, std::ios::binary);
+        if (!again)
+            return JobFailure{JobFailure::Kind::fileProblem, job, 0,
+                              std::string("cannot read it: ") + std::strerror(errno)};
+        JobTextStream check(again);
+        check.checkOrder(true);
+        return check.checkRest() ? JobFailure{} : refused(check.error());
+    });
     std::vector<JobEntry> entries;
-    while (text.next(entries) && player.feed(entries)) {
+    while (text.next(entries)) {
+        if (!player.feed(entries)) {
+            // The job failed: the rest is only checked, as a refused text
+            // is told before how the printer failed.
+            (void)text.checkRest();
+            break;
+        }
     }
-    if (!text.error().empty() && result.failure.ok())
-        result.failure = refused(text.error()); // the file changed while it was played
+    const bool refusedText = !text.error().empty();
+    if (refusedText)
+        player.refuseText(refused(text.error()));
     player.finish();
+    if (refusedText) {
+        result.notices.clear();
+        result.trace.clear();
+        result.outputPath.clear();
+    }
     result.leftTemporaryFiles = platform_->tempHostFiles();
     return result;
 }

@@ -81,7 +81,7 @@ struct JobOptions {
 };
 
 struct JobResult {
-    /// How the job failed: refused before anything was played (its text, a
+    /// How the job failed: refused, with nothing printed (its text, a
     /// DEVMODE file, no printer), a file it needed or wrote (the output, the
     /// spool, a file of the state folder; named with the system's reason),
     /// or the printer's first error, with the line whose entry met it.
@@ -120,9 +120,11 @@ public:
 
     /// Plays `text`; never throws on bad input.
     JobResult run(const std::string& text, const JobOptions& options);
-    /// Plays the job text in the file `path` as run does, reading it a page
-    /// at a time (after checking it whole), so a long job's text is never
-    /// held in memory.
+    /// Plays the job text in the file `path` as run does, reading it once a
+    /// page at a time, so a long job's text is never held in memory. A
+    /// refused text prints nothing, as run's: the output goes to a part file
+    /// until the job ends, and an output written in place is not begun
+    /// before the whole text is checked.
     JobResult runFile(const std::string& path, const JobOptions& options);
 
 private:

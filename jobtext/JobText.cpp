@@ -1195,7 +1195,9 @@ std::string checkLine(std::string_view current, std::uint32_t line, std::vector<
 // What an editor may write before the first line of a UTF-8 text.
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-// The order of a job's entries, checked before anything is played: a page
+} // namespace
+
+// The order of a job's entries, checked as the job is read: a page
 // or drawing belongs in the one document, a document holds a page, and the
 // printer's settings come before the document.
 class JobStructure {
@@ -1305,8 +1307,6 @@ private:
     bool sawPage_ = false;
 };
 
-} // namespace
-
 namespace {
 
 // A line longer than this is read in pieces, each ending at a ';' between
@@ -1381,6 +1381,18 @@ Refusal checkJobOrder(const std::vector<JobEntry>& entries)
     return structure.end();
 }
 
+JobTextStream::JobTextStream(std::istream& in) : in_(in) {}
+
+JobTextStream::~JobTextStream() = default;
+
+void JobTextStream::checkOrder(bool on)
+{
+    if (!on)
+        order_.reset();
+    else if (!order_)
+        order_ = std::make_unique<JobStructure>();
+}
+
 bool JobTextStream::readLine(std::string_view& line)
 {
     lineText_.clear();
@@ -1452,11 +1464,20 @@ bool JobTextStream::next(std::vector<JobEntry>& entries)
     while (true) {
         if (!nextPiece(piece, error)) {
             done_ = true;
+            if (order_)
+                error_ = order_->end();
+            if (!error_.empty()) {
+                entries.clear();
+                return false;
+            }
             entries.resize(sink.used);
             return !entries.empty();
         }
+        const std::size_t before = sink.used;
         if (error.empty())
             error = parseLine(piece, line_, sink);
+        for (std::size_t i = before; order_ && error.empty() && i < sink.used; ++i)
+            error = order_->take(entries[i].kind, line_);
         if (!error.empty()) {
             entries.clear();
             error_ = {line_, error};
@@ -1476,25 +1497,24 @@ bool JobTextStream::checkRest()
         return false;
     std::vector<JobEntry> scratch;
     std::vector<Kind> kinds;
-    JobStructure structure;
     std::string_view piece;
     std::string error;
     while (!done_) {
         if (!nextPiece(piece, error)) {
             done_ = true;
+            if (order_)
+                error_ = order_->end();
             break;
         }
         if (error.empty())
             error = checkLine(piece, line_, scratch, kinds);
         for (std::size_t i = 0; order_ && error.empty() && i < kinds.size(); ++i)
-            error = structure.take(kinds[i], line_);
+            error = order_->take(kinds[i], line_);
         if (!error.empty()) {
             error_ = {line_, error};
             return false;
         }
     }
-    if (order_)
-        error_ = structure.end();
     return error_.empty();
 }
 

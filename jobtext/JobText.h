@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -195,16 +196,25 @@ inline constexpr std::size_t maxStreamEntries = 1024;
 /// skipped. Lines are checked as readJobText checks them; a line longer
 /// than maxJobTextBytes is refused. Refusing a line ends the reading;
 /// error() then says which and why.
+class JobStructure;
 class JobTextStream {
 public:
-    explicit JobTextStream(std::istream& in) : in_(in) {}
-    /// False at the end or on a refused line (entries then empty).
+    explicit JobTextStream(std::istream& in);
+    ~JobTextStream();
+    JobTextStream(const JobTextStream&) = delete;
+    JobTextStream& operator=(const JobTextStream&) = delete;
+    /// False at the end or on a refused line (entries then empty). With
+    /// checkOrder set, the order of the entries read is checked as they are
+    /// read (checkJobOrder), and a text whose end leaves it unfinished is
+    /// refused at the end: the last entries are then not handed out.
     bool next(std::vector<JobEntry>& entries);
     /// Reads the lines left only to check them, as next would, keeping no
     /// entries: true when every one is good, else error() says which is not.
-    /// With checkOrder set, their order is checked too (checkJobOrder).
+    /// With checkOrder set, their order is checked too, after the entries
+    /// next handed out.
     bool checkRest();
-    void checkOrder(bool on) noexcept { order_ = on; }
+    /// Set before the first line is read.
+    void checkOrder(bool on);
     const Refusal& error() const noexcept { return error_; }
 
 private:
@@ -220,7 +230,7 @@ private:
     std::string_view rest_; ///< of the line begun, not read yet
     std::uint32_t line_ = 0;
     bool done_ = false;
-    bool order_ = false;
+    std::unique_ptr<JobStructure> order_; ///< when the order is checked
     Refusal error_;
 };
 

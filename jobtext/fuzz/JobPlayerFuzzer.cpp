@@ -2,7 +2,8 @@
 // job tool plays one: every entry becomes the driver calls it names, into
 // the printer's language (written to /dev/null), or the job is refused with
 // its line. A text the reader or the order check refuses is refused alike on
-// every printer, nothing reads out of bounds, and no temporary file is left.
+// every printer, nothing reads out of bounds, and no temporary file is left;
+// played from a file as the job tool plays it, a refused text writes nothing.
 // Relative file names lead to the fidelity jobs' images.
 #include "JobRunner.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -61,5 +63,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!result.leftTemporaryFiles.empty())
             std::abort();
     }
+    // Read from a file once as it plays, into a file: a text refused
+    // anywhere is refused as the whole-file check refuses it, and leaves
+    // no output.
+    const std::string path = fixture.state + "/job.txt";
+    const std::string output = fixture.state + "/job.out";
+    std::ofstream(path, std::ios::binary) << text;
+    std::ifstream in(path, std::ios::binary);
+    jobtext::JobTextStream check(in);
+    check.checkOrder(true);
+    (void)check.checkRest();
+    jobtext::JobOptions options;
+    options.printer = "mono-pclxl";
+    options.outputPath = output;
+    options.baseDirectory = DRV_JOB_FILES;
+    const jobtext::JobResult result = fixture.environment->runFile(path, options);
+    if (!check.error().empty() &&
+        (result.failure != jobtext::JobFailure{jobtext::JobFailure::Kind::refusedInput, path,
+                                               check.error().line, check.error().message} ||
+         std::filesystem::exists(output)))
+        std::abort();
+    if (!result.leftTemporaryFiles.empty())
+        std::abort();
+    std::filesystem::remove(output);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a job text a page at a time: the streaming
 // reader must read exactly what the whole-text reader reads, in batches
 // that each end at a page end or hold the most a batch holds (the last one
-// excepted), and refuse the same line with the same message.
+// excepted), and refuse the same line with the same message; checking the
+// order as it reads refuses what the checking pass refuses.
 #include "JobText.h"
 
 #include <cstdint>
@@ -34,12 +35,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (stream.error() != whole.error)
         std::abort();
-    if (!whole.error.empty())
-        return 0;
-    if (read.size() != whole.entries.size())
-        std::abort();
-    for (std::size_t i = 0; i < read.size(); ++i)
-        if (read[i] != whole.entries[i])
+    if (whole.error.empty()) {
+        if (read.size() != whole.entries.size())
             std::abort();
+        for (std::size_t i = 0; i < read.size(); ++i)
+            if (read[i] != whole.entries[i])
+                std::abort();
+    }
+
+    // With the order checked as it reads, as a job file is played: read
+    // page by page, or a page read and the rest only checked, it refuses
+    // what checking the whole text refuses.
+    std::istringstream checkedIn(text);
+    jobtext::JobTextStream checked(checkedIn);
+    checked.checkOrder(true);
+    (void)checked.checkRest();
+    if (whole.error.empty() && checked.error() != jobtext::checkJobOrder(whole.entries))
+        std::abort();
+    for (const bool restChecked : {false, true}) {
+        std::istringstream orderedIn(text);
+        jobtext::JobTextStream ordered(orderedIn);
+        ordered.checkOrder(true);
+        std::size_t count = 0;
+        while (ordered.next(batch)) {
+            count += batch.size();
+            if (restChecked) {
+                (void)ordered.checkRest();
+                break;
+            }
+        }
+        if (ordered.error() != checked.error())
+            std::abort();
+        if (!restChecked && checked.error().empty() && count != whole.entries.size())
+            std::abort();
+    }
     return 0;
 }

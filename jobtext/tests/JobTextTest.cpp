@@ -295,9 +295,9 @@ TEST(JobText, PlainDrawingLinesReadAsTheFullReaderReadsThem)
     EXPECT_EQ(readJobText(std::string("pen 4 rgb 0 0 0\0", 16)).error, "line 1: NUL byte in the line");
 }
 
-// A file is checked whole before it is played, by a pass that keeps no
-// entries: it must refuse exactly what reading refuses, with the same words
-// and line number, and take what reading takes.
+// A file printed in place is checked whole before it is played, by a pass
+// that keeps no entries: it must refuse exactly what reading refuses, with
+// the same words and line number, and take what reading takes.
 TEST(JobText, CheckingAStreamRefusesWhatReadingItRefuses)
 {
     for (const char* line : plainAndNearlyPlainLines) {
@@ -443,7 +443,29 @@ TEST(JobText, ADrawingAndAPageEndStandInAPage)
         stream.checkOrder(true);
         EXPECT_EQ(stream.checkRest(), std::string(c.refusal).empty());
         EXPECT_EQ(stream.error(), c.refusal);
+        // Read page by page, or a page read and the rest only checked, as
+        // a job file is played: the same refusal.
+        for (const bool restChecked : {false, true}) {
+            std::istringstream again(text);
+            JobTextStream read(again);
+            read.checkOrder(true);
+            std::vector<JobEntry> entries;
+            while (read.next(entries) && !restChecked) {
+            }
+            if (restChecked) {
+                EXPECT_EQ(read.checkRest(), std::string(c.refusal).empty());
+            }
+            EXPECT_EQ(read.error(), c.refusal);
+        }
     }
+    // A document left open without a page is refused at the text's end.
+    std::istringstream open("printer postscript\ndocument\n");
+    JobTextStream unfinished(open);
+    unfinished.checkOrder(true);
+    std::vector<JobEntry> entries;
+    EXPECT_FALSE(unfinished.next(entries));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(unfinished.error(), "line 2: the document has no page");
     // An abort drops the open page.
     EXPECT_EQ(checkJobOrder(readJobText("document\npage\nrect 1 1 2 2\nabort\n").entries), "");
 }

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,7 +145,7 @@ TEST_F(JobTool, AJobFileIsPlayedAPageAtATimeLikeTheSameText)
     EXPECT_EQ(paged.trace, whole.trace);
     EXPECT_TRUE(paged.leftTemporaryFiles.empty());
 
-    // A bad line after the first page: the job is refused before anything plays.
+    // A bad line after the first page: the job is refused and nothing printed.
     std::ofstream(path, std::ios::binary) << "document \"x\"\npage\nrect 1 2 3 4\nendpage\npage\nrect 1\n";
     const JobResult refused = environment->runFile(path, options);
     EXPECT_EQ(refused.failure, path + ":6: missing top");
@@ -154,6 +156,71 @@ TEST_F(JobTool, AJobFileIsPlayedAPageAtATimeLikeTheSameText)
     const JobResult missing = environment->runFile(folder.path() + "/missing.job", options);
     EXPECT_EQ(missing.failure.kind, JobFailure::Kind::fileProblem);
     EXPECT_EQ(missing.failure, folder.path() + "/missing.job: cannot read it: No such file or directory");
+}
+
+// A job file is read once, played as it is read: a line refused after
+// pages went to the printer still prints nothing, wherever the output goes,
+// and the text's refusal is told rather than a printer fault before it.
+TEST_F(JobTool, AJobFileRefusedAfterItsPagesPrintsNothing)
+{
+    const std::string path = folder / "late.job";
+    const std::string kept = folder / "kept.prn";
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+    const std::string pipe = "/dev/fd/" + std::to_string(ends[1]);
+    const auto piped = [&ends] {
+        std::string bytes;
+        char buffer[4096];
+        for (ssize_t n = 0; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        return bytes;
+    };
+    const std::string firstPage = "printer mono-pclxl\ndocument \"l\"\npage\nrect 1 1 99 99\nendpage\npage\n";
+    const std::string pages = firstPage + "rect 5 5 50 50\nendpage\n";
+    const struct {
+        std::string output;
+        std::string text;
+        std::string failure;
+    } cases[] = {
+        {kept, pages + "enddocument\nrect 1 2 3\n", path + ":10: missing bottom"},
+        {pipe, pages + "enddocument\nrect 1 2 3\n", path + ":10: missing bottom"},
+        {kept, pages + "enddocument\ndocument \"again\"\n",
+         path + ":10: a second document: the job holds one (line 2 began it)"},
+        {pipe, pages + "enddocument\ndocument \"again\"\n",
+         path + ":10: a second document: the job holds one (line 2 began it)"},
+        // The image the second page lacks fails the job first; its text is refused all the same.
+        {kept,
+         firstPage + "image pbm " + folder / "missing.pbm" +
+             " src 0 0 1 1 dst 0 0 1 1\nendpage\nenddocument\nrect\n",
+         path + ":10: missing left"},
+        {pipe, pages + "enddocument\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output + "\n" + c.text);
+        std::ofstream(path, std::ios::binary) << c.text;
+        std::ofstream(kept, std::ios::binary) << "earlier";
+        JobOptions options;
+        options.outputPath = c.output;
+        const JobResult result = environment->runFile(path, options);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(readFile(kept), "earlier");
+        const std::string bytes = piped();
+        if (c.failure.empty()) {
+            EXPECT_EQ(bytes.rfind("\x1B%-12345X", 0), 0u) << bytes.substr(0, 40);
+        } else {
+            EXPECT_EQ(bytes, "");
+            EXPECT_EQ(result.outputPath, "");
+        }
+        EXPECT_TRUE(result.leftTemporaryFiles.empty());
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"kept.prn", "late.job", "state"}));
 }
 
 TEST_F(JobTool, EachShapeIsFilledWithItsOwnBrushAsColoursComeBack)
@@ -173,6 +240,29 @@ TEST_F(JobTool, EachShapeIsFilledWithItsOwnBrushAsColoursComeBack)
         const std::string v = std::to_string(g);
         text += "brush rgb " + v + " " + v + " " + v + "\nrect 10 10 20 20\n";
     }
+    // Colours that come back around other changes: a pen (the same again
+    // changes nothing), no brush and a brush from a pattern in between.
+    const std::string pattern = folder / "tile.pbm";
+    std::ofstream(pattern, std::ios::binary) << "P1\n2 2\n1 0\n0 1\n";
+    const std::string between[] = {"pen 3 rgb 0 0 0", "pen 3 rgb 0 0 0", "nopen", "nobrush\nrect 1 1 5 5",
+                                   "brush pattern " + pattern + "\nrect 1 1 5 5"};
+    // Apart, so none hides another; the shape after a change keeps the
+    // grey before it, which sets no fill again.
+    int x = 30;
+    const auto apart = [&x] {
+        x += 20;
+        return "rect " + std::to_string(x) + " 30 " + std::to_string(x + 10) + " 40\n";
+    };
+    int a = 30;
+    for (const std::string& change : between) {
+        a += 20;
+        for (const int g : {a, a + 10, a, a + 10, a}) {
+            const std::string v = std::to_string(g);
+            text += "brush rgb " + v + " " + v + " " + v + "\n" + apart();
+            greys.push_back(g);
+        }
+        text += change + "\n" + apart();
+    }
     text += "endpage\nenddocument\n";
     JobOptions options;
     options.outputPath = folder.path() + "/brushes.ps";
@@ -189,6 +279,22 @@ TEST_F(JobTool, EachShapeIsFilledWithItsOwnBrushAsColoursComeBack)
             fills.push_back(std::atoi(line.c_str()));
     }
     EXPECT_EQ(fills, greys);
+}
+
+// A state line that repeats the state in force changes nothing, a clip
+// rectangle included (the session keeps its own copy of it).
+TEST_F(JobTool, AStateLineRepeatedChangesNothing)
+{
+    const std::string before =
+        "document \"c\"\npage\nclip rect 0 0 50 50\npen 2 rgb 0 0 0\nbrush rgb 9 9 9\n";
+    const std::string after =
+        "rect 1 1 99 99\nclip path 0\nclip page\nclip path 1\nrect 5 5 60 60\nendpage\nenddocument\n";
+    const JobResult once = trace(before + after);
+    ASSERT_EQ(once.failure, "");
+    const JobResult twice =
+        trace(before + "clip rect 0 0 50 50\npen 2 rgb 0 0 0\nnopen\npen 2 rgb 0 0 0\n" + after);
+    ASSERT_EQ(twice.failure, "");
+    EXPECT_EQ(twice.trace, once.trace);
 }
 
 TEST_F(JobTool, AFontRealizedOnceServesItsKindFaceAndSizeOnly)
