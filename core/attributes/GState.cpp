@@ -43,15 +43,17 @@ bool holds(const GObject* node, const GObject* target)
     return false;
 }
 
-// Where `a` goes in `state`: its own position when `state` holds it
-// already (held), else the first member of its family id and key (-1:
-// none). One walk, asked for the members each shape's state takes in.
+// Where an attribute goes in a state: its own position when the state
+// holds it already (held), else the first member of its family id and key
+// (-1: none).
 struct Place {
     std::int64_t index = -1;
     bool held = false;
 };
 
-// Inlined: a call of its own cost more than the walk in append.
+// The place of `a` in `state`, in one walk: asked for the members each
+// shape's state takes in. Inlined: a call of its own cost more than the
+// walk in append.
 [[gnu::always_inline]] inline Place placeOf(const GAttributeComposite& state, const GAttribute* a)
 {
     const int n = state.GAttributeComposite::entries();
