@@ -2,11 +2,14 @@
 
 #include "GColorPaint.h"
 #include "GPeripheral.h"
+#include "GRGBColor.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
 #include "RWReadTable.h"
 #include "RWStoreTable.h"
 #include "WholeRecord.h"
+
+#include <algorithm>
 
 GOBJECT_DEFINE(GBrush)
 GSTORED_FORM_DEFINE(GBrush)
@@ -50,12 +53,43 @@ template <typename In> void GBrush::restoreParts(In& in)
         GPaint::restoreHeld(in, paint_);
 }
 
+namespace {
+
+// The answer of the paints' equality for two solid RGB paints, read in
+// place: 1 or 0, or -1 when either paint is of another kind. Asked for
+// every brush a shape installs (twice: in its bundle and in the printer's
+// state), where the chain of equalities asks each class id three times.
+int sameRgbPaints(const GObject* a, const GObject* b)
+{
+    if (!a || !b || a->isA() != GClassId::GColorPaint || b->isA() != GClassId::GColorPaint)
+        return -1;
+    if (a->key() != b->key())
+        return 0;
+    const GColor* x = static_cast<const GColorPaint*>(a)->GColorPaint::color();
+    const GColor* y = static_cast<const GColorPaint*>(b)->GColorPaint::color();
+    if (!x || !y || x == y)
+        return 1;
+    if (x->isA() != GClassId::GRGBColor || y->isA() != GClassId::GRGBColor)
+        return -1;
+    std::uint8_t xs[4];
+    std::uint8_t ys[4];
+    static_cast<const GRGBColor*>(x)->components(xs[0], xs[1], xs[2], xs[3]);
+    static_cast<const GRGBColor*>(y)->components(ys[0], ys[1], ys[2], ys[3]);
+    return std::equal(xs, xs + 4, ys) ? 1 : 0;
+}
+
+} // namespace
+
 int GBrush::equalTo(const GObject* other) const
 {
     if (other == this)
         return 1;
     const auto* o = gfamily::sameClass<GBrush>(this, other);
-    return o && o->key() == key() && equalPaints(paint_.get(), o->paint_.get()) ? 1 : 0;
+    if (!o || o->key() != key())
+        return 0;
+    if (const int same = sameRgbPaints(paint_.get(), o->paint_.get()); same >= 0)
+        return same;
+    return equalPaints(paint_.get(), o->paint_.get());
 }
 
 void GBrush::clearEmbeddedSerials()
@@ -79,8 +113,10 @@ const bool brushReadsWhole = GAttribute::addWholeReader(GClassId::GBrush, &GBrus
 
 bool isBrushHead(const std::uint8_t* b) noexcept
 {
-    return whole::isHead(b, GClassId::GBrush, brushBody, 2) && whole::loadLe32(b + 24) == GAttribute::version() &&
-           whole::loadLe32(b + 32) == GGraphicAttribute::version() && whole::loadLe32(b + 36) == GBrush::version();
+    return whole::isHead(b, GClassId::GBrush, brushBody, 2) &&
+           whole::loadLe32(b + 24) == GAttribute::version() &&
+           whole::loadLe32(b + 32) == GGraphicAttribute::version() &&
+           whole::loadLe32(b + 36) == GBrush::version();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "RWvistream.h"
 #include "RWvostream.h"
 
+#include <algorithm>
 #include <memory>
 
 GOBJECT_DEFINE(GState)
@@ -42,31 +43,78 @@ bool holds(const GObject* node, const GObject* target)
     return false;
 }
 
-constexpr std::int64_t isMember = -2;
+// Where an attribute goes in a state: its own position when the state
+// holds it already (held), else the first member of its family id and key
+// (-1: none).
+struct Place {
+    std::int64_t index = -1;
+    bool held = false;
+};
 
-// Asked for what each shape's bundle takes in: one walk says whether `a` is
-// a member already (isMember) or else gives the member memberLike finds for
-// it (-1: none).
-std::int64_t placeOf(const GAttributeComposite& state, const GAttribute* a)
+// The place of `a` in `state`, in one walk: asked for the members each
+// shape's state takes in. Inlined: a call of its own cost more than the
+// walk in append.
+[[gnu::always_inline]] inline Place placeOf(const GAttributeComposite& state, const GAttribute* a)
 {
+    const int n = state.GAttributeComposite::entries();
     const std::uint32_t k = a->key();
-    std::int64_t like = -1;
+    Place place;
+    RWClassID cls = 0;
     RWClassID family = 0;
-    bool familyKnown = false;
-    for (int j = 0, n = state.GAttributeComposite::entries(); j < n; ++j) {
+    for (int j = 0; j < n; ++j) {
         const GAttribute* m = state.at(static_cast<std::uint32_t>(j));
         if (m == a)
-            return isMember;
-        if (like >= 0 || m->key() != k)
+            return {j, true};
+        if (place.index >= 0 || m->key() != k)
             continue;
-        if (!familyKnown) {
-            family = a->familyId();
-            familyKnown = true;
+        // One class is one family: the class id, a plain answer, is asked
+        // first (a new brush in place of the last).
+        if (cls == 0)
+            cls = a->isA();
+        if (m->isA() == cls) {
+            place.index = j;
+            continue;
         }
+        if (family == 0)
+            family = a->familyId();
         if (m->familyId() == family)
-            like = j;
+            place.index = j;
     }
-    return like;
+    return place;
+}
+
+// Whether member j of `other` sits in `state` at j + offset: a shared
+// member found without a walk. A member not found there may still be held.
+// `members` is the member count of `state`, renewed when it grows.
+struct Aligned {
+    const GAttributeComposite& state;
+    const GAttributeComposite& other;
+    std::int64_t offset;
+    std::int64_t members;
+
+    bool shared(int j) const
+    {
+        const std::int64_t i = j + offset;
+        return i >= 0 && i < members &&
+               state.at(static_cast<std::uint32_t>(i)) == other.at(static_cast<std::uint32_t>(j));
+    }
+};
+
+// Whether a member of `other` that `state` does not hold already is
+// `state` or holds it at any depth: what merging `other` member by member
+// would make the tree hold itself by. Only a composite can hold anything,
+// and one held already cannot hold `state` (the tree would hold itself now).
+bool holdsThroughNewMember(const GAttributeComposite& state, const GAttributeComposite& other,
+                           const Aligned& aligned)
+{
+    for (int j = 0, n = other.GAttributeComposite::entries(); j < n; ++j) {
+        if (aligned.shared(j))
+            continue;
+        const GAttribute* member = other.at(static_cast<std::uint32_t>(j));
+        if (member->isComposite() && !placeOf(state, member).held && holds(member, &state))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -140,8 +188,8 @@ void GState::append(GObject* attribute)
             GCountedPtr refused(attribute); // lets it go unless another holder has it
         return;
     }
-    const std::int64_t i = placeOf(*this, a);
-    if (i == isMember)
+    const auto [i, held] = placeOf(*this, a);
+    if (held)
         return;
     if (i < 0) {
         // Most appends add a member (each shape's halftone and colour map):
@@ -181,41 +229,52 @@ std::int32_t GState::merge(GAttribute* other)
 {
     if (!other || other == this)
         return 0;
-    if (holds(other, this))
-        return 0;
     // A counted `other` may be one of our own members: keep it alive while
     // its members move. One without counted holders belongs to the caller.
     GCountedPtr keep;
     if (other->references() > 0)
         keep = other;
-    if (other->familyId() == familyId() && other->key() == key()) {
-        // Asked for every drawing: the kind test is cheaper than a cast.
-        auto* o = kindCast<GAttributeComposite>(other, GClassId::GAttributeComposite);
-        if (!o)
-            return 0;
-        // The member count is read directly: no composite class counts its
-        // members its own way, and a virtual call per member adds up.
-        const auto count = [o] { return o->GAttributeComposite::entries(); };
-        for (int j = 0, n = count(); j < n && j < count(); ++j) {
-            GAttribute* member = o->at(static_cast<std::uint32_t>(j));
-            // A copied state shares its members: one already installed here
-            // is equal to itself and changes nothing (a pointer scan, no
-            // family look-ups, nothing held).
-            if (indexOf(member) >= 0)
-                continue;
-            GCountedPtr m(member); // kept alive while it is installed
-            std::int64_t i = memberLike(member);
-            if (i >= 0) {
-                GAttribute* t = at(static_cast<std::uint32_t>(i));
-                if (t->isA() == GClassId::GState) {
-                    t->merge(member);
-                    continue;
-                }
-            }
-            installAt(member, i); // the look-up is not repeated: nothing changed since
-        }
+    if (other->familyId() != familyId() || other->key() != key()) {
+        if (!holds(other, this))
+            install(other);
         return 0;
     }
-    install(other);
+    // Asked for every drawing: the kind test is cheaper than a cast.
+    auto* o = kindCast<GAttributeComposite>(other, GClassId::GAttributeComposite);
+    if (!o)
+        return 0;
+    // The member count is read directly: no composite class counts its
+    // members its own way, and a virtual call per member adds up.
+    const auto count = [o] { return o->GAttributeComposite::entries(); };
+    int n = count();
+    // A command's bundle is a copy of the last one with a new member or
+    // two, and lacks only what the printer's state alone has (ahead of the
+    // rest): with the ends lined up, a shared member is found where it sits.
+    const int mine = GAttributeComposite::entries();
+    Aligned aligned{*this, *o, mine - n, mine};
+    if (holdsThroughNewMember(*this, *o, aligned))
+        return 0;
+    for (int j = 0; j < n; ++j) {
+        GAttribute* member = o->at(static_cast<std::uint32_t>(j));
+        // A member installed here already is equal to itself and changes
+        // nothing (nothing asked, nothing held).
+        if (aligned.shared(j))
+            continue;
+        const Place place = placeOf(*this, member);
+        if (place.held)
+            continue;
+        GCountedPtr m(member); // kept alive while it is installed
+        const std::int64_t i = place.index;
+        if (i >= 0) {
+            if (GAttribute* t = at(static_cast<std::uint32_t>(i)); t->isA() == GClassId::GState) {
+                t->merge(member);
+                n = std::min(n, count());
+                continue;
+            }
+        }
+        installAt(member, i); // the look-up is not repeated: nothing changed since
+        n = std::min(n, count());
+        aligned.members = GAttributeComposite::entries();
+    }
     return 0;
 }

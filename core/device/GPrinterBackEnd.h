@@ -115,6 +115,15 @@ protected:
                 markAllChanged(composite->at(static_cast<std::uint32_t>(i)));
     }
 
+    /// `attribute` as an attribute composite, or null. A drawing's bundle and
+    /// the states it is merged into answer by their class ids alone.
+    static GAttributeComposite* asComposite(GAttribute* attribute)
+    {
+        if (const RWClassID id = attribute->isA(); id == GClassId::GGraphicBundle || id == GClassId::GState)
+            return static_cast<GAttributeComposite*>(attribute);
+        return kindCast<GAttributeComposite>(attribute, GClassId::GAttributeComposite);
+    }
+
     /// After a merge: a bundle of `state` installed whole in the back-end's
     /// state (itself or one of its members) goes out member by member. Its
     /// members were compared with nothing the printer holds: a bundle equal
@@ -122,21 +131,29 @@ protected:
     /// bundle's pen or brush (an N-up border's) went out since.
     void markInstalledBundlesChanged(GAttribute* state)
     {
-        auto* incoming = kindCast<GAttributeComposite>(state, GClassId::GAttributeComposite);
-        auto* target = incoming ? kindCast<GAttributeComposite>(stateFor(state->key()), GClassId::GAttributeComposite)
-                                : nullptr;
-        if (!incoming || !target || incoming == target)
+        // Asked after every drawing's merge: the plain tests come first.
+        if (!state || !state->isComposite())
             return;
-        const auto markIfInstalled = [target](GAttribute* member) {
-            if (!member || !member->isComposite())
-                return;
-            for (int j = 0, m = target->entries(); j < m; ++j)
+        GAttribute* held = stateFor(state->key());
+        if (!held || held == state)
+            return;
+        auto* incoming = asComposite(state);
+        auto* target = asComposite(held);
+        if (!incoming || !target)
+            return;
+        const int members = target->GAttributeComposite::entries();
+        const auto installed = [target, members](const GAttribute* member) {
+            for (int j = 0; j < members; ++j)
                 if (target->at(static_cast<std::uint32_t>(j)) == member)
-                    markAllChanged(member);
+                    return true;
+            return false;
         };
-        markIfInstalled(incoming);
-        for (int i = 0, n = incoming->entries(); i < n; ++i)
-            markIfInstalled(incoming->at(static_cast<std::uint32_t>(i)));
+        if (installed(incoming))
+            markAllChanged(incoming);
+        for (int i = 0, n = incoming->GAttributeComposite::entries(); i < n; ++i)
+            if (GAttribute* member = incoming->at(static_cast<std::uint32_t>(i));
+                member->isComposite() && installed(member))
+                markAllChanged(member);
     }
 
     /// Nothing when `other` is this object or equal; else the

@@ -206,11 +206,23 @@ void GTintavoFilter::addAttributes(GCommand* command, ObjectKind kind)
     holdsColourSettings(command->state(), hasHalftone, hasColorMap);
     if (hasHalftone && hasColorMap)
         return; // nothing to add: the state stays as it is, shared or not
+    const auto addMissing = [&](GObject* state) {
+        if (!hasHalftone)
+            state->append(sharedSetting(halftone_, GClassId::GHalftone, halftone));
+        if (!hasColorMap)
+            state->append(sharedSetting(colorMap_, GClassId::GColorMap, colorMap));
+    };
+    // A drawing's own bundle, held by nothing else, is what taking it out
+    // and giving it back would leave in place (every kind treated here is
+    // a drawing, which takes back a bundle of its key as it is): it is
+    // added to where it is.
+    if (GObject* own = command->state(); own->references() == 1 && own->isA() == GClassId::GGraphicBundle &&
+                                         own->key() == SettingKey::graphicState) {
+        addMissing(own);
+        return;
+    }
     GObject* state = command->takeState();
-    if (!hasHalftone)
-        state->append(sharedSetting(halftone_, GClassId::GHalftone, halftone));
-    if (!hasColorMap)
-        state->append(sharedSetting(colorMap_, GClassId::GColorMap, colorMap));
+    addMissing(state);
     command->setState(state);
 }
 

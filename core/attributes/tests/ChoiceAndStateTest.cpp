@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace attrtest;
 
@@ -400,6 +401,74 @@ TEST(GState, MergeRefusesWhatWouldMakeTheTreeHoldItself)
     mine->merge(mine);
     EXPECT_EQ(mine->entries(), 0);
     EXPECT_EQ(outer->treeSize(), 2);
+}
+
+// A state of the same family and key is merged member by member: one of
+// its members that holds this state is refused with the whole merge, the
+// members ahead of it included.
+TEST(GState, MergeRefusesAMemberThatHoldsThisState)
+{
+    GCountedPtr mineHandle(new GState(243));
+    auto* mine = static_cast<GState*>(mineHandle.get());
+    auto* kept = new GValueAttribute(1, 1);
+    mine->append(kept);
+    GCountedPtr otherHandle(new GState(243));
+    auto* other = static_cast<GState*>(otherHandle.get());
+    other->append(new GValueAttribute(5, 1)); // would replace `kept`
+    auto* group = new GState(300);
+    group->append(mine);
+    other->append(group);
+    mine->merge(other);
+    ASSERT_EQ(mine->entries(), 1);
+    EXPECT_EQ(mine->at(0), kept);
+    EXPECT_EQ(mine->treeSize(), 2);
+}
+
+// Shared members are found where they sit, in or out of line with the
+// other state's order: none of them is flagged or moved, and only the
+// differing member is installed.
+TEST(GState, MergeFindsSharedMembersInAnyOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> order; // members of the copy, as indices into mine's (2 always)
+    };
+    const Case cases[] = {
+        {"in line, one member short", {1, 2, 3}},
+        {"in line, all members", {0, 1, 2, 3}},
+        {"reversed", {3, 2, 1, 0}},
+        {"shifted", {2, 3, 0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GState mine(243);
+        std::vector<GValueAttribute*> members;
+        for (int key = 1; key <= 4; ++key) {
+            members.push_back(
+                new GValueAttribute(static_cast<std::int16_t>(key * 10), static_cast<std::uint32_t>(key)));
+            mine.append(members.back());
+        }
+        mine.clearAllChanged();
+        auto copy = std::make_unique<GState>(243);
+        // The member under key 3 (index 2) differs in the copy.
+        auto* newer = new GValueAttribute(33, 3);
+        for (int i : k.order)
+            copy->append(i == 2 ? static_cast<GObject*>(newer) : members[static_cast<std::size_t>(i)]);
+        newer->setChanged(0);
+
+        mine.merge(copy.get());
+        ASSERT_EQ(mine.entries(), 4);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            if (i == 2) {
+                EXPECT_EQ(mine.at(2), newer);
+                EXPECT_EQ(newer->changed(), 1);
+                continue;
+            }
+            EXPECT_EQ(mine.at(static_cast<std::uint32_t>(i)), members[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(members[static_cast<std::size_t>(i)]->changed(), 0);
+        }
+    }
 }
 
 } // namespace

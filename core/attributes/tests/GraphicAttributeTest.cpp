@@ -3,6 +3,7 @@
 // settings with their accessor functions.
 
 #include "GConfiguration.h"
+#include "GGrayColor.h"
 #include "GPrinterLanguage.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
@@ -149,6 +150,11 @@ TEST(GraphicAttribute, KindChainsAndFamilies)
 TEST(GraphicAttribute, EqualityTable)
 {
     auto colourPaint = [](std::uint8_t red) { return new GColorPaint(new GRGBColor(red, 0, 0, 255)); };
+    auto keyedPaint = [&](std::uint8_t red, std::uint32_t key) {
+        GColorPaint* paint = colourPaint(red);
+        paint->setKey(key);
+        return paint;
+    };
     auto dashed = [](std::initializer_list<std::int16_t> lengths, std::int16_t offset) {
         auto* array = new std::int16_t[lengths.size()];
         std::copy(lengths.begin(), lengths.end(), array);
@@ -176,6 +182,19 @@ TEST(GraphicAttribute, EqualityTable)
         {"pen with and without paint", new GPen(1, colourPaint(9), 1), new GPen(1, nullptr, 1), false},
         {"no-pen with a paint", new GNoPen(1), new GNoPen(1), false},
         {"no-brushes ignore the paint", new GNoBrush(3), new GNoBrush(3), true},
+        {"brushes with equal colours", new GBrush(colourPaint(9), 1), new GBrush(colourPaint(9), 1), true},
+        {"brushes of different colours", new GBrush(colourPaint(9), 1), new GBrush(colourPaint(8), 1), false},
+        {"brushes compare the key", new GBrush(colourPaint(9), 1), new GBrush(colourPaint(9), 2), false},
+        {"brush colours differing in alpha only", new GBrush(new GColorPaint(new GRGBColor(9, 0, 0, 255)), 1),
+         new GBrush(new GColorPaint(new GRGBColor(9, 0, 0, 128)), 1), false},
+        {"brush paints of different keys", new GBrush(colourPaint(9), 1), new GBrush(keyedPaint(9, 4), 1),
+         false},
+        {"brush paint without colour", new GBrush(new GColorPaint(), 1), new GBrush(colourPaint(1), 1), true},
+        {"brush with and without paint", new GBrush(colourPaint(9), 1), new GBrush(nullptr, 1), false},
+        {"grey and RGB brushes", new GBrush(new GColorPaint(new GGrayColor(9, 255)), 1),
+         new GBrush(colourPaint(9), 1), false},
+        {"grey brushes of one level", new GBrush(new GColorPaint(new GGrayColor(9, 255)), 1),
+         new GBrush(new GColorPaint(new GGrayColor(9, 255)), 1), true},
         {"colour paint without colour", new GColorPaint(), colourPaint(1), true},
         {"colour paints of different colours", colourPaint(1), colourPaint(2), false},
         {"halftones ignore the key", new GHalftone(40, 1), new GHalftone(40, 2), true},
