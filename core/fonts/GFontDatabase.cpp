@@ -3,6 +3,7 @@
 #include "GFatalError.h"
 #include "GFontFilePool.h"
 #include "GFontImp.h"
+#include "GFontStateWriting.h"
 #include "GIdDictionary.h"
 #include "GLock.h"
 #include "GOSFactory.h"
@@ -205,7 +206,8 @@ int GFontDatabase::selectMarked(GObject* value, int operation, void*)
     case GIdDictionary::filterBefore:
         return implementation->markedForSaving() == 1 ? 1 : 0;
     case GIdDictionary::filterAfter:
-        implementation->clearMarkForSaving();
+        if (!GFontStateWriting::keepsMarks())
+            implementation->clearMarkForSaving();
         return 0;
     default:
         return 0;
@@ -310,23 +312,56 @@ bool linkAs(const std::string& from, const std::string& name)
 }
 } // namespace
 
+void GFontDatabase::dropMarks()
+{
+    ++changes_;
+    if (GFontFilePool* pool = GFontFilePool::instance())
+        pool->dropSavingMarks(sessionHandle());
+    const std::vector<std::uint32_t> ids = dictionary_->ids();
+    for (const std::uint32_t id : ids)
+        if (GFontImp* implementation = asFont(dictionary_->find(id)))
+            implementation->clearMarkForSaving();
+}
+
+std::vector<std::uint8_t> GFontDatabase::stateDigest(GFontStateWriting::Mode mode)
+{
+    const GFontStateWriting writing(mode);
+    RWFile image(RWFile::InMemory{});
+    std::size_t size = 0;
+    const std::uint8_t* bytes = nullptr;
+    if (saveSections(image) == 1 && image.Flush())
+        bytes = image.heldBytes(size);
+    return bytes ? std::vector<std::uint8_t>(bytes, bytes + size) : std::vector<std::uint8_t>();
+}
+
 int GFontDatabase::saveToFileUnlessSame(const RWWString& path, const RWWString& previous)
 {
     const std::string name = fileSystemName(path);
     forgetLoadedIfSame(path, name);
-    // The state is saved in memory first (its marks are consumed by the
+    // The digest first, which leaves the marks: when it is that of the file
+    // saved last, so are the bytes, and only the marks are consumed.
+    std::vector<std::uint8_t> digest = stateDigest(GFontStateWriting::Mode::digest);
+    const bool sameDigest = !digest.empty() && !previous.isNull() && previous == lastSavedPath_ &&
+                            !lastSavedBytes_.empty() && digest == lastSavedDigest_;
+    if (sameDigest)
+        dropMarks();
+    // Otherwise the state is saved in memory (its marks are consumed by the
     // save, so it runs once): only bytes that differ from the file saved
     // last make a file.
     RWFile image(RWFile::InMemory{});
-    int result = saveSections(image);
-    if (result == 1 && !image.Flush())
-        result = 0;
+    int result = 1;
+    if (!sameDigest) {
+        result = saveSections(image);
+        if (result == 1 && !image.Flush())
+            result = 0;
+    }
     std::size_t size = 0;
-    const std::uint8_t* bytes = image.heldBytes(size);
+    const std::uint8_t* bytes = sameDigest ? nullptr : image.heldBytes(size);
     if (!bytes)
         size = 0;
-    const bool same = result == 1 && !previous.isNull() && previous == lastSavedPath_ &&
-                      size == lastSavedBytes_.size() && std::equal(bytes, bytes + size, lastSavedBytes_.begin());
+    const bool same = sameDigest || (result == 1 && !previous.isNull() && previous == lastSavedPath_ &&
+                                     size == lastSavedBytes_.size() &&
+                                     std::equal(bytes, bytes + size, lastSavedBytes_.begin()));
     if (same) {
         // The file of the same bytes again, as a link: nothing to write.
         bool linked = linkAs(fileSystemName(previous), name);
@@ -335,19 +370,26 @@ int GFontDatabase::saveToFileUnlessSame(const RWWString& path, const RWWString& 
         purgeUnused();
         rememberSaved(path, name);
         lastSavedPath_ = linked ? path : RWWString();
+        // The bytes are the file's: so is this digest from now on.
+        if (!sameDigest)
+            lastSavedDigest_ = std::move(digest);
         return linked ? 2 : 0;
     }
     // A failed save still leaves its file, as far as it got.
     if (!writeNewFile(name, bytes, size)) {
         // Nothing was made under that name: nothing to remember.
         lastSavedBytes_.clear();
+        lastSavedDigest_.clear();
         lastSavedPath_ = RWWString();
         return 0;
     }
-    if (result == 1)
+    if (result == 1) {
         lastSavedBytes_.assign(bytes, bytes + size);
-    else
+        lastSavedDigest_ = std::move(digest);
+    } else {
         lastSavedBytes_.clear();
+        lastSavedDigest_.clear();
+    }
     lastSavedPath_ = result == 1 && !lastSavedBytes_.empty() ? path : RWWString();
     if (result == 1)
         purgeUnused();
@@ -507,6 +549,7 @@ void GFontDatabase::clear()
     lastLoad_ = LastLoad();
     lastSavedPath_ = RWWString();
     lastSavedBytes_.clear();
+    lastSavedDigest_.clear();
     ++clears_;
 }
 

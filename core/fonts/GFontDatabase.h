@@ -31,6 +31,7 @@
 // under the spooling filters' page lock. Only nextUniqueId is shared by
 // every session; it is safe from any thread.
 
+#include "GFontStateWriting.h"
 #include "RWWString.h"
 
 #include <cstdint>
@@ -101,7 +102,9 @@ public:
     /// saved last by this call and the state has exactly the bytes saved
     /// there: then `path` becomes a link to that file (nothing is written;
     /// a copy where links cannot be made) and the result is 2. 1 when
-    /// written, 0 on any failure.
+    /// written, 0 on any failure. A state whose digest (GFontStateWriting)
+    /// is that of the file saved last is known to have its bytes without
+    /// being written whole.
     int saveToFileUnlessSame(const RWWString& path, const RWWString& previous);
     /// The pool's readers of this session, then the marked implementations
     /// (each mark consumed), then purgeUnused. 1 on success; 0 on a file
@@ -176,6 +179,11 @@ private:
     /// rendering module's part of the session is already gone).
     std::uint32_t sessionHandle();
     template <typename Out> int saveSections(Out& out);
+    /// Uses up the marks a save would (the pool's of this session and the
+    /// implementations'), writing nothing.
+    void dropMarks();
+    /// The state written in `mode` (GFontStateWriting); empty on failure.
+    std::vector<std::uint8_t> stateDigest(GFontStateWriting::Mode mode);
     template <typename In> int loadSections(In& in);
     /// Drops every entry that is not a font implementation under its own
     /// id; 1 when there was none.
@@ -201,8 +209,9 @@ private:
     // Moves on with every use of the database that may change its entries.
     std::uint64_t changes_ = 0;
     LastLoad lastLoad_;
-    // What saveToFileUnlessSame wrote last, and where.
+    // What saveToFileUnlessSame wrote last, where, and its digest.
     RWWString lastSavedPath_;
     std::vector<std::uint8_t> lastSavedBytes_;
+    std::vector<std::uint8_t> lastSavedDigest_;
     std::uint32_t clears_ = 0;
 };

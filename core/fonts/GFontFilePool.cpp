@@ -1,6 +1,7 @@
 #include "GFontFilePool.h"
 
 #include "GFatalError.h"
+#include "GFontStateWriting.h"
 #include "GIdDictionary.h"
 #include "GInputStreamHolder.h"
 #include "GLock.h"
@@ -336,6 +337,19 @@ std::int32_t GFontFilePool::save(RWvostream& s, std::uint32_t session)
     return result;
 }
 
+void GFontFilePool::dropSavingMarks(std::uint32_t session)
+{
+    lock(__LINE__);
+    for (const std::uint32_t id : readers_->ids()) {
+        if (GTrueTypeReader* r = asReader(readers_->find(id))) {
+            r->lock();
+            r->removeSavingSession(session);
+            r->unlock();
+        }
+    }
+    unlock(__LINE__);
+}
+
 std::int32_t GFontFilePool::save(RWFile& f, std::uint32_t session)
 {
     lock(__LINE__);
@@ -516,7 +530,8 @@ int GFontFilePool::saveFilter(GObject* value, int operation, void* session)
         r->unlock();
         return 0;
     case GIdDictionary::filterAfter:
-        r->removeSavingSession(s);
+        if (!GFontStateWriting::keepsMarks())
+            r->removeSavingSession(s);
         r->unlock();
         return 0;
     default:

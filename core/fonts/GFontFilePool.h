@@ -121,6 +121,9 @@ public:
     /// A purge without a releasing session: removes nothing.
     void purge();
 
+    /// Uses up the marks `session` put on readers for saving, as a save does,
+    /// without writing anything.
+    void dropSavingMarks(std::uint32_t session);
     /// Writes the readers `session` marked for saving (each mark is used up).
     std::int32_t save(RWvostream& s, std::uint32_t session);
     std::int32_t save(RWFile& f, std::uint32_t session);

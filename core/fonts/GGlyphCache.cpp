@@ -20,6 +20,7 @@ GGlyphCache::~GGlyphCache() = default;
 
 void GGlyphCache::clearPages() noexcept
 {
+    revision_ = GFontStateWriting::nextRevision();
     for (auto& page : pages_)
         page.reset();
 }
@@ -35,6 +36,7 @@ void GGlyphCache::put(std::uint16_t code, GGlyphCacheNode* node)
     else if (node != entry)
         entry->merge(node);
     ++count_;
+    revision_ = GFontStateWriting::nextRevision();
 }
 
 GGlyphCacheNode* GGlyphCache::find(std::uint16_t code) const noexcept
@@ -47,6 +49,8 @@ void GGlyphCache::merge(GGlyphCache& other)
 {
     if (&other == this)
         return;
+    revision_ = GFontStateWriting::nextRevision();
+    other.revision_ = GFontStateWriting::nextRevision();
     for (std::size_t p = 0; p < pageCount; ++p) {
         auto& theirs = other.pages_[p];
         if (!theirs)
@@ -77,6 +81,11 @@ template <typename Out> void GGlyphCache::saveParts(Out& out) const
 {
     GObject::saveGuts(out);
     gstored::put(out, version());
+    if (GFontStateWriting::cachesAsRevisions()) {
+        gstored::put(out, static_cast<std::uint32_t>(revision_ >> 32));
+        gstored::put(out, static_cast<std::uint32_t>(revision_));
+        return;
+    }
     gstored::put(out, pageCount);
     gstored::put(out, pageSize);
     gstored::put(out, count_);
@@ -142,6 +151,7 @@ template <typename In> void GGlyphCache::restoreParts(In& in)
         return;
     }
     count_ = count;
+    revision_ = GFontStateWriting::nextRevision();
 }
 
 GSTORED_FORM_DEFINE(GGlyphCache)

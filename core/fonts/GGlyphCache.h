@@ -8,6 +8,7 @@
 // followed for a present entry by the node as one polymorphic record.
 
 #include "GClassRegistration.h"
+#include "GFontStateWriting.h"
 #include "GGlyphCacheNode.h"
 #include "GObject.h"
 
@@ -63,4 +64,6 @@ private:
 
     std::uint32_t count_ = 0;
     std::array<std::unique_ptr<Page>, pageCount> pages_;
+    // Changes with the contents (GFontStateWriting).
+    std::uint64_t revision_ = GFontStateWriting::nextRevision();
 };

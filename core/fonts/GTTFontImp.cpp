@@ -204,6 +204,7 @@ void GTTFontImp::forgetPrepared()
 {
     const std::lock_guard guard(preparedMutex_);
     prepared_.clear();
+    outlined_.clear();
 }
 
 std::int32_t GTTFontImp::prepareRange(std::uint16_t kinds, std::int32_t characterSet)
@@ -217,32 +218,58 @@ std::int32_t GTTFontImp::prepareRange(std::uint16_t kinds, std::int32_t characte
     return result;
 }
 
+std::int32_t GTTFontImp::prepareOutline(std::uint16_t code, std::int32_t encoding)
+{
+    if (!fontFile_)
+        return 0;
+    const std::uint16_t glyph = glyphIndex(code, encoding);
+    const GFontInfo copied = info();
+    // Render argument 0: the outline (and its components) only.
+    return fontFile_->prepareGlyph(fontHandle(), glyph, code, 0, request().requestValue1, copied, 0);
+}
+
 std::int32_t GTTFontImp::prepareText(const GTextString& text, std::uint16_t kinds)
 {
+    // A back-end sending TrueType data reads outlines only; an image is
+    // rendered when one is asked for (glyphImage), and fails there.
     if (!(kinds & trueTypeData))
         return 1;
+    const std::int32_t encoding = text.encoding();
     if (!remembersPrepared_) {
         std::int32_t result = 1;
         for (std::uint32_t i = 0; i < text.length(); ++i)
-            if (!prepareGlyph(text.codeAt(i), text.encoding()))
+            if (!prepareOutline(text.codeAt(i), encoding))
                 result = 0;
         return result;
     }
-    // One look at what was prepared before for the whole text.
+    // One look at what was prepared before for the whole text: a code
+    // prepared whole (rendered) has its outline too.
     std::vector<std::uint16_t> missing;
     {
         const std::lock_guard guard(preparedMutex_);
-        const auto found = prepared_.find(text.encoding());
+        const auto whole = prepared_.find(encoding);
+        const auto outlines = outlined_.find(encoding);
+        const auto has = [](const auto& found, const auto& end, std::uint16_t code) {
+            return found != end && (found->second[code >> 6] >> (code & 63) & 1u) != 0;
+        };
         for (std::uint32_t i = 0; i < text.length(); ++i) {
             const std::uint16_t code = text.codeAt(i);
-            if (found == prepared_.end() || (found->second[code >> 6] >> (code & 63) & 1u) == 0)
+            if (!has(whole, prepared_.end(), code) && !has(outlines, outlined_.end(), code))
                 missing.push_back(code);
         }
     }
     std::int32_t result = 1;
-    for (const std::uint16_t code : missing)
-        if (!prepareGlyph(code, text.encoding()))
+    for (const std::uint16_t code : missing) {
+        if (!prepareOutline(code, encoding)) {
             result = 0;
+            continue;
+        }
+        const std::lock_guard guard(preparedMutex_);
+        std::vector<std::uint64_t>& codes = outlined_[encoding];
+        if (codes.empty())
+            codes.assign(65536 / 64, 0);
+        codes[code >> 6] |= std::uint64_t{1} << (code & 63);
+    }
     return result;
 }
 

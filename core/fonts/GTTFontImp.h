@@ -87,7 +87,8 @@ public:
     std::int32_t prepareGlyph(std::uint16_t code, std::int32_t characterSet) override;
     /// With bit 1 of `kinds`: codes 32 to 255, every one tried.
     std::int32_t prepareRange(std::uint16_t kinds, std::int32_t characterSet) override;
-    /// With bit 1 of `kinds`: every code of `text` in its encoding, every one tried.
+    /// With bit 1 of `kinds`: the outline of every code of `text` in its
+    /// encoding, every one tried; no image is rendered here.
     std::int32_t prepareText(const GTextString& text, std::uint16_t kinds) override;
     /// Off unless the rendering side asks: while on, a code prepared with
     /// success is not prepared again for the same character-set argument
@@ -102,6 +103,8 @@ public:
     int equalTo(const GObject* other) const override;
 
 private:
+    /// The outline of `code` in `encoding`, its components included.
+    std::int32_t prepareOutline(std::uint16_t code, std::int32_t encoding);
     bool preparedBefore(std::uint16_t code, std::int32_t characterSet) const;
     void rememberPrepared(std::uint16_t code, std::int32_t characterSet);
     void forgetPrepared();
@@ -112,4 +115,6 @@ private:
     bool remembersPrepared_ = false;
     mutable std::mutex preparedMutex_;
     std::map<std::int32_t, std::vector<std::uint64_t>> prepared_;
+    // The same for codes whose outline only was prepared (text).
+    std::map<std::int32_t, std::vector<std::uint64_t>> outlined_;
 };

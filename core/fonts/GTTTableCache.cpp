@@ -1,6 +1,7 @@
 #include "GTTTableCache.h"
 
 #include "GDataBuffer.h"
+#include "GFontStateWriting.h"
 #include "GStoredFields.h"
 
 #include <cstring>
@@ -20,6 +21,7 @@ GTTTableCache::~GTTTableCache()
 
 void GTTTableCache::clearEntries() noexcept
 {
+    revision_ = GFontStateWriting::nextRevision();
     for (Entry& e : entries_) {
         delete[] e.bytes;
         e = Entry{};
@@ -42,6 +44,7 @@ void GTTTableCache::put(std::uint32_t index, GDataBuffer* buffer)
     e.size = bytes ? buffer->length() : 0;
     delete buffer;
     ++storeCount_;
+    revision_ = GFontStateWriting::nextRevision();
 }
 
 GDataBuffer* GTTTableCache::get(std::uint32_t index) const
@@ -80,6 +83,8 @@ void GTTTableCache::merge(GTTTableCache& other)
             continue;
         mine = std::exchange(theirs, Entry{});
     }
+    revision_ = GFontStateWriting::nextRevision();
+    other.revision_ = GFontStateWriting::nextRevision();
 }
 
 std::uint32_t GTTTableCache::binaryStoreSize() const
@@ -94,6 +99,11 @@ template <typename Out> void GTTTableCache::saveParts(Out& out) const
 {
     GObject::saveGuts(out);
     gstored::put(out, version());
+    if (GFontStateWriting::cachesAsRevisions()) {
+        gstored::put(out, static_cast<std::uint32_t>(revision_ >> 32));
+        gstored::put(out, static_cast<std::uint32_t>(revision_));
+        return;
+    }
     gstored::put(out, slotCount);
     gstored::put(out, storeCount_);
     for (const Entry& e : entries_) {

@@ -8,6 +8,7 @@
 // present entry its u32 size followed by that many bytes.
 
 #include "GClassRegistration.h"
+#include "GFontStateWriting.h"
 #include "GObject.h"
 
 #include <array>
@@ -70,5 +71,7 @@ private:
     void clearEntries() noexcept;
 
     std::uint32_t storeCount_ = 0;
+    // Changes with the contents (GFontStateWriting).
+    std::uint64_t revision_ = GFontStateWriting::nextRevision();
     std::array<Entry, slotCount> entries_{};
 };

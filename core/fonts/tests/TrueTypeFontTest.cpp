@@ -29,7 +29,7 @@ protected:
         GFontFilePool::setInstance(pool_);
         auto tables = sfnt::fontTables(
             {sfnt::Bytes{}, sfnt::simpleGlyph(3), sfnt::simpleGlyph(4), sfnt::compositeGlyph({1, 2})},
-            {{'A', 1}, {'B', 2}, {'C', 3}, {0x3042, 2}});
+            {{'A', 1}, {'B', 2}, {'C', 3}, {0x3043, 9}, {0x3042, 2}});
         auto vertical = tables;
         vertical.emplace_back("GSUB", sfnt::gsub({{1, {sfnt::singleDelta({2}, 1)}}}));
         auto incomplete = tables;
@@ -107,10 +107,21 @@ TEST_F(TrueTypeFontTest, PreparingGlyphsForDownload)
     r->calls().reset();
     std::uint16_t codes[] = {'A', 'B', 'C'};
     GTextString text(GArrayBuffer<std::uint16_t>::borrow(codes, 3), 3, 16);
-    EXPECT_EQ(imp->prepareText(text, 2), 0) << "the second glyph fails";
-    EXPECT_EQ(r->calls().renders.load(), 3u) << "the third is still prepared";
-    EXPECT_EQ(r->lastRender().code, 'C');
-    EXPECT_EQ(r->lastRender().glyphOrCode, 3) << "request value 16 renders by glyph index";
+    EXPECT_EQ(imp->prepareText(text, 2), 1) << "a text prepares outlines, no images";
+    EXPECT_EQ(r->calls().renders.load(), 0u);
+    for (std::uint16_t glyph : {1, 2, 3}) {
+        GDataBuffer* outline = nullptr;
+        EXPECT_EQ(r->cachedGlyphData(glyph, outline), 1) << glyph;
+        delete outline;
+    }
+    // B's image fails where it is first asked for.
+    GDataBuffer* image = nullptr;
+    EXPECT_EQ(imp->glyphImage(1, 2, 'B', image, 0, 16, imp->info()), 0);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(r->calls().renders.load(), 1u);
+    std::uint16_t withBroken[] = {0x3043, 'A'};
+    GTextString broken(GArrayBuffer<std::uint16_t>::borrow(withBroken, 2), 2, 16);
+    EXPECT_EQ(imp->prepareText(broken, 2), 0) << "0x3043's glyph has no outline";
     EXPECT_EQ(imp->prepareText(text, 1), 1);
 
     r->calls().reset();
@@ -121,13 +132,17 @@ TEST_F(TrueTypeFontTest, PreparingGlyphsForDownload)
     EXPECT_EQ(r->isPreloaded(), 1);
 
     // Remembering: a code prepared once is not prepared again; a failed one
-    // is tried every time.
+    // is tried every time; an outline prepared for a text is not a glyph
+    // prepared whole.
     imp->setRemembersPrepared(true);
+    EXPECT_EQ(imp->prepareText(text, 2), 1);
+    EXPECT_EQ(imp->prepareText(broken, 2), 0);
+    EXPECT_EQ(imp->prepareText(broken, 2), 0) << "tried again";
     r->calls().reset();
-    EXPECT_EQ(imp->prepareText(text, 2), 0);
+    EXPECT_EQ(imp->prepareRange(2, 16), 0) << "B";
     EXPECT_EQ(r->calls().renders.load(), 3u);
     r->calls().reset();
-    EXPECT_EQ(imp->prepareText(text, 2), 0);
+    EXPECT_EQ(imp->prepareRange(2, 16), 0);
     EXPECT_EQ(r->calls().renders.load(), 1u) << "only B again";
     EXPECT_EQ(r->lastRender().code, 'B');
     EXPECT_EQ(imp->prepareGlyph('C', 16), 1);

@@ -5,6 +5,7 @@
 
 #include "GColorPaint.h"
 #include "GCommandCompositeOnDisk.h"
+#include "GDataBuffer.h"
 #include "GDriverServer.h"
 #include "GErrorCommand.h"
 #include "GFontDatabase.h"
@@ -24,6 +25,7 @@
 #include "GStringAttribute.h"
 #include "GTTFont.h"
 #include "GTextStringGraphic.h"
+#include "GTrueTypeReader.h"
 #include "PrinterFixture.h"
 #include "SfntMemoryReader.h"
 #include "SpoolTestSupport.h"
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
@@ -473,3 +476,84 @@ TEST_F(SpoolFontState, SavingTheSameStateAgainLinksTheFile)
 }
 
 } // namespace
+
+// Page ends whose font state changes on some pages and not on others: each
+// page's file has the bytes a whole save of that state gives, and is a link
+// of the page before's exactly when those bytes are the same. Each state is
+// then loaded back as its page would be.
+TEST_F(SpoolFontState, AnUnchangedStateIsKnownWithoutWritingItWhole)
+{
+    if (!registerTwoFaces())
+        GTEST_SKIP() << "the DejaVu Sans faces are not installed";
+    namespace fs = std::filesystem;
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    GTTFont regular(1, textInfo(), textRequest(), session_);
+    GTTFont bold(2, textInfo(), textRequest(), session_);
+    const auto use = [](GTTFont& f) { (void)f.glyphIndex('A', 16); };
+    const auto outline = [](GTTFont& f, std::uint16_t glyph) {
+        GDataBuffer* b = nullptr;
+        (void)f.glyphData(1, glyph, b);
+        delete b;
+    };
+    const auto table = [](GTTFont& f, std::uint32_t index) {
+        GDataBuffer* b = nullptr;
+        (void)f.readTable(index, 1, b);
+        delete b;
+    };
+    struct Page {
+        const char* what;
+        std::function<void()> change;
+        std::vector<GTTFont*> fonts;
+    };
+    const std::vector<Page> pages = {
+        {"the regular face", [&] { use(regular); }, {&regular}},
+        {"the same", [] {}, {&regular}},
+        {"an outline more", [&] { outline(regular, 36); }, {&regular}},
+        {"the same again", [] {}, {&regular}},
+        {"a table more", [&] { table(regular, GTrueTypeReader::hmtx); }, {&regular}},
+        {"a glyph counted", [&] { (void)regular.implementation()->countNewGlyph(); }, {&regular}},
+        {"both faces", [&] { use(bold); }, {&regular, &bold}},
+        {"both again", [] {}, {&regular, &bold}},
+        {"the bold face alone", [] {}, {&bold}},
+        {"an outline of the bold face", [&] { outline(bold, 37); }, {&bold}},
+        {"the regular face again", [] {}, {&regular}},
+    };
+    GFontDatabase* database = session_->fontDatabase();
+    const std::uint32_t handle = session_->jobHandle();
+    std::vector<std::string> saved, whole;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i].what);
+        pages[i].change();
+        saved.push_back(tempHost("p" + std::to_string(i) + ".rft"));
+        whole.push_back(tempHost("w" + std::to_string(i) + ".rft"));
+        // What saving the page's text commands does.
+        const auto mark = [&] {
+            for (GTTFont* f : pages[i].fonts) {
+                f->implementation()->markForSaving(handle);
+                database->registerImplementation(f->implementation());
+            }
+        };
+        mark();
+        const int result =
+            database->saveToFileUnlessSame(wide(saved[i]), i ? wide(saved[i - 1]) : RWWString());
+        // The same marks again, for a whole save of the same state.
+        mark();
+        ASSERT_EQ(database->saveToFile(wide(whole[i])), 1);
+        const std::string bytes = bytesOf(whole[i]);
+        EXPECT_EQ(bytesOf(saved[i]), bytes);
+        const bool same = i > 0 && bytes == bytesOf(whole[i - 1]);
+        EXPECT_EQ(result, same ? 2 : 1);
+        EXPECT_EQ(i > 0 && fs::equivalent(saved[i], saved[i - 1]), same);
+    }
+    const std::vector<bool> linked = {false, true, false, true,  false, false,
+                                      false, true, false, false, false};
+    for (std::size_t i = 1; i < pages.size(); ++i)
+        EXPECT_EQ(fs::equivalent(saved[i], saved[i - 1]), linked[i]) << pages[i].what;
+
+    // Played back last page first, each state loads whole.
+    for (std::size_t i = pages.size(); i-- > 0;)
+        EXPECT_EQ(database->loadFromFile(wide(saved[i])), 1) << pages[i].what;
+}
