@@ -183,9 +183,22 @@ TEST_F(Pcl5eTextTest, ColouredLinesShareOnePatternTransparencyChange)
     EXPECT_EQ(out.find(opaque), std::string::npos) << visible(out);
     EXPECT_LT(out.find(logical), out.find(ESC + "*p300x775Yk")) << visible(out);
 
-    // The reset of the next job makes the printer transparent again.
+    // So does text in bank fonts (bold the font has not, simulated).
     brush(200, 20, 20);
     ASSERT_EQ(job.play(run16(new GFont(page.font), {'r'}, 300, 800)), 0);
+    brush(0, 0, 0);
+    GFontRequest bold;
+    bold.requestedWeight = 700;
+    const GBitmapFont simulated(1, fontInfo("Sans", 40), bold, nullptr);
+    at = job.flushed().size();
+    ASSERT_EQ(job.play(run8(new GBitmapFont(simulated), "ab", 300, 900)), 0);
+    out = after(job.flushed(), at);
+    EXPECT_EQ(count(out, logical), 1u) << visible(out);
+    EXPECT_LT(out.find(logical), out.find(ESC + "*p")) << visible(out);
+
+    // The reset of the next job makes the printer transparent again.
+    brush(200, 20, 20);
+    ASSERT_EQ(job.play(run16(new GFont(page.font), {'r'}, 300, 1000)), 0);
     job.endPage();
     job.end();
     job.start({{932, 1}, {202, 100}});
