@@ -124,6 +124,10 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     chooseDitherMatrix(settings);
 
     send(capabilityBit1_ ? Tpl::resetExtendedUnitResolution : Tpl::resetUnitResolution, {yResolution_});
+    // The reset made the printer's pattern transparent, whatever the last
+    // job left it.
+    pendingPcl_ = (pendingPcl_ & ~std::uint32_t{pendingPatternTransparency}) |
+                  (patternTransparent_ != 1 ? std::uint32_t{pendingPatternTransparency} : 0);
     // The sides as the job header says them (the reset returned to the
     // printer's own): one, or two bound at the long (1) or short (2) edge.
     if (duplex && *duplex >= 0 && *duplex <= 2)

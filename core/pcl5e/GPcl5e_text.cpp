@@ -632,8 +632,9 @@ void GPcl5e::beginPclText(bool opaqueColour)
 {
     enterPclMode(pendingLogicalOperation, 0);
     applySourceTransparency(1);
-    if (opaqueColour)
-        applyPatternTransparency(0);
+    // An opaque line leaves the printer opaque for the next line, which
+    // mostly is one too: a line of another kind takes the logical value back.
+    applyPatternTransparency(opaqueColour ? 0 : patternTransparent_);
     selectColor(brushColorKind_, 2);
 }
 
@@ -668,20 +669,10 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
     CharacterClassifier classify(font, textClipBox(), k, cutsHere() ? &clipRegion_ : nullptr);
     // A solid colour other than black paints with white in it (white
     // itself, a grey's halftone): opaque, that white covers what lies under
-    // the glyph, as it does in the other languages. The printer's logical
-    // transparency comes back after the run.
+    // the glyph, as it does in the other languages.
     std::uint8_t red = 0, green = 0, blue = 0;
     brushColour(red, green, blue);
     const bool opaqueColour = brushColorKind_ == 0 && (red != 0 || green != 0 || blue != 0);
-    struct LogicalTransparency {
-        GPcl5e& self;
-        bool active;
-        ~LogicalTransparency()
-        {
-            if (active && self.languageMode_ == pclMode)
-                self.applyPatternTransparency(self.patternTransparent_);
-        }
-    } logicalAfterwards{*this, opaqueColour};
     selectTextParsing(!wide || k == GDownloadedFont::residentFont || codes == SentCodes::unconverted
                           ? "\033&t00P"
                           : "\033&t38P");
@@ -911,7 +902,7 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
         m = sent.length();
     }
     const auto textColour = [this] { selectColor(brushColorKind_, 2); };
-    enterPclMode(pendingLogicalOperation, 0);
+    enterPclMode(pendingLogicalOperation | pendingPatternTransparency, 0);
     applySourceTransparency(1);
     textColour();
     const std::uint64_t h = scaled.height() > 0 ? static_cast<std::uint64_t>(scaled.height()) : 0;

@@ -280,6 +280,10 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
     const bool opaqueColour = brushColorKind_ == 0 && (red != 0 || green != 0 || blue != 0);
     bool pclPending = true;
     text_.runLength = 0;
+    // Images of glyphs paint with the logical transparency, which a line
+    // of text before may have left opaque.
+    if (!run.characters.empty())
+        enterPclMode(pendingPatternTransparency, 0);
     for (const GPcl5eTurnedFont::Placed& placed : run.characters) {
         const Glyph& glyph = *placed.glyph;
         const std::int32_t id = placed.moveLength != 0 ? sendTurnedGlyph(turned, glyph, scaled) : 0;

@@ -133,7 +133,9 @@ bool GPcl5e::placeWatermark(GCommandRef& command)
             forgetForWatermark();
             drawLeaf(command);
             flushTextRun();
-            enterPclMode(0, 0);
+            // The macro leaves the printer's pattern transparency as it
+            // found it, whatever the macro call keeps.
+            enterPclMode(pendingPatternTransparency, 0);
             flush();
         },
         [&](const std::vector<std::uint8_t>& bytes) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -425,8 +426,56 @@ bool isHexDigit(char c) noexcept
 namespace {
 
 // The fields a program takes, by their code (0x80 + 8 x the index): a
-// decimal, a polyline-encoded number and one binary byte.
-constexpr const char* fieldFormats[3] = {"%A0", "%G0", "%I1"};
+// decimal, a polyline-encoded number, one binary byte and a fixed point
+// number with two digits.
+constexpr const char* fieldFormats[4] = {"%A0", "%G0", "%I1", "%F2"};
+
+// The font size fields, a height in 1/7200 inch written in points to the
+// quarter point and the pitch of that height, by their code (0xA0 + 8 x
+// the index), written with the variable A.
+constexpr const char* sizeFields[2] = {"%f25 2/A+25/i25*100/%F2", "%f12000 25 2/A+25/i25*/%F2"};
+constexpr std::uint8_t heightField = 0xA0, pitchField = 0xA8;
+
+// The length of the size field at `p` and its code, or 0.
+int matchSizeField(const char* p, std::uint8_t& code) noexcept
+{
+    for (int k = 0; k < 2; ++k) {
+        const std::string_view f = sizeFields[k];
+        const std::size_t letter = f.find('A');
+        // The text before the letter first: a shorter template ends there.
+        if (std::strncmp(p, f.data(), letter) != 0)
+            continue;
+        const int v = tplVariable(p[letter]);
+        if (v < 0 || std::strncmp(p + letter + 1, f.data() + letter + 1, f.size() - letter - 1) != 0)
+            continue;
+        code = static_cast<std::uint8_t>((k == 0 ? heightField : pitchField) + v);
+        return static_cast<int>(f.size());
+    }
+    return 0;
+}
+
+// The size fields' arithmetic, step by step on 32-bit reals as the
+// interpreter's stack runs it.
+float quarterPoints(std::int32_t v) noexcept
+{
+    return std::trunc((25.0f / 2.0f + static_cast<float>(v)) / 25.0f);
+}
+
+// "%F2" of a real, at `out`; returns the end.
+char* writeFixed2(char* out, char* limit, float real) noexcept
+{
+    const std::int32_t value = tplTruncate(real);
+    if (value == 0 && real < 0.0f)
+        *out++ = '-';
+    out = std::to_chars(out, limit, value).ptr;
+    *out++ = '.';
+    const float fraction = std::fabs((real - static_cast<float>(value)) * 10000.0f);
+    const std::int32_t digits =
+        std::isfinite(fraction) && fraction < 10000.0f ? static_cast<std::int32_t>(fraction) : 0;
+    *out++ = static_cast<char>('0' + digits / 1000);
+    *out++ = static_cast<char>('0' + digits / 100 % 10);
+    return out;
+}
 
 } // namespace
 
@@ -440,15 +489,18 @@ TplProgram tplCompile(const char* text) noexcept
         std::uint8_t byte = 0;
         const bool field = p[0] == '%' && p[1] == 'f' && tplVariable(p[2]) >= 0;
         int kind = -1;
-        for (int k = 0; field && kind < 0 && k < 3; ++k)
+        for (int k = 0; field && kind < 0 && k < 4; ++k)
             if (std::strncmp(p + 3, fieldFormats[k], 3) == 0)
                 kind = k;
-        if (kind >= 0) {
+        std::uint8_t sizeCode = 0;
+        const int sizeLength = field || p[0] != '%' ? 0 : matchSizeField(p, sizeCode);
+        if (kind >= 0 || sizeLength > 0) {
             if (program.length >= TplProgram::capacity)
                 return TplProgram{};
-            program.code[program.length++] = static_cast<std::uint8_t>(0x80 + kind * 8 + tplVariable(p[2]));
+            program.code[program.length++] =
+                sizeLength > 0 ? sizeCode : static_cast<std::uint8_t>(0x80 + kind * 8 + tplVariable(p[2]));
             run = -1;
-            p += 6;
+            p += sizeLength > 0 ? sizeLength : 6;
             continue;
         }
         if (p[0] == '#' && isHexDigit(p[1]) && isHexDigit(p[2])) {
@@ -475,25 +527,43 @@ std::int32_t tplRunProgram(TplInterpreter* t, const TplProgram& program)
     t->emitted = 0;
     t->depth = 0;
     // Straight into the output buffer when the longest text fits there (a
-    // piece's code byte stands for at most 11 characters).
-    char text[TplProgram::capacity * 11];
+    // piece's code byte stands for at most 14 characters, "-2147483648.00").
+    char text[TplProgram::capacity * 14];
     const bool direct = fitsInBuffer(t, sizeof text);
     char* const begin = direct ? reinterpret_cast<char*>(t->buffer->position) : text;
     char* out = begin;
     for (std::size_t i = 0; i < program.length;) {
         const std::uint8_t op = program.code[i++];
         if (op & 0x80) {
+            const std::int32_t v = t->variables[op & 7];
             // A real holds every integer up to 2^24 exactly: only larger ones
             // go through it.
-            const std::int32_t v = t->variables[op & 7];
             const std::int32_t value =
                 v >= -(1 << 24) && v <= (1 << 24) ? v : tplTruncate(static_cast<float>(v));
-            if (op & 0x08)
+            switch (op & 0xF8) {
+            case 0x88:
                 out = tplEncodePolyline(out, value);
-            else if (op & 0x10)
+                break;
+            case 0x90:
                 *out++ = static_cast<char>(static_cast<std::uint8_t>(value));
-            else
+                break;
+            case 0x98:
+                out = writeFixed2(out, begin + sizeof text, static_cast<float>(v));
+                break;
+            case heightField:
+                out = writeFixed2(out, begin + sizeof text, quarterPoints(v) * 25.0f / 100.0f);
+                break;
+            case pitchField: {
+                // A height that rounds to 0 points divides 12000 by 0.
+                const float size = quarterPoints(v) * 25.0f;
+                out = writeFixed2(out, begin + sizeof text,
+                                  size != 0.0f ? 12000.0f / size : std::numeric_limits<float>::infinity());
+                break;
+            }
+            default:
                 out = std::to_chars(out, begin + sizeof text, value).ptr;
+                break;
+            }
         } else {
             std::memcpy(out, program.code + i, op);
             out += op;

@@ -49,11 +49,13 @@ std::int32_t tplRunToStream(TplInterpreter* interpreter);
 std::int32_t tplRunToBuffer(TplInterpreter* interpreter, std::uint8_t* buffer, std::int32_t capacity);
 
 /// A template reduced to what nearly every command is, literal bytes and
-/// one-variable decimal, polyline-encoded or one-byte binary fields
-/// ("%fA%A0", "%fA%G0", "%fA%I1"), so that a command costs no parsing.
-/// `code` holds pieces: a length n (below `capacity`) and n literal bytes,
-/// or 0x80 (decimal), 0x88 (encoded) or 0x90 (byte) + a variable index for
-/// a field.
+/// one-variable decimal, polyline-encoded, one-byte binary or fixed point
+/// fields ("%fA%A0", "%fA%G0", "%fA%I1", "%fA%F2") and the font height and
+/// pitch fields ("%f25 2/A+25/i25*100/%F2", "%f12000 25 2/A+25/i25*/%F2"),
+/// so that a command costs no parsing. `code` holds pieces: a length n
+/// (below `capacity`) and n literal bytes, or 0x80 (decimal), 0x88
+/// (encoded), 0x90 (byte), 0x98 (fixed point), 0xA0 (height) or 0xA8
+/// (pitch) + a variable index for a field.
 struct TplProgram {
     static constexpr int capacity = 64;
     std::uint8_t code[capacity];

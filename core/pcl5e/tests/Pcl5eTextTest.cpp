@@ -87,6 +87,25 @@ protected:
     FontWorld world;
 };
 
+// A page started on a printer whose one printer font is Courier, with a
+// Courier font of 83 dots (10 points at 600 dpi) of the given kinds.
+struct CourierPage {
+    explicit CourierPage(std::int32_t fontKinds = 0)
+        : font(new KindsFontImp(fontKinds, fontInfo("Courier", 83), GFontRequest{}), nullptr)
+    {
+        job.start({{932, 1}, {202, 100}});
+        job.page();
+    }
+    static Backend courier()
+    {
+        Backend setup;
+        setup.more = deviceFonts({printerFont("Courier", "#1B(s1p#HEIGHTv0s0b4148T")});
+        return setup;
+    }
+    Job job{courier()};
+    GFont font;
+};
+
 std::string after(const std::string& out, std::size_t at)
 {
     return out.substr(at);
@@ -111,12 +130,9 @@ std::string visible(const std::string& bytes)
 
 TEST_F(Pcl5eTextTest, ResidentFontSelectionAndARunOfText)
 {
-    Backend setup;
-    setup.more = deviceFonts({printerFont("Courier", "#1B(s1p#HEIGHTv0s0b4148T")});
-    Job job(setup);
-    job.start({{932, 1}, {202, 100}});
-    job.page();
-    GFont font(new KindsFontImp(0, fontInfo("Courier", 83), GFontRequest{}), nullptr);
+    CourierPage page;
+    Job& job = page.job;
+    const GFont& font = page.font;
     const std::size_t at = job.flushed().size();
     ASSERT_EQ(job.play(run16(new GFont(font), {'H', 'i', '\r'}, 300, 400)), 0);
     const std::string out = after(job.flushed(), at);
@@ -134,16 +150,86 @@ TEST_F(Pcl5eTextTest, ResidentFontSelectionAndARunOfText)
         drvtest::pcl5e::Options::bare()));
 }
 
+// Coloured text prints opaque (the white of its halftone covers what lies
+// under it): the printer stays opaque from one coloured line to the next,
+// across their font selections, until a line of another kind or a new job.
+TEST_F(Pcl5eTextTest, ColouredLinesShareOnePatternTransparencyChange)
+{
+    CourierPage page;
+    Job& job = page.job;
+    const GFont small(new KindsFontImp(0, fontInfo("Courier", 50), GFontRequest{}), nullptr);
+    const auto brush = [&job](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        GBrush paint(new GColorPaint(new GRGBColor(r, g, b, 0)), 0);
+        job.lang().visitBrush(&paint);
+    };
+    const std::string opaque = ESC + "*v1O", logical = ESC + "*v0O";
+    std::size_t at = job.flushed().size();
+    brush(200, 20, 20);
+    ASSERT_EQ(job.play(run16(new GFont(page.font), {'r'}, 300, 400)), 0);
+    brush(0, 110, 40);
+    ASSERT_EQ(job.play(run16(new GFont(small), {'g'}, 300, 500)), 0);
+    brush(255, 255, 255);
+    ASSERT_EQ(job.play(run16(new GFont(page.font), {'w'}, 300, 600)), 0);
+    std::string out = after(job.flushed(), at);
+    EXPECT_EQ(count(out, opaque), 1u) << visible(out);
+    EXPECT_EQ(count(out, logical), 0u) << visible(out);
+    EXPECT_LT(out.find(opaque), out.find(ESC + "*p300x475Yr")) << visible(out);
+    EXPECT_EQ(count(out, "4148T"), 3u) << "each line selects its font: " << visible(out);
+
+    at = job.flushed().size();
+    brush(0, 0, 0);
+    ASSERT_EQ(job.play(run16(new GFont(page.font), {'k'}, 300, 700)), 0);
+    out = after(job.flushed(), at);
+    EXPECT_EQ(out.find(opaque), std::string::npos) << visible(out);
+    EXPECT_LT(out.find(logical), out.find(ESC + "*p300x775Yk")) << visible(out);
+
+    // So does text in bank fonts (bold the font has not, simulated).
+    brush(200, 20, 20);
+    ASSERT_EQ(job.play(run16(new GFont(page.font), {'r'}, 300, 800)), 0);
+    brush(0, 0, 0);
+    GFontRequest bold;
+    bold.requestedWeight = 700;
+    const GBitmapFont simulated(1, fontInfo("Sans", 40), bold, nullptr);
+    at = job.flushed().size();
+    ASSERT_EQ(job.play(run8(new GBitmapFont(simulated), "ab", 300, 900)), 0);
+    out = after(job.flushed(), at);
+    EXPECT_EQ(count(out, logical), 1u) << visible(out);
+    EXPECT_LT(out.find(logical), out.find(ESC + "*p")) << visible(out);
+
+    // The reset of the next job makes the printer transparent again.
+    brush(200, 20, 20);
+    ASSERT_EQ(job.play(run16(new GFont(page.font), {'r'}, 300, 1000)), 0);
+    job.endPage();
+    job.end();
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    at = job.flushed().size();
+    brush(0, 0, 160);
+    ASSERT_EQ(job.play(run16(new GFont(page.font), {'b'}, 300, 400)), 0);
+    out = after(job.flushed(), at);
+    EXPECT_EQ(count(out, opaque), 1u) << visible(out);
+
+    // Text under a turned transform goes out as soft-font characters and
+    // glyph images, in the logical transparency too.
+    auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(SettingKey::graphicState));
+    ASSERT_NE(graphic, nullptr);
+    graphic->append(new GTransformAttribute(45, GPoint(2550, 3300), GScaleFactors(1.0f, 1.0f)));
+    brush(0, 0, 0);
+    at = job.flushed().size();
+    const GBitmapFont bitmap(1, fontInfo("Sans", 40), GFontRequest{}, nullptr);
+    ASSERT_EQ(job.play(run8(new GBitmapFont(bitmap), "ab", -60, 10)), 0);
+    out = after(job.flushed(), at);
+    EXPECT_EQ(count(out, logical), 1u) << visible(out);
+    EXPECT_LT(out.find(logical), out.find(ESC + "*p")) << visible(out);
+}
+
 // A run's moves along the line, across every count of digits and past
 // the run's flushing, are the text of the general cursor move.
 TEST_F(Pcl5eTextTest, MovesAlongALineAreTheGeneralMovesText)
 {
-    Backend setup;
-    setup.more = deviceFonts({printerFont("Courier", "#1B(s1p#HEIGHTv0s0b4148T")});
-    Job job(setup);
-    job.start({{932, 1}, {202, 100}});
-    job.page();
-    GFont font(new KindsFontImp(0, fontInfo("Courier", 83), GFontRequest{}), nullptr);
+    CourierPage page;
+    Job& job = page.job;
+    const GFont& font = page.font;
     // From x 1: 9 (last of one digit), 10, 99, 100, 999, 1000, 4321, then
     // steps of one for a run longer than one flush.
     std::vector<std::int16_t> advances = {8, 1, 89, 1, 899, 1, 3321};
@@ -180,12 +266,9 @@ TEST_F(Pcl5eTextTest, MovesAlongALineAreTheGeneralMovesText)
 // font's glyph indexes never do.
 TEST_F(Pcl5eTextTest, APrinterFontTakesItsOwnCodesButNotGlyphIndexes)
 {
-    Backend setup;
-    setup.more = deviceFonts({printerFont("Courier", "#1B(s1p#HEIGHTv0s0b4148T")});
-    Job job(setup);
-    job.start({{932, 1}, {202, 100}});
-    job.page();
-    GFont resident(new KindsFontImp(GFontImp::bitmapGlyphs, fontInfo("Courier", 83), GFontRequest{}), nullptr);
+    CourierPage page(GFontImp::bitmapGlyphs);
+    Job& job = page.job;
+    const GFont& resident = page.font;
     std::size_t at = job.flushed().size();
     ASSERT_EQ(job.play(run16(new GFont(resident), {'H', 'i'}, 300, 400, 1)), 0);
     std::string out = after(job.flushed(), at);

@@ -397,3 +397,53 @@ TEST(TplInterpreter, CompiledTemplatesGiveTheInterpretersBytes)
                    Tpl::encodedFirstPoint, Tpl::renderModeDirect, Tpl::renderModeIndexed8})
         EXPECT_TRUE(tplProgram(id).usable) << tplCatalogue[static_cast<std::size_t>(id)].name;
 }
+
+// The font size fields (a height in 1/7200 inch in points to the quarter
+// point, the pitch of that height) and fixed point fields, compiled, write
+// what the interpreter's reals give: every height of a page and its
+// rounding edges, fractions of a point, 0 (whose pitch divides by 0),
+// negative and huge values. Near forms stay with the interpreter.
+TEST(TplInterpreter, CompiledFontSizesGiveTheInterpretersBytes)
+{
+    std::vector<std::int32_t> values = {-2147483647 - 1, -16777217, -1000000, -38, -37, -13, -12, 12, 13,
+                                        16777217, 99999999, 2147483520, 2147483647};
+    for (std::int32_t v = -400; v <= 4000; ++v)
+        values.push_back(v);
+    for (std::int32_t v = 4000; v <= 400000; v += 97)
+        values.push_back(v);
+    const std::vector<std::string> texts = {
+        tplText(Tpl::heightMarker),        tplText(Tpl::pitchMarker),   tplText(Tpl::trueTypeHeight),
+        tplText(Tpl::trueTypePitchHeight), tplText(Tpl::labelHeight),   tplText(Tpl::massStorageFont),
+        "%f25 2/H+25/i25*100/%F2%f12000 25 2/C+25/i25*/%F2%fE%F2;"};
+    const auto twin = [](const std::string& text, const TplProgram& program, std::int32_t v) {
+        Collector collector;
+        TplBuffer* buffer = tplCreateBuffer(tplBufferSize, &collector, 0);
+        TplInterpreter t;
+        tplInit(&t);
+        t.buffer = buffer;
+        for (std::int32_t& variable : t.variables)
+            variable = v;
+        std::int32_t expectedCount = 0;
+        const std::string expected = runToStream(text.c_str(), {{'A', v}, {'B', v}, {'C', v}, {'E', v}, {'H', v}},
+                                                 &expectedCount);
+        const std::int32_t count = tplRunProgram(&t, program);
+        tplFlushBuffer(buffer);
+        tplDeleteBuffer(buffer);
+        return count == expectedCount && collector.bytes == expected ? std::string()
+                                                                      : collector.bytes + " against " + expected;
+    };
+    for (const std::string& text : texts) {
+        const TplProgram program = tplCompile(text.c_str());
+        ASSERT_TRUE(program.usable) << text;
+        std::size_t wrong = 0;
+        for (const std::int32_t v : values)
+            if (const std::string fault = twin(text, program, v); !fault.empty() && ++wrong <= 5)
+                ADD_FAILURE() << text << " with " << v << ": " << fault;
+        EXPECT_EQ(wrong, 0u) << text;
+    }
+    EXPECT_EQ(twin("%f25 2/A+25/i25*100/%F2", tplCompile("%f25 2/A+25/i25*100/%F2"), 996), "");
+    EXPECT_EQ(runToStream(tplText(Tpl::heightMarker), {{'A', 996}}), "10.00") << "83 dots at 600 dpi";
+    for (const char* near : {"%f25 2/A+25/i25*100/%F3", "%f25 2/A+26/i25*100/%F2", "%f25 2/I+25/i25*100/%F2",
+                             "%f25 2/A+25/i25*100/", "%f25 2/A", "%f12000 25 2/A+25/i25*/%A0", "%fA%F1"})
+        EXPECT_FALSE(tplCompile(near).usable) << near;
+}
