@@ -309,11 +309,16 @@ GCommand* GPeripheral::process(GCommand* command)
 {
     GCommandRef current(command);
     if (command && isActive()) {
-        if (command->isComposite())
+        GCommand* leaf = command;
+        // A leaf is asked once what it is: every command of a page passes here.
+        if (command->isComposite()) {
             current = processComposite(current);
-        GCommand* leaf = current.get();
-        if (leaf && !leaf->isComposite() && leaf->isA() != GClassId::GNoCommand &&
-            leaf->isA() != GClassId::GErrorCommand) {
+            leaf = current.get();
+            if (leaf && leaf->isComposite())
+                leaf = nullptr;
+        }
+        const RWClassID id = leaf ? leaf->isA() : GClassId::GNoCommand;
+        if (id != GClassId::GNoCommand && id != GClassId::GErrorCommand) {
             if (auto* commandState = kindCast<GAttribute>(leaf->state(), GClassId::GAttribute)) {
                 const std::uint32_t key = commandState->key();
                 mergeState(commandState);
