@@ -449,13 +449,15 @@ void GPeripheral::applyStateChanges(const std::uint32_t& stateKeyRef)
         }
     }
 
-    for (std::uint32_t i = 0; i < rwbytes::clampTo<std::uint32_t>(sub->entries()); ++i) {
-        // Most members are unchanged: only one that is visited is held, as
-        // the visit may change the state.
+    // Most members are unchanged: only one that is visited is held, and the
+    // count is read again after a visit only, as a visit may change the state.
+    std::uint32_t count = rwbytes::clampTo<std::uint32_t>(sub->entries());
+    for (std::uint32_t i = 0; i < count; ++i) {
         if (!sub->at(i)->changed())
             continue;
         GCountedPtr member(sub->at(i));
         static_cast<GAttribute*>(member.get())->accept(this);
+        count = rwbytes::clampTo<std::uint32_t>(sub->entries());
     }
 }
 
