@@ -309,11 +309,16 @@ GCommand* GPeripheral::process(GCommand* command)
 {
     GCommandRef current(command);
     if (command && isActive()) {
-        if (command->isComposite())
+        GCommand* leaf = command;
+        // A leaf is asked once what it is: every command of a page passes here.
+        if (command->isComposite()) {
             current = processComposite(current);
-        GCommand* leaf = current.get();
-        if (leaf && !leaf->isComposite() && leaf->isA() != GClassId::GNoCommand &&
-            leaf->isA() != GClassId::GErrorCommand) {
+            leaf = current.get();
+            if (leaf && leaf->isComposite())
+                leaf = nullptr;
+        }
+        const RWClassID id = leaf ? leaf->isA() : GClassId::GNoCommand;
+        if (id != GClassId::GNoCommand && id != GClassId::GErrorCommand) {
             if (auto* commandState = kindCast<GAttribute>(leaf->state(), GClassId::GAttribute)) {
                 const std::uint32_t key = commandState->key();
                 mergeState(commandState);
@@ -444,13 +449,15 @@ void GPeripheral::applyStateChanges(const std::uint32_t& stateKeyRef)
         }
     }
 
-    for (std::uint32_t i = 0; i < rwbytes::clampTo<std::uint32_t>(sub->entries()); ++i) {
-        // Most members are unchanged: only one that is visited is held, as
-        // the visit may change the state.
+    // Most members are unchanged: only one that is visited is held, and the
+    // count is read again after a visit only, as a visit may change the state.
+    std::uint32_t count = rwbytes::clampTo<std::uint32_t>(sub->entries());
+    for (std::uint32_t i = 0; i < count; ++i) {
         if (!sub->at(i)->changed())
             continue;
         GCountedPtr member(sub->at(i));
         static_cast<GAttribute*>(member.get())->accept(this);
+        count = rwbytes::clampTo<std::uint32_t>(sub->entries());
     }
 }
 

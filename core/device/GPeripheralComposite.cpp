@@ -132,6 +132,7 @@ GPeripheralComposite& GPeripheralComposite::operator=(const GPeripheralComposite
     GPeripheral::operator=(other);
     children_ = other.children_;
     jobList_ = other.jobList_;
+    jobPlay_.reset();
     ownState_ = other.ownState_;
     ownDefaultState_ = other.ownDefaultState_;
     ownConfiguration_ = other.ownConfiguration_;
@@ -180,7 +181,7 @@ template <typename Out> void GPeripheralComposite::saveParts(Out& out) const
 template <typename In> void GPeripheralComposite::restoreParts(In& in)
 {
     stopObservingChildren();
-    jobList_.clear();
+    clearJobList();
     GPeripheral::restoreGuts(in);
     if (acceptVersion(in, version(), OnFailedRead::refuse)) {
         if (RWCollectable::recursiveRestoreFrom(in, &children_) != &children_) {
@@ -272,7 +273,7 @@ GObject* GPeripheralComposite::deepCopy() const
     result->ownState_ = ownState_.get() == GPeripheral::state() ? GCountedPtr(result->GPeripheral::state())
                                                                 : GCountedPtr(ownState_.deepCopyTarget());
     result->ownConfiguration_ = ownConfiguration_.deepCopyTarget();
-    result->jobList_.clear();
+    result->clearJobList();
     result->children_.clear();
     for (const GCountedPtr& child : childHandles())
         result->children_.append(child->deepCopy());
@@ -454,7 +455,7 @@ void GPeripheralComposite::clear()
 {
     stopObservingChildren();
     children_.clear();
-    jobList_.clear();
+    clearJobList();
     configurationChanged(this);
 }
 
@@ -538,6 +539,33 @@ GPeripheral* GPeripheralComposite::childAt(std::uint32_t index) const
     return index < handles.size() ? dynamic_cast<GPeripheral*>(handles[index].get()) : nullptr;
 }
 
+void GPeripheralComposite::clearJobList()
+{
+    jobList_.clear();
+    jobPlay_.reset();
+}
+
+void GPeripheralComposite::appendToJobList(GObject* peripheral)
+{
+    jobList_.append(peripheral);
+    jobPlay_.reset();
+}
+
+std::shared_ptr<const std::vector<GCountedPtr>> GPeripheralComposite::jobPlayers()
+{
+    if (!jobPlay_) {
+        auto players = std::make_shared<std::vector<GCountedPtr>>();
+        (void)jobList_.detect(
+            [](const GCountedPtr& entry, void* data) {
+                static_cast<std::vector<GCountedPtr>*>(data)->push_back(entry);
+                return 0;
+            },
+            players.get());
+        jobPlay_ = std::move(players);
+    }
+    return jobPlay_;
+}
+
 std::vector<GPeripheral*> GPeripheralComposite::jobChildren() const
 {
     std::vector<GPeripheral*> result;
@@ -564,47 +592,28 @@ GCommand* GPeripheralComposite::process(GCommand* command)
         // Every active child sees the document start, also after an earlier
         // one failed it: each must know a job began.
         loadAddOns();
-        jobList_.clear();
+        clearJobList();
         for (GCountedPtr& handle : childHandles()) {
             auto* child = dynamic_cast<GPeripheral*>(handle.get());
             if (!child || !child->isActive())
                 continue;
             current = GCommandRef(child->process(current.get()));
             if (child->isActive())
-                jobList_.append(child);
+                appendToJobList(child);
         }
     } else {
         // The peripherals are held while they play, as one may leave the
-        // job list; on the stack for a short list, as every command passes
-        // here (a printer's job list holds its back-end and two or three filters).
-        struct Held {
-            std::array<GCountedPtr, 4> few;
-            std::vector<GCountedPtr> many;
-            std::size_t count = 0;
-        } held;
-        // A read-only walk of the list, without an iterator object.
-        (void)jobList_.detect(
-            [](const GCountedPtr& entry, void* data) {
-                auto& h = *static_cast<Held*>(data);
-                if (h.count < h.few.size()) {
-                    h.few[h.count] = entry.get();
-                } else {
-                    if (h.many.empty())
-                        h.many.assign(h.few.begin(), h.few.end());
-                    h.many.emplace_back(entry.get());
-                }
-                ++h.count;
-                return 0;
-            },
-            &held);
-        const std::size_t count = held.count;
-        GCountedPtr* job = count > held.few.size() ? held.many.data() : held.few.data();
-        for (std::size_t i = 0; i < count; ++i) {
+        // job list: by one shared hold of the list as it stood, made again
+        // only after the list changed, as every command passes here.
+        const std::shared_ptr<const std::vector<GCountedPtr>> job = jobPlayers();
+        for (const GCountedPtr& member : *job) {
             // The job list takes peripherals only (the children of a job start).
-            auto* child = static_cast<GPeripheral*>(job[i].get());
+            auto* child = static_cast<GPeripheral*>(member.get());
             if (!child || !child->isActive())
                 continue;
-            current = GCommandRef(child->process(current.get()));
+            // A child that returns the command it got leaves the hold as it is.
+            if (GCommand* result = child->process(current.get()); result != current.get())
+                current = GCommandRef(result);
             if (isStopCommand(current.get()))
                 break;
         }
@@ -614,7 +623,7 @@ GCommand* GPeripheralComposite::process(GCommand* command)
     // add-ons go now, or the next job would run every command through them twice.
     if (endsJob) {
         unloadAddOns();
-        jobList_.clear();
+        clearJobList();
     }
     return handOver(current);
 }
@@ -676,10 +685,10 @@ void GPeripheralComposite::unloadAddOns()
     MPersistentCompositeIterator it(jobList_);
     while (it())
         job.emplace_back(it.key());
-    jobList_.clear();
+    clearJobList();
     for (GCountedPtr& member : job)
         if (!isProxy(member))
-            jobList_.append(member.get());
+            appendToJobList(member.get());
     configurationChanged(this);
     // `previous` and `job` let go of the proxies here; the last release
     // destroys each add-on and frees its library.

@@ -38,6 +38,7 @@
 #include "MPersistentComposite.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GPeripheralCompositeIterator;
@@ -217,9 +218,15 @@ private:
     void resync(const std::vector<GCountedPtr>& before);
     std::vector<GCountedPtr> childHandles() const;
     template <typename Replace> int replaceWith(Replace replaceOp);
+    /// Every change of the job list goes through these two.
+    void clearJobList();
+    void appendToJobList(GObject* peripheral);
+    /// The job list's members held as it stands, shared until it changes.
+    std::shared_ptr<const std::vector<GCountedPtr>> jobPlayers();
 
     MPersistentComposite children_;
     MPersistentComposite jobList_;
+    std::shared_ptr<const std::vector<GCountedPtr>> jobPlay_;
     GCountedPtr ownState_;
     GCountedPtr ownDefaultState_;
     GCountedPtr ownConfiguration_;

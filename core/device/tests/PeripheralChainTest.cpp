@@ -267,6 +267,45 @@ TEST(Chain, JobListFollowsTheDocument)
     EXPECT_TRUE(chain.jobChildren().empty());
 }
 
+// The chain keeps the members of the running job between commands: what a
+// job start made must be what plays, also after the chain changed between jobs.
+TEST(Chain, EachJobPlaysThroughTheChildrenItsStartFound)
+{
+    GPeripheralComposite chain;
+    auto* a = new ChainChild(1);
+    GCountedPtr b(new ChainChild(2)); // outlives its removal from the chain
+    auto* c = new ChainChild(3);
+    chain.append(a);
+    chain.append(b.get());
+
+    std::vector<GCommandRef> played; // kept, as the children note what they were given
+    auto play = [&](GCommand* command) {
+        played.emplace_back(command);
+        played.emplace_back(chain.process(command));
+    };
+    auto pageStarts = [](const ChainChild* child) {
+        int n = 0;
+        for (const ChainChild::Call& call : child->calls)
+            n += shortName(call.in) == "PS" ? 1 : 0;
+        return n;
+    };
+    play(new GDocumentStart(u"Job", u"out.prn", nullptr, 0));
+    play(new GPageStart);
+    play(new GDocumentEnd);
+    EXPECT_EQ(pageStarts(a), 1);
+    EXPECT_EQ(pageStarts(static_cast<ChainChild*>(b.get())), 1);
+
+    GCountedPtr removed(chain.remove(b.get()));
+    chain.append(c);
+    play(new GDocumentStart(u"Job", u"out.prn", nullptr, 0));
+    play(new GPageStart);
+    play(new GPageStart);
+    EXPECT_EQ(pageStarts(a), 3);
+    EXPECT_EQ(pageStarts(static_cast<ChainChild*>(b.get())), 1) << "a child removed between jobs plays no more";
+    EXPECT_EQ(pageStarts(c), 2) << "a child added between jobs plays the next job";
+    EXPECT_EQ(chain.jobChildren(), (std::vector<GPeripheral*>{a, c}));
+}
+
 struct ReportCase {
     const char* name;
     struct Child {

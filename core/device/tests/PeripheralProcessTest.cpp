@@ -98,6 +98,28 @@ TEST(PeripheralProcess, SmallDocumentVisitsInOrderAndResendsOnlyChanges)
     EXPECT_EQ(duplex->value(), 2);
 }
 
+// A visit may change the state being applied: a member it takes out is not
+// looked for afterwards.
+TEST(PeripheralProcess, VisitThatShortensTheStateEndsTheWalkThere)
+{
+    class Shortening : public RecordingPeripheral {
+    public:
+        std::int16_t visitValueAttribute(GValueAttribute* attribute) override
+        {
+            if (attribute->key() == 259)
+                std::unique_ptr<GObject>(stateFor(256)->removeByKey(253)).reset();
+            return RecordingPeripheral::visitValueAttribute(attribute);
+        }
+    } printer;
+    (void)play(printer, new GDocumentStart(u"Job", u"out.prn", nullptr, 0));
+    auto* page = new GPageStart(state(0, {{259, 1}, {253, 0}}), 0);
+    GCommandRef out;
+    ASSERT_NO_THROW(out = play(printer, page));
+    EXPECT_EQ(out.get(), page);
+    EXPECT_EQ(printer.log().back(), "visitPageStart");
+    EXPECT_EQ(printer.stateFor(256)->findByKey(253), nullptr);
+}
+
 // A GNullCommand only changes state: its changed members are passed on, and
 // it is visited by nothing.
 TEST(PeripheralProcess, NullCommandChangesStateWithoutAVisit)
