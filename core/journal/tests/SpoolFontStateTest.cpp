@@ -45,6 +45,12 @@ namespace {
 
 using Log = std::vector<std::string>;
 
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class Key : public GPrinterKey {
 public:
     int isSameDriver(const GPrinterKey& other) const override
@@ -285,11 +291,7 @@ TEST_F(SpoolFontState, ARecordNamingAMemberThatIsNotThereStopsThePage)
             page->appendRef(GCountedPtr(new GRectangleGraphic(GRect(0, 0, 10, 10), bundle, i)));
         }
         page->detach();
-        std::string bytes;
-        {
-            std::ifstream in(tempHost("page.rpg"), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
-        }
+        std::string bytes = bytesOf(tempHost("page.rpg"));
         const std::size_t at = bytes.find(std::string(std::begin(names), std::end(names)));
         ASSERT_NE(at, std::string::npos);
         for (int b = 0; b < 4; ++b)
@@ -410,10 +412,6 @@ TEST_F(SpoolFontState, AStateSavedUnlessSameHasTheBytesOfAFileSave)
     if (!registerTwoFaces())
         GTEST_SKIP() << "the DejaVu Sans faces are not installed";
     namespace fs = std::filesystem;
-    const auto bytesOf = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
     GTTFont face(1, textInfo(), textRequest(), session_);
     GFontImp* implementation = face.implementation();
     ASSERT_NE(implementation, nullptr);
@@ -486,10 +484,6 @@ TEST_F(SpoolFontState, AnUnchangedStateIsKnownWithoutWritingItWhole)
     if (!registerTwoFaces())
         GTEST_SKIP() << "the DejaVu Sans faces are not installed";
     namespace fs = std::filesystem;
-    const auto bytesOf = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
     GTTFont regular(1, textInfo(), textRequest(), session_);
     GTTFont bold(2, textInfo(), textRequest(), session_);
     const auto use = [](GTTFont& f) { (void)f.glyphIndex('A', 16); };
