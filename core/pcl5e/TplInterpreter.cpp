@@ -142,6 +142,14 @@ void emitBinary(TplInterpreter* t, std::uint32_t v, char digit, bool bigEndian)
     }
 }
 
+// The four decimals "%F" writes after the point of `real`, whose whole
+// part is `whole`.
+std::int32_t fixedDecimals(float real, std::int32_t whole) noexcept
+{
+    const float fraction = std::fabs((real - static_cast<float>(whole)) * 10000.0f);
+    return std::isfinite(fraction) && fraction < 10000.0f ? static_cast<std::int32_t>(fraction) : 0;
+}
+
 // Writes a value in format `letter` with `digit`; a format without a digit
 // ("s") consumes none. Returns whether the digit was consumed.
 bool formatValue(TplInterpreter* t, char letter, char digit, std::int32_t value, float real)
@@ -161,9 +169,7 @@ bool formatValue(TplInterpreter* t, char letter, char digit, std::int32_t value,
             emitByte(t, '-');
         emitDecimal(t, value, 0);
         emitByte(t, '.');
-        float fraction = std::fabs((real - static_cast<float>(value)) * 10000.0f);
-        std::int32_t digits =
-            std::isfinite(fraction) && fraction < 10000.0f ? static_cast<std::int32_t>(fraction) : 0;
+        const std::int32_t digits = fixedDecimals(real, value);
         const char text[4] = {static_cast<char>('0' + digits / 1000), static_cast<char>('0' + digits / 100 % 10),
                               static_cast<char>('0' + digits / 10 % 10), static_cast<char>('0' + digits % 10)};
         emitBytes(t, text, static_cast<std::size_t>(n < 0 ? 0 : (n > 4 ? 4 : n)));
@@ -469,9 +475,7 @@ char* writeFixed2(char* out, char* limit, float real) noexcept
         *out++ = '-';
     out = std::to_chars(out, limit, value).ptr;
     *out++ = '.';
-    const float fraction = std::fabs((real - static_cast<float>(value)) * 10000.0f);
-    const std::int32_t digits =
-        std::isfinite(fraction) && fraction < 10000.0f ? static_cast<std::int32_t>(fraction) : 0;
+    const std::int32_t digits = fixedDecimals(real, value);
     *out++ = static_cast<char>('0' + digits / 1000);
     *out++ = static_cast<char>('0' + digits / 100 % 10);
     return out;
