@@ -319,54 +319,20 @@ RWBoolean RWFile::Read(float* p, std::size_t n)
     return readArray(*this, p, n);
 }
 
-RWBoolean RWFile::Write(const char* p, std::size_t n)
+// A limit stops it where it stopped.
+template <typename T> RWBoolean RWFile::writeValues(const T* p, std::size_t n)
 {
-    return writeRaw(p, n);
-}
-
-RWBoolean RWFile::Write(const std::uint8_t* p, std::size_t n)
-{
-    return writeRaw(p, n);
-}
-
-template <typename T> RWBoolean RWFile::writeArray(const T* p, std::size_t n)
-{
-    // On a little-endian host the values are their own bytes: an array
-    // that fits where values are written straight into a held image goes
-    // in one copy, else value by value (a limit stops it where it stopped).
-    if constexpr (std::endian::native == std::endian::little)
-        if (n <= maxImageBytes / sizeof(T) && writeHeld(p, n * sizeof(T)))
-            return 1;
     RWBoolean ok = 1;
     for (std::size_t i = 0; i < n && ok; ++i)
         ok = Write(p[i]);
     return ok;
 }
 
-RWBoolean RWFile::Write(const std::int16_t* p, std::size_t n)
-{
-    return writeArray(p, n);
-}
-
-RWBoolean RWFile::Write(const std::uint16_t* p, std::size_t n)
-{
-    return writeArray(p, n);
-}
-
-RWBoolean RWFile::Write(const std::int32_t* p, std::size_t n)
-{
-    return writeArray(p, n);
-}
-
-RWBoolean RWFile::Write(const std::uint32_t* p, std::size_t n)
-{
-    return writeArray(p, n);
-}
-
-RWBoolean RWFile::Write(const float* p, std::size_t n)
-{
-    return writeArray(p, n);
-}
+template RWBoolean RWFile::writeValues(const std::int16_t*, std::size_t);
+template RWBoolean RWFile::writeValues(const std::uint16_t*, std::size_t);
+template RWBoolean RWFile::writeValues(const std::int32_t*, std::size_t);
+template RWBoolean RWFile::writeValues(const std::uint32_t*, std::size_t);
+template RWBoolean RWFile::writeValues(const float*, std::size_t);
 
 RWBoolean RWFile::nextBytesEqual(const void* bytes, std::size_t n)
 {

@@ -127,13 +127,14 @@ public:
     RWBoolean Write(bool) = delete;
     RWBoolean Write(long) = delete;
     RWBoolean Write(unsigned long) = delete;
-    RWBoolean Write(const char* p, std::size_t n);
-    RWBoolean Write(const std::uint8_t* p, std::size_t n);
-    RWBoolean Write(const std::int16_t* p, std::size_t n);
-    RWBoolean Write(const std::uint16_t* p, std::size_t n);
-    RWBoolean Write(const std::int32_t* p, std::size_t n);
-    RWBoolean Write(const std::uint32_t* p, std::size_t n);
-    RWBoolean Write(const float* p, std::size_t n);
+    // Arrays too: most are a few values of a record, copied in place.
+    RWBoolean Write(const char* p, std::size_t n) { return writeBytes(p, n); }
+    RWBoolean Write(const std::uint8_t* p, std::size_t n) { return writeBytes(p, n); }
+    RWBoolean Write(const std::int16_t* p, std::size_t n) { return writeArray(p, n); }
+    RWBoolean Write(const std::uint16_t* p, std::size_t n) { return writeArray(p, n); }
+    RWBoolean Write(const std::int32_t* p, std::size_t n) { return writeArray(p, n); }
+    RWBoolean Write(const std::uint32_t* p, std::size_t n) { return writeArray(p, n); }
+    RWBoolean Write(const float* p, std::size_t n) { return writeArray(p, n); }
 
     /// Writes `a` and `b` (little-endian) at `at`, over bytes written
     /// before, and leaves the position where it is: the length and count of
@@ -231,7 +232,21 @@ private:
     RWBoolean writeBack();
     RWBoolean readRaw(void* p, std::size_t n);
     RWBoolean writeRaw(const void* p, std::size_t n);
-    template <typename T> RWBoolean writeArray(const T* p, std::size_t n);
+    RWBoolean writeBytes(const void* p, std::size_t n)
+    {
+        return (n != 0 && n <= maxImageBytes && writeHeld(p, n)) || writeRaw(p, n);
+    }
+    // On a little-endian host the values are their own bytes: an array
+    // that fits where values are written straight into a held image goes
+    // in one copy, else value by value (writeValues).
+    template <typename T> RWBoolean writeArray(const T* p, std::size_t n)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            if (n != 0 && n <= maxImageBytes / sizeof(T) && writeHeld(p, n * sizeof(T)))
+                return 1;
+        return writeValues(p, n);
+    }
+    template <typename T> RWBoolean writeValues(const T* p, std::size_t n);
     // Values of a few bytes: straight from and into a held image when they
     // fit (a write may also extend it), else through readRaw and writeRaw.
     // The bytes are little-endian whatever the host.

@@ -21,6 +21,10 @@ public:
     /// The object's number, or -1 when it was not stored yet.
     std::int64_t find(const RWCollectable* p) const
     {
+        // Most objects asked about are new to the store: their bit is clear.
+        const unsigned bit = seenBit(p);
+        if ((seen_[bit / 64] >> (bit % 64) & 1u) == 0)
+            return -1;
         if (next_ <= scanLimit) {
             for (std::uint32_t i = 0; i < next_; ++i)
                 if (first_[i] == p)
@@ -31,17 +35,14 @@ public:
     }
     std::uint32_t add(const RWCollectable* p)
     {
+        const unsigned bit = seenBit(p);
+        seen_[bit / 64] |= std::uint64_t{1} << (bit % 64);
         // The first few live in place, without allocating; past them every
         // object is indexed.
-        if (next_ < scanLimit) {
+        if (next_ < scanLimit)
             first_[next_] = p;
-        } else {
-            if (next_ == scanLimit)
-                for (std::uint32_t i = 0; i < scanLimit; ++i)
-                    insert(first_[i], i);
-            insert(p, next_);
-            later_.push_back(p);
-        }
+        else
+            addIndexed(p);
         return next_++;
     }
     /// Numbers an object whose record is not written here but named (the
@@ -76,6 +77,21 @@ private:
     static std::size_t hash(const RWCollectable* p) noexcept
     {
         return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull);
+    }
+    // One bit of seen_ per object (a bit may stand for several): the top
+    // bits of the hash, which the index's low bits do not use.
+    static unsigned seenBit(const RWCollectable* p) noexcept
+    {
+        return static_cast<unsigned>(static_cast<std::uint64_t>(hash(p)) >> (64 - seenBitsLog2));
+    }
+    // Kept out of add, which most stores inline and few take this far.
+    [[gnu::noinline]] void addIndexed(const RWCollectable* p)
+    {
+        if (next_ == scanLimit)
+            for (std::uint32_t i = 0; i < scanLimit; ++i)
+                insert(first_[i], i);
+        insert(p, next_);
+        later_.push_back(p);
     }
     std::int64_t lookup(const RWCollectable* p) const noexcept
     {
@@ -115,6 +131,8 @@ private:
     }
 
     static constexpr std::uint32_t scanLimit = 32;
+    static constexpr unsigned seenBitsLog2 = 8;
+    std::uint64_t seen_[(1u << seenBitsLog2) / 64] = {};
     const RWCollectable* first_[scanLimit];
     std::vector<Slot> slots_; // filled past scanLimit
     std::size_t filled_ = 0;

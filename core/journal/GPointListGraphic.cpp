@@ -193,20 +193,27 @@ std::uint32_t GPointListGraphic::binaryStoreSize() const
 template <typename Out> void GPointListGraphic::saveParts(Out& out) const
 {
     GGraphic::saveGuts(out);
-    gstored::put(out, version());
-    gstored::put(out, direction_);
-    gstored::put(out, points_.count);
-    putPoints(out, points_.elements, points_.count);
-    gstored::put(out, boxValid_);
     if constexpr (std::is_same_v<Out, RWFile>) {
-        // The box and the three points in one write, as they are read.
+        // Every spooled shape passes here: the fields around the points go
+        // in two writes. A 32-bit value's little-endian bytes are those of
+        // its low half, then its high half.
+        const std::array<std::uint32_t, 3> head{version(), static_cast<std::uint32_t>(direction_), points_.count};
+        out.Write(head.data(), head.size());
+        putPoints(out, points_.elements, points_.count);
+        const auto valid = static_cast<std::uint32_t>(boxValid_);
         const GPoint topLeft = box_.topLeft();
         const GPoint bottomRight = box_.bottomRight();
-        const std::array<std::int16_t, 10> v{topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y(),
-                                             start_.x(),  start_.y(),  end_.x(),        end_.y(),
-                                             corner_.x(), corner_.y()};
-        out.Write(v.data(), v.size());
+        const std::array<std::int16_t, 12> tail{
+            static_cast<std::int16_t>(valid & 0xFFFFu), static_cast<std::int16_t>(valid >> 16),
+            topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y(),
+            start_.x(), start_.y(), end_.x(), end_.y(), corner_.x(), corner_.y()};
+        out.Write(tail.data(), tail.size());
     } else {
+        gstored::put(out, version());
+        gstored::put(out, direction_);
+        gstored::put(out, points_.count);
+        putPoints(out, points_.elements, points_.count);
+        gstored::put(out, boxValid_);
         putPoint(out, box_.topLeft());
         putPoint(out, box_.bottomRight());
         putPoint(out, start_);

@@ -82,7 +82,8 @@ constexpr std::size_t scratchKept = std::size_t{1} << 20;
 
 class ScratchRecord {
 public:
-    ScratchRecord() : file_(std::move(spareScratch))
+    // The thread's spare is looked up once: every record passes here.
+    ScratchRecord() : spare_(spareScratch), file_(std::move(spare_))
     {
         if (!file_)
             file_ = std::make_unique<RWFile>(RWFile::InMemory{});
@@ -97,7 +98,7 @@ public:
             return;
         file_->ClearErr();
         (void)file_->Erase();
-        spareScratch = std::move(file_);
+        spare_ = std::move(file_);
     }
     ScratchRecord(const ScratchRecord&) = delete;
     ScratchRecord& operator=(const ScratchRecord&) = delete;
@@ -106,6 +107,7 @@ public:
     void drop() noexcept { file_.reset(); }
 
 private:
+    std::unique_ptr<RWFile>& spare_;
     std::unique_ptr<RWFile> file_;
 };
 

@@ -355,7 +355,16 @@ TEST(CommandBase, StoredFormsRoundTripWithExactSizes)
         }
         std::string path = dir + "/" + row.name + ".rec";
         std::string fileBytes = drvtest::storeRecordInFile(command.get(), path);
-        EXPECT_EQ(fileBytes.size(), command->recursiveStoreSize());
+        const std::string streamBytes = drvtest::storeRecord(command.get());
+        EXPECT_EQ(fileBytes, streamBytes);
+        // A spooled record is written into memory first, where the file's
+        // values go in place: the same bytes again.
+        RWFile memory{RWFile::InMemory{}};
+        memory << static_cast<const RWCollectable*>(command.get());
+        std::size_t held = 0;
+        const std::uint8_t* heldBytes = memory.heldBytes(held);
+        ASSERT_NE(heldBytes, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(heldBytes), held), streamBytes);
         bool ok = false;
         std::unique_ptr<RWCollectable> fromFile(drvtest::restoreRecordFromFile(path, &ok));
         ASSERT_TRUE(ok);
