@@ -26,13 +26,8 @@ struct StreamOut {
     void fail() { s.setFail(); }
     RWStoreTable* table() const { return s.storeTable(); }
     void setTable(RWStoreTable* t) { s.setStoreTable(t); }
-    void u16(std::uint16_t v) { s << v; }
-    void u32(std::uint32_t v) { s << v; }
-    void head(std::uint16_t id)
-    {
-        u16(tagObject);
-        u16(id);
-    }
+    void tagged(std::uint16_t tag, std::uint32_t value) { s << tag << value; }
+    void head(std::uint16_t id) { s << static_cast<std::uint16_t>(tagObject) << id; }
     // The body is captured first, so its encoded length and the count of
     // objects inside it can precede it.
     void body(const RWCollectable& obj, const RWStoreTable& table)
@@ -56,8 +51,14 @@ struct FileOut {
     void fail() { f.SetError(); }
     RWStoreTable* table() const { return f.storeTable(); }
     void setTable(RWStoreTable* t) { f.setStoreTable(t); }
-    void u16(std::uint16_t v) { f.Write(v); }
-    void u32(std::uint32_t v) { f.Write(v); }
+    // A null or reference record in one write: the u32's little-endian
+    // bytes are those of its low half, then its high half.
+    void tagged(std::uint16_t tag, std::uint32_t value)
+    {
+        const std::uint16_t fields[] = {tag, static_cast<std::uint16_t>(value & 0xFFFFu),
+                                        static_cast<std::uint16_t>(value >> 16)};
+        f.Write(fields, 3);
+    }
     // The tag and the class go with the body's length and count (zero
     // until patched) in one write.
     void head(std::uint16_t id)
@@ -146,12 +147,10 @@ struct FileIn {
 template <typename Out> void storeInTable(Out out, const RWCollectable* p, RWStoreTable& table)
 {
     if (!p) {
-        out.u16(tagNil);
-        out.u32(0);
+        out.tagged(tagNil, 0);
     } else if (std::int64_t number = table.find(p); number >= 0) {
         table.noteReference();
-        out.u16(tagReference);
-        out.u32(static_cast<std::uint32_t>(number));
+        out.tagged(tagReference, static_cast<std::uint32_t>(number));
     } else {
         table.add(p);
         out.head(p->isA());
