@@ -512,20 +512,21 @@ std::int64_t roundedPosition(double v) noexcept
 // exact size (not its size in whole pixels), rounded once per position, so
 // that no rounding adds up along the line and a line ends in the same place
 // at every resolution. Advances in ems, one per code.
-std::vector<std::int16_t> laidOutAdvances(const std::vector<double>& ems, double points, std::int16_t resolution)
+// Into `out`, whose buffer is used again.
+void laidOutAdvances(const std::vector<double>& ems, double points, std::int16_t resolution,
+                     std::vector<std::int16_t>& out)
 {
     const double pixelsPerEm = points * (resolution < 1 ? 300 : resolution) / 72;
-    std::vector<std::int16_t> out;
-    out.reserve(ems.size());
+    out.resize(ems.size());
+    std::int16_t* to = out.data();
     double sum = 0;
     std::int64_t placed = 0;
     for (const double em : ems) {
         sum += em * pixelsPerEm;
         const auto at = roundedPosition(sum);
-        out.push_back(static_cast<std::int16_t>(std::clamp<std::int64_t>(at - placed, -32768, 32767)));
+        *to++ = static_cast<std::int16_t>(std::clamp<std::int64_t>(at - placed, -32768, 32767));
         placed = at;
     }
-    return out;
 }
 
 // The unhinted advances, in ems, of a TrueType run's codes in `encoding`:
@@ -534,20 +535,20 @@ std::vector<std::int16_t> laidOutAdvances(const std::vector<double>& ems, double
 // characters map to, as the font's own widths find them. Empty when the
 // file cannot be read. `known` keeps each code's advance once found (-1:
 // not yet), for this font and encoding only: every character of every line
-// asks, and a page repeats its letters.
-std::vector<double> trueTypeEms(const ParsedFont& font, std::int32_t encoding,
-                                const std::vector<std::uint16_t>& codes, std::vector<double>& known)
+// asks, and a page repeats its letters. Into `ems`, whose buffer is used again.
+void trueTypeEms(const ParsedFont& font, std::int32_t encoding, const std::vector<std::uint16_t>& codes,
+                 std::vector<double>& known, std::vector<double>& ems)
 {
+    ems.clear();
     if (!font)
-        return {};
+        return;
     const SfntFacts& facts = font->facts();
     if (!facts.ok || facts.unitsPerEm == 0)
-        return {};
+        return;
     GUnicodeConverter* converter = GUnicodeConverter::instance();
     const bool converts = encoding != 16 && GTrueTypeReader::convertsToUnicode(encoding) && converter;
     if (known.empty())
         known.assign(0x10000, -1);
-    std::vector<double> ems;
     ems.reserve(codes.size());
     for (const std::uint16_t c : codes) {
         double& em = known[c];
@@ -563,21 +564,20 @@ std::vector<double> trueTypeEms(const ParsedFont& font, std::int32_t encoding,
         }
         ems.push_back(em);
     }
-    return ems;
 }
 
 // The same for a resident face's 8-bit codes; a code past them takes the
 // space's advance, as the printer's blank. Empty without the face's twin.
-std::vector<double> residentEms(const std::string& face, std::uint16_t weight, const std::vector<std::uint16_t>& codes)
+void residentEms(const std::string& face, std::uint16_t weight, const std::vector<std::uint16_t>& codes,
+                 std::vector<double>& ems)
 {
+    ems.clear();
     const std::vector<double> table = residentEmAdvances(face, weight);
     if (table.empty())
-        return {};
-    std::vector<double> ems;
+        return;
     ems.reserve(codes.size());
     for (const std::uint16_t c : codes)
         ems.push_back(c >= 0x20 && c - 0x20u < table.size() ? table[c - 0x20] : table[0]);
-    return ems;
 }
 
 } // namespace
@@ -914,6 +914,9 @@ private:
     /// Counts the changes of bundle_'s members other than the brush.
     std::uint64_t bundleGeneration_ = 1;
     std::string fontKind_ = "bitmap";
+    /// fontKind_ as a value: every text run asks.
+    enum class FontKind : std::uint8_t { bitmap, ttf, resident, other };
+    FontKind fontKindId_ = FontKind::bitmap;
     std::int16_t resolution_ = 300;
     std::int32_t units_ = defaultJobUnits;
     std::vector<std::int32_t> dots_;
@@ -937,6 +940,15 @@ private:
     // back-ends' download records) instead of realizing it again.
     std::map<std::tuple<std::string, std::string, std::int32_t>, std::unique_ptr<GFont>> fonts_;
     GFont* realizedFont();
+    /// The font of fonts_ the current font entry's runs draw with, found at
+    /// its first run (null until then, and for a font of no known kind).
+    GFont* currentFont_ = nullptr;
+    /// The runs' shared parts, used again from run to run: their codes,
+    /// the codes as bytes, their advances in ems and in dots.
+    EncodedText encoded_;
+    std::vector<std::uint8_t> narrow_;
+    std::vector<double> ems_;
+    std::vector<std::int16_t> advances_;
 
     /// The characters of a font's runs it has no glyph for, by the font's name.
     struct MissingGlyphs {
@@ -946,6 +958,8 @@ private:
         std::uint32_t firstLine = 0;
     };
     std::map<std::string, MissingGlyphs> glyphChecks_;
+    /// The checks of the current font entry's font, found at its first run.
+    MissingGlyphs* currentChecks_ = nullptr;
     /// A TrueType font's advance of each code in ems, by font handle and encoding (see trueTypeEms).
     std::map<std::pair<std::uint32_t, std::int32_t>, std::vector<double>> advanceEms_;
     /// The kept advances of the current font in `encoding`. Each set takes
@@ -1211,6 +1225,7 @@ void Player::close()
         std::lock_guard guard(filesMutex_);
         setups_.erase(driver_);
     }
+    currentFont_ = nullptr;
     if (!session_) {
         fonts_.clear();
         return;
@@ -1229,8 +1244,10 @@ void Player::close()
 
 GFont* Player::realizedFont()
 {
-    const bool known =
-        fontKind_ == "ttf" || fontKind_ == "bitmap" || (fontKind_ == "resident" && residentFont_);
+    if (currentFont_)
+        return static_cast<GFont*>(currentFont_->copy());
+    const bool known = fontKindId_ == FontKind::ttf || fontKindId_ == FontKind::bitmap ||
+                       (fontKindId_ == FontKind::resident && residentFont_);
     if (!known)
         return new GFont();
     // A resident face's regular and bold share the name the job gave less " Bold".
@@ -1255,8 +1272,9 @@ GFont* Player::realizedFont()
         }
         found = fonts_.emplace(std::move(key), std::unique_ptr<GFont>(made)).first;
     }
+    currentFont_ = found->second.get();
     // A handle of its own on the shared implementation (the run owns it).
-    return static_cast<GFont*>(found->second->copy());
+    return static_cast<GFont*>(currentFont_->copy());
 }
 
 GObject* Player::imageStateCopy(bool transparent)
@@ -1690,8 +1708,14 @@ std::uint16_t Player::onImage(const JobEntry& e, const Numbers& n)
 std::uint16_t Player::onFont(const JobEntry& e, const Numbers& n)
 {
     fontKind_ = e.text;
+    fontKindId_ = fontKind_ == "bitmap"     ? FontKind::bitmap
+                  : fontKind_ == "ttf"      ? FontKind::ttf
+                  : fontKind_ == "resident" ? FontKind::resident
+                                            : FontKind::other;
     fontFace_ = e.text2;
     fontSize_ = n[0];
+    currentFont_ = nullptr;
+    currentChecks_ = nullptr;
     if (fontKind_ == "resident")
         chooseResidentFont(e);
     else if (fontKind_ == "ttf")
@@ -1768,27 +1792,29 @@ void Player::chooseFontFile(const JobEntry& e)
 
 std::uint16_t Player::onText(const JobEntry& e, const Numbers& n)
 {
-    const EncodedText encoded = encodeText(e.codes, fontKind_, n[0], GUnicodeConverter::instance());
-    if (!encoded.error.empty()) {
-        refuse(e.line, encoded.error + (fontTakesEncoding(fontKind_, n[0]) ? "" : " (qvjob --help lists them)"));
+    encodeText(e.codes, fontKind_, n[0], GUnicodeConverter::instance(), encoded_);
+    if (!encoded_.error.empty()) {
+        refuse(e.line, encoded_.error + (fontTakesEncoding(fontKind_, n[0]) ? "" : " (qvjob --help lists them)"));
         return 0;
     }
-    noteMissingGlyphs(e.line, n[0], encoded.codes);
+    noteMissingGlyphs(e.line, n[0], encoded_.codes);
     GFont* font = realizedFont();
-    const std::vector<std::uint16_t>& wide = encoded.codes;
+    const std::vector<std::uint16_t>& wide = encoded_.codes;
     const auto count = static_cast<std::uint16_t>(wide.size());
     if (e.kind == Kind::text) {
         const bool isWide = GTextStringGraphic::codeKind(n[0]) == GCodeTable::wideCodes;
-        std::vector<std::uint8_t> narrow;
         if (!isWide)
-            narrow.assign(wide.begin(), wide.end());
-        const std::vector<double> ems =
-            fontKind_ == "ttf"
-                ? trueTypeEms(env_.fontFilePool().parsedFont(fontHandle_), n[0], wide, knownEms(n[0]))
-            : fontKind_ == "resident" && residentFont_ ? residentEms(fontFace_, residentFont_->weight(), wide)
-                                                       : std::vector<double>{};
-        const std::vector<std::int16_t> advances = laidOutAdvances(ems, fontPoints(fontSize_), resolution_);
-        auto* run = new GTextStringGraphic(font, n[0], isWide ? static_cast<const void*>(wide.data()) : narrow.data(),
+            narrow_.assign(wide.begin(), wide.end());
+        if (fontKindId_ == FontKind::ttf)
+            trueTypeEms(env_.fontFilePool().parsedFont(fontHandle_), n[0], wide, knownEms(n[0]), ems_);
+        else if (fontKindId_ == FontKind::resident && residentFont_)
+            residentEms(fontFace_, residentFont_->weight(), wide, ems_);
+        else
+            ems_.clear();
+        laidOutAdvances(ems_, fontPoints(fontSize_), resolution_, advances_);
+        const std::vector<std::int16_t>& advances = advances_;
+        // The run copies what it keeps of the codes and advances (ownData).
+        auto* run = new GTextStringGraphic(font, n[0], isWide ? static_cast<const void*>(wide.data()) : narrow_.data(),
                                            advances.size() == count ? advances.data() : nullptr, count,
                                            GPoint(static_cast<std::int16_t>(n[1]), static_cast<std::int16_t>(n[2])),
                                            nullptr, textStateCopy());
@@ -1807,12 +1833,15 @@ std::uint16_t Player::onText(const JobEntry& e, const Numbers& n)
 // would tell: such characters are noted by font, to be told once for each.
 void Player::noteMissingGlyphs(std::uint32_t line, std::int32_t encoding, const std::vector<std::uint16_t>& codes)
 {
-    const bool bitmap = fontKind_ == "bitmap";
+    const bool bitmap = fontKindId_ == FontKind::bitmap;
     // Glyph indices and symbol codes name no character to look up; a
     // resident font's characters are its symbol set's.
-    if ((!bitmap && fontKind_ != "ttf") || (!bitmap && encoding == 1) || encoding == 3)
+    if ((!bitmap && fontKindId_ != FontKind::ttf) || (!bitmap && encoding == 1) || encoding == 3)
         return;
-    MissingGlyphs& seen = glyphChecks_[bitmap ? std::string("the bitmap font (DejaVu Sans)") : "the font " + fontFace_];
+    if (!currentChecks_)
+        currentChecks_ =
+            &glyphChecks_[bitmap ? std::string("the bitmap font (DejaVu Sans)") : "the font " + fontFace_];
+    MissingGlyphs& seen = *currentChecks_;
     if (seen.known.empty()) {
         seen.font = bitmap ? SfntFont::parse(bitmapFaceBytes()) : env_.fontFilePool().parsedFont(fontHandle_);
         seen.known.assign(0x10000, 0);
@@ -1854,6 +1883,7 @@ void Player::tellMissingGlyphs()
                                                        " of the job, printed as empty boxes: " + list});
     }
     glyphChecks_.clear();
+    currentChecks_ = nullptr;
 }
 
 std::uint16_t Player::onPassThrough(const JobEntry& e, const Numbers& n)

@@ -838,7 +838,7 @@ struct CheckedEntries {
 };
 
 // Reads the lines a vector page is made of (shapes, pens, brushes), text
-// in plain ASCII and TrueType fonts straight from the text, with no token list. It takes only
+// in plain ASCII, its colour and TrueType fonts straight from the text, with no token list. It takes only
 // the plain form: on anything else (escapes, comments, other entries, a
 // number out of range or written another way, a missing part) it gives up
 // and the full reader reads the line, with the same entries or the same refusal.
@@ -1067,6 +1067,10 @@ private:
             if (is(w, "bezierto"))
                 return shape(Kind::bezierTo, 1);
             break;
+        case 9:
+            if (is(w, "textcolor"))
+                return textColour();
+            break;
         case 10:
             if (is(w, "polylineto"))
                 return shape(Kind::polylineTo, 1);
@@ -1075,6 +1079,15 @@ private:
             break;
         }
         return false;
+    }
+    // A text colour: "rgb" may go unsaid; another word goes to the full reader.
+    bool textColour()
+    {
+        out_.kind(Kind::textColor);
+        blanks();
+        if (p_ != end_ && *p_ >= 'a' && *p_ <= 'z' && !keyword("rgb"))
+            return false;
+        return rgb();
     }
     // A TrueType file named by a plain word, at whole points.
     bool trueTypeFont()
@@ -1594,6 +1607,15 @@ EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view
                        GUnicodeConverter* converter)
 {
     EncodedText out;
+    encodeText(codes, font, encoding, converter, out);
+    return out;
+}
+
+void encodeText(const std::vector<std::uint32_t>& codes, std::string_view font, std::int32_t encoding,
+                GUnicodeConverter* converter, EncodedText& out)
+{
+    out.codes.clear();
+    out.error.clear();
     const FontEncoding* f = nullptr;
     for (const FontEncoding& candidate : fontEncodings)
         if (candidate.font == font && encoding >= candidate.first && encoding <= candidate.last)
@@ -1601,7 +1623,7 @@ EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view
     if (!f) {
         out.error = "a " + std::string(font) + " font takes encoding " + encodingsOf(font) + ", not " +
                     std::to_string(encoding);
-        return out;
+        return;
     }
     const bool wide = encoding == 1 || encoding == 16;
     // The font's own codes of a code page are those of its encoding id.
@@ -1609,9 +1631,13 @@ EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view
     const auto refuse = [&](std::string why) {
         out.codes.clear();
         out.error = std::move(why);
-        return out;
     };
-    out.codes.reserve(codes.size());
+    // Every character of every text entry comes here: written in place,
+    // with what decides a character's way read once.
+    const std::uint16_t codePage = f->codePage;
+    const bool symbols = encoding == 3;
+    out.codes.resize(codes.size());
+    std::uint16_t* to = out.codes.data();
     for (const std::uint32_t v : codes) {
         if (v & rawCode) {
             const std::uint32_t code = v & ~rawCode;
@@ -1621,31 +1647,30 @@ EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view
                 return refuse("the escape " + std::string(escape) + " is beyond the byte codes of encoding " +
                               std::to_string(encoding) + " (use \\xHH)");
             }
-            out.codes.push_back(static_cast<std::uint16_t>(code));
-        } else if (f->codePage != 0) {
+            *to++ = static_cast<std::uint16_t>(code);
+        } else if (codePage != 0) {
             const std::uint16_t b = v < 0x80 ? static_cast<std::uint16_t>(v)
                                     : converter && v <= 0xFFFF
                                         ? converter->fromUnicode(static_cast<std::uint16_t>(v), table)
                                         : 0;
             if (v >= 0x80 && (b < 0x80 || b > 0xFF))
-                return refuse("Windows " + std::to_string(f->codePage) + " (encoding " + std::to_string(encoding) +
+                return refuse("Windows " + std::to_string(codePage) + " (encoding " + std::to_string(encoding) +
                               ") has no " + characterName(v));
-            out.codes.push_back(b);
-        } else if (encoding == 3) {
+            *to++ = b;
+        } else if (symbols) {
             if (v > 0xFF && (v < 0xF000 || v > 0xF0FF))
                 return refuse("symbol codes take characters up to U+00FF or U+F020-U+F0FF, not " +
                               characterName(v));
-            out.codes.push_back(static_cast<std::uint16_t>(v & 0xFF));
+            *to++ = static_cast<std::uint16_t>(v & 0xFF);
         } else {
             // Unicode, or glyph indices: 16-bit codes. No font here maps a
             // character beyond U+FFFF (their character maps end there).
             if (v > 0xFFFF)
                 return refuse(characterName(v) + " lies beyond U+FFFF, which encoding " + std::to_string(encoding) +
                               " cannot print");
-            out.codes.push_back(static_cast<std::uint16_t>(v));
+            *to++ = static_cast<std::uint16_t>(v);
         }
     }
-    return out;
 }
 
 const char* jobTextEntries()

@@ -155,6 +155,10 @@ struct EncodedText {
 };
 EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view font, std::int32_t encoding,
                        GUnicodeConverter* converter);
+/// The same into `out`, whose buffers are used again (a run of text
+/// entries then allocates nothing for its codes).
+void encodeText(const std::vector<std::uint32_t>& codes, std::string_view font, std::int32_t encoding,
+                GUnicodeConverter* converter, EncodedText& out);
 
 /// A character for messages: "'é' (U+00E9)", a control character by its
 /// number alone.

@@ -8,6 +8,7 @@
 #include "GTrueTypeReader.h"
 #include "GUnicodeConverter.h"
 
+#include <algorithm>
 #include <utility>
 
 GOBJECT_DEFINE(GTTFontImp)
@@ -243,20 +244,36 @@ std::int32_t GTTFontImp::prepareText(const GTextString& text, std::uint16_t kind
         return result;
     }
     // One look at what was prepared before for the whole text: a code
-    // prepared whole (rendered) has its outline too.
+    // prepared whole (rendered) has its outline too. Every character of
+    // every run comes here: the codes are read in place, as codeAt reads
+    // them (0 past the codes).
     std::vector<std::uint16_t> missing;
     {
         const std::lock_guard guard(preparedMutex_);
         const auto whole = prepared_.find(encoding);
         const auto outlines = outlined_.find(encoding);
-        const auto has = [](const auto& found, const auto& end, std::uint16_t code) {
-            return found != end && (found->second[code >> 6] >> (code & 63) & 1u) != 0;
-        };
-        for (std::uint32_t i = 0; i < text.length(); ++i) {
-            const std::uint16_t code = text.codeAt(i);
-            if (!has(whole, prepared_.end(), code) && !has(outlines, outlined_.end(), code))
+        const std::uint64_t* wholeBits = whole != prepared_.end() ? whole->second.data() : nullptr;
+        const std::uint64_t* outlineBits = outlines != outlined_.end() ? outlines->second.data() : nullptr;
+        // Outlines first: what text commands prepare.
+        const auto check = [&](std::uint16_t code) {
+            const std::uint64_t bit = std::uint64_t{1} << (code & 63);
+            if (!(outlineBits && (outlineBits[code >> 6] & bit)) && !(wholeBits && (wholeBits[code >> 6] & bit)))
                 missing.push_back(code);
-        }
+        };
+        const auto collect = [&](const auto* codes, std::uint32_t count) {
+            const std::uint32_t n = text.length();
+            const std::uint32_t held = std::min(n, count);
+            for (std::uint32_t i = 0; i < held; ++i)
+                check(codes[i]);
+            for (std::uint32_t i = held; i < n; ++i)
+                check(0);
+        };
+        if (const auto* bytes = text.codeSize() == 1 ? text.bytes() : nullptr)
+            collect(bytes->data(), bytes->count());
+        else if (const auto* words = text.codeSize() == 2 ? text.words() : nullptr)
+            collect(words->data(), words->count());
+        else
+            collect(static_cast<const std::uint16_t*>(nullptr), 0);
     }
     std::int32_t result = 1;
     for (const std::uint16_t code : missing) {

@@ -4,6 +4,7 @@
 #include "GStoredFields.h"
 #include "GUnicodeConverter.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <vector>
 
@@ -56,6 +57,20 @@ GTextString::GTextString(const GTextString& source, std::int32_t target, GCharCo
 {
     const std::int32_t from = source.encoding_;
     const std::uint32_t n = length_;
+    if ((target == from || target == downloadedFontEncoding) && source.codeSize_ == 1) {
+        // Byte codes keep their values (no map takes them): a back-end
+        // sends most runs this way, so they are copied as they lie.
+        codeSize_ = 1;
+        const GArrayBuffer<std::uint8_t>* in = source.bytes_;
+        if (in && in->count() >= n) {
+            bytes_ = GArrayBuffer<std::uint8_t>::copyOf(in->data(), n);
+        } else {
+            bytes_ = GArrayBuffer<std::uint8_t>::zeros(n); // codeAt's 0 past the codes
+            if (bytes_ && in && in->count() > 0)
+                std::copy_n(in->data(), in->count(), bytes_->data());
+        }
+        return;
+    }
     std::vector<std::uint16_t> codes(n);
     std::int32_t size = 2;
 

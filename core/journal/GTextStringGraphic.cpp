@@ -110,9 +110,12 @@ GTextStringGraphic::GTextStringGraphic(GFont* font, std::int32_t encoding, const
     case GCodeTable::wideCodes: {
         const auto* wide = static_cast<const std::uint16_t*>(codes);
         if (std::all_of(wide, wide + n, [](std::uint16_t c) { return c <= 0xFF; })) {
+            // Written straight into the holder's own zeros: every run of
+            // text takes this way.
             bytes.reset(Bytes::zeros(n));
-            for (std::uint16_t i = 0; bytes && i < n; ++i)
-                bytes->set(i, static_cast<std::uint8_t>(wide[i]));
+            if (bytes && n > 0)
+                std::transform(wide, wide + n, bytes->data(),
+                               [](std::uint16_t c) { return static_cast<std::uint8_t>(c); });
         } else {
             codeSize = 2;
             words.reset(Words::borrow(borrowable(wide), n));
@@ -174,15 +177,17 @@ GTextStringGraphic::GTextStringGraphic(GFont* font, std::int32_t encoding, const
         if (justify)
             (void)widths->makePrivate();
         const std::uint16_t breakChar = font_ ? font_->breakChar() : std::uint16_t{0};
-        for (std::uint32_t i = 0; i < widths->count(); ++i) {
-            if (justify) {
+        if (justify) {
+            for (std::uint32_t i = 0; i < widths->count(); ++i) {
                 const bool isBreak = text_ && text_->codeAt(i) == breakChar;
                 const std::int16_t step =
                     isBreak ? justification->nextBreakStep() : justification->nextCharStep();
                 widths->set(i, static_cast<std::int16_t>(widths->at(i) + step));
             }
-            total = static_cast<std::uint16_t>(total + static_cast<std::uint16_t>(widths->at(i)));
         }
+        const std::int16_t* w = widths->data();
+        for (std::uint32_t i = 0, count = widths->count(); i < count; ++i)
+            total = static_cast<std::uint16_t>(total + static_cast<std::uint16_t>(w[i]));
         advance_ = total;
     }
 

@@ -267,6 +267,9 @@ const char* const plainAndNearlyPlainLines[] = {
     "text enc 1 at 1 2 \"a\tb\"", "text enc 256 at 1 2 \"a\"", "text enc 1 at 1 2 \"a", "text enc 1 at 1 2 \"a\"b",
     "text enc 1 at 1 \"a\"", "text enc 1 at 1 2 3 \"a\"", "text enc 1 at 1 40000 \"a\"", "text enc 1 pos 1 2 \"a\"",
     "text at 1 2 \"a\"", "text enc 1 at 1 2 \"a\" \"b\"",
+    // A text colour, its "rgb" said or not.
+    "textcolor rgb 0 110 40", "textcolor 255 0 7 ; text enc 16 at 1 2 \"a\"", "textcolor rgb 1 2",
+    "textcolor rgb 1 2 256", "textcolor cmyk 1 2 3", "textcolor rgb 1 2 3 4", "textcolor rgbx 1 2 3", "textcolor",
     // A TrueType font named by a plain word at whole points too.
     "font ttf /usr/share/f.ttf 6", "font ttf a.ttf 1000", "font ttf d/f-1_2.ttf 012 ; text enc 16 at 1 2 \"a\"",
     "font ttf a.ttf 1001", "font ttf a.ttf 0", "font ttf a.ttf -6", "font ttf a.ttf 9.5", "font ttf a.ttf 9.50",

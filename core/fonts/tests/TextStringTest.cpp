@@ -84,6 +84,7 @@ TEST_F(TextStringTest, ConversionRulesApplyInOrder)
     const Case cases[] = {
         {"rule 1: same encoding copies 16-bit codes", 2, 20, 20, 2, {0x41, 0x142}},
         {"rule 1: same encoding 2 is not mapped", 2, 2, 2, 2, {0x41, 0x142}},
+        {"rule 1: same encoding copies 8-bit codes", 1, 4, 4, 1, {0x41, 0x42}},
         {"rule 2: 16-bit codes to 2 go through the map (0x41 is in its kept range)",
          2,
          16,
@@ -158,6 +159,14 @@ TEST_F(TextStringTest, ShortHolderNeverOverreads)
     GTextString text(GArrayBuffer<std::uint8_t>::borrow(bytes.data(), 1), 4, 3);
     GTextString copy(text);
     EXPECT_EQ(codesOf(copy), (std::vector<std::uint16_t>{7, 0, 0, 0}));
+    // So does a conversion that keeps the byte codes, into codes of its own.
+    for (const std::int32_t target : {3, 2}) {
+        GTextString kept(text, target, nullptr);
+        EXPECT_EQ(kept.codeSize(), 1);
+        ASSERT_NE(kept.bytes(), nullptr);
+        EXPECT_EQ(kept.bytes()->count(), 4u);
+        EXPECT_EQ(codesOf(kept), (std::vector<std::uint16_t>{7, 0, 0, 0}));
+    }
     EXPECT_EQ(drvtest::storeRecord(&text).size(), text.recursiveStoreSize());
     drvtest::TempDir dir("textstring-short");
     EXPECT_EQ(drvtest::storeRecordInFile(&text, dir / "t.bin"), drvtest::storeRecord(&text));
