@@ -111,6 +111,7 @@ struct StreamIn {
     void popLimit() { s.popLimit(); }
     void skipTo(std::uint64_t end) { s.skipTo(end); }
     void restoreInto(RWCollectable& obj) { obj.restoreGuts(s); }
+    bool takeObjectHead(RWClassID&, std::uint32_t&, std::uint32_t&) { return false; }
 };
 
 struct FileIn {
@@ -138,10 +139,29 @@ struct FileIn {
     void popLimit() { f.popLimit(); }
     void skipTo(std::uint64_t end)
     {
-        if (position() <= end)
+        // Most bodies are read to their end: no seek then.
+        if (position() < end)
             f.SeekTo(static_cast<RWoffset>(end));
     }
     void restoreInto(RWCollectable& obj) { obj.restoreGuts(f); }
+    // An object record's header (tag, class, length, count) in one take
+    // from a held file; false, nothing read, for any other record or
+    // where the general reads must decide.
+    bool takeObjectHead(RWClassID& id, std::uint32_t& length, std::uint32_t& inner)
+    {
+        constexpr std::size_t bytes = RWCollectable::objectHeaderSize;
+        const std::uint8_t* p = f.takeHeld(bytes);
+        if (!p)
+            return false;
+        if (RWFile::le16(p) != tagObject) {
+            f.SeekTo(f.CurOffset() - static_cast<RWoffset>(bytes));
+            return false;
+        }
+        id = RWFile::le16(p + 2);
+        length = RWFile::le32(p + 4);
+        inner = RWFile::le32(p + 8);
+        return true;
+    }
 };
 
 template <typename Out> void storeInTable(Out out, const RWCollectable* p, RWStoreTable& table)
@@ -175,15 +195,44 @@ template <typename Out> void storeRecord(Out out, const RWCollectable* p)
     storeInTable(out, p, local);
 }
 
-// The class filter in force on this thread (none by default).
-thread_local RWCollectable::ClassFilter classFilter = nullptr;
-thread_local void* classFilterUser = nullptr;
+// The class filter in force on this thread (none by default). Every record
+// read asks for it; the library is linked by its hosts, not opened late, so
+// its few bytes of thread storage are reached directly rather than through
+// a look-up call.
+[[gnu::tls_model("initial-exec")]] constinit thread_local RWCollectable::ClassFilter classFilter = nullptr;
+[[gnu::tls_model("initial-exec")]] constinit thread_local void* classFilterUser = nullptr;
 
 // The entries of the outermost read finished last on this thread, kept
 // (emptied) for the next one: most records are read one after another, and
 // each would otherwise grow a table of its own from nothing.
-thread_local std::vector<RWReadTable::Entry> spareEntries;
+[[gnu::tls_model("initial-exec")]] constinit thread_local std::vector<RWReadTable::Entry> spareEntries;
 constexpr std::size_t spareEntriesKept = 4096;
+
+// A nil record, a reference to an object read before, or damage.
+template <typename In>
+RWCollectable* restoreNonObject(In& in, std::uint16_t tag, const RWCollectable* into, RWReadTable& table)
+{
+    switch (tag) {
+    case tagNil:
+        if (in.u32() != 0)
+            in.fail();
+        return nullptr;
+    case tagReference: {
+        std::uint32_t number = in.u32();
+        // A reference into an object still being read would make a cycle of
+        // owners: damaged input.
+        if (!in.ok() || into || number >= table.entries.size() || table.entries[number].reading) {
+            in.fail();
+            return nullptr;
+        }
+        table.lowestReference = std::min<std::size_t>(table.lowestReference, number);
+        return table.entries[number].object;
+    }
+    default:
+        in.fail();
+        return nullptr;
+    }
+}
 
 template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
 {
@@ -218,35 +267,19 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
         return nullptr;
     }
 
-    std::uint16_t tag = in.u16();
-    if (!in.ok())
-        return nullptr;
-    switch (tag) {
-    case tagNil:
-        if (in.u32() != 0)
-            in.fail();
-        return nullptr;
-    case tagReference: {
-        std::uint32_t number = in.u32();
-        // A reference into an object still being read would make a cycle of
-        // owners: damaged input.
-        if (!in.ok() || into || number >= table.entries.size() || table.entries[number].reading) {
-            in.fail();
+    RWClassID id = 0;
+    std::uint32_t length = 0;
+    std::uint32_t inner = 0;
+    if (!in.takeObjectHead(id, length, inner)) {
+        std::uint16_t tag = in.u16();
+        if (!in.ok())
             return nullptr;
-        }
-        table.lowestReference = std::min<std::size_t>(table.lowestReference, number);
-        return table.entries[number].object;
+        if (tag != tagObject)
+            return restoreNonObject(in, tag, into, table);
+        id = in.u16();
+        length = in.u32();
+        inner = in.u32();
     }
-    case tagObject:
-        break;
-    default:
-        in.fail();
-        return nullptr;
-    }
-
-    RWClassID id = in.u16();
-    std::uint32_t length = in.u32();
-    std::uint32_t inner = in.u32();
     if (!in.ok() || !in.fits(length))
         return nullptr;
     // Every inner object has a whole record header inside the body.

@@ -416,38 +416,3 @@ RWBoolean RWFile::Flush()
         return 0;
     return fp_ && std::fflush(fp_) == 0 && !std::ferror(fp_);
 }
-
-std::uint64_t RWFile::remaining()
-{
-    std::uint64_t end = static_cast<std::uint64_t>(size());
-    if (!limits_.empty())
-        end = std::min(end, limits_.back());
-    std::uint64_t here = static_cast<std::uint64_t>(offset_);
-    return end > here ? end - here : 0;
-}
-
-int RWFile::checkCount(std::uint64_t count, std::uint32_t minBytesEach)
-{
-    if (error_)
-        return 0;
-    if (minBytesEach != 0 && count > remaining() / minBytesEach) {
-        error_ = 1;
-        return 0;
-    }
-    return 1;
-}
-
-void RWFile::pushLimit(std::uint64_t end)
-{
-    if (!limits_.empty())
-        end = std::min(end, limits_.back());
-    limits_.push_back(end);
-    refreshEnds();
-}
-
-void RWFile::popLimit()
-{
-    if (!limits_.empty())
-        limits_.pop_back();
-    refreshEnds();
-}

@@ -209,13 +209,56 @@ public:
         return buffered_ && !error_ && offset_ >= 0 && fitsRead(n) ? image_.data() + offset_ : nullptr;
     }
 
-    // Bounded reading, as on the virtual input streams.
-    std::uint64_t remaining();
-    int checkCount(std::uint64_t count, std::uint32_t minBytesEach);
+    /// Takes the next `n` bytes in place, as peekHeld finds them, and moves
+    /// past them; null, with nothing read and the position kept, when
+    /// peekHeld would give null. Fixed fields of a record are taken so with
+    /// one bounds check.
+    const std::uint8_t* takeHeld(std::size_t n) noexcept
+    {
+        const std::uint8_t* p = peekHeld(n);
+        if (p)
+            offset_ += static_cast<RWoffset>(n);
+        return p;
+    }
+
+    /// Little-endian values from bytes takeHeld gave: one load each on a
+    /// little-endian host.
+    static std::uint16_t le16(const std::uint8_t* p) noexcept { return loadLE<std::uint16_t>(p); }
+    static std::uint32_t le32(const std::uint8_t* p) noexcept { return loadLE<std::uint32_t>(p); }
+
+    // Bounded reading, as on the virtual input streams. Every record read
+    // back checks its counts and sets its limits: these stay inline.
+    std::uint64_t remaining() const noexcept
+    {
+        if (!open())
+            return 0;
+        const std::uint64_t end = std::min(static_cast<std::uint64_t>(extent_), limitEnd_);
+        const auto here = static_cast<std::uint64_t>(offset_);
+        return end > here ? end - here : 0;
+    }
+    int checkCount(std::uint64_t count, std::uint32_t minBytesEach) noexcept
+    {
+        if (error_)
+            return 0;
+        if (minBytesEach != 0 && count > remaining() / minBytesEach) {
+            error_ = 1;
+            return 0;
+        }
+        return 1;
+    }
     /// Until popLimit, reads and writes may not pass `end` (an offset); one
     /// that would fails and sets the error. Limits nest; the tighter wins.
-    void pushLimit(std::uint64_t end);
-    void popLimit();
+    void pushLimit(std::uint64_t end)
+    {
+        limits_.push_back(std::min(end, limitEnd_));
+        refreshEnds();
+    }
+    void popLimit() noexcept
+    {
+        if (!limits_.empty())
+            limits_.pop_back();
+        refreshEnds();
+    }
     RWReadTable* readTable() const noexcept { return readTable_; }
     void setReadTable(RWReadTable* t) noexcept { readTable_ = t; }
     RWStoreTable* storeTable() const noexcept { return storeTable_; }
@@ -226,6 +269,18 @@ public:
     void setRecordMemo(RWRecordMemo* memo) noexcept { recordMemo_ = memo; }
 
 private:
+    template <typename T> static T loadLE(const std::uint8_t* p) noexcept
+    {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        if constexpr (std::endian::native != std::endian::little) {
+            unsigned char bytes[sizeof v];
+            std::memcpy(bytes, &v, sizeof v);
+            std::reverse(bytes, bytes + sizeof v);
+            std::memcpy(&v, bytes, sizeof v);
+        }
+        return v;
+    }
     bool open() const noexcept { return fp_ != nullptr || memory_; }
     static bool isPrivate(const std::string& name);
     void loadImage();

@@ -196,7 +196,15 @@ bool RWFileManager::readAt(std::uint64_t offset, std::uint8_t* p, std::uint64_t 
         return false;
     if (!rwbytes::fits(offset, n, static_cast<std::uint64_t>(size())))
         return false;
-    return SeekTo(static_cast<RWoffset>(offset)) && Read(p, n);
+    if (!SeekTo(static_cast<RWoffset>(offset)))
+        return false;
+    // Every record read back asks for its block's header: a held file
+    // answers in place.
+    if (const std::uint8_t* held = takeHeld(static_cast<std::size_t>(n))) {
+        std::memcpy(p, held, static_cast<std::size_t>(n));
+        return true;
+    }
+    return Read(p, n);
 }
 
 bool RWFileManager::writeAt(std::uint64_t offset, const std::uint8_t* p, std::uint64_t n)

@@ -219,6 +219,10 @@ private:
     // admitted commands.
     void dropRefused()
     {
+        // Almost always none is: that is found without an iterator.
+        const auto isRefused = [](const GCountedPtr& child, void*) { return Derived::admits(child.get()) ? 0 : 1; };
+        if (!children_.detect(isRefused, nullptr))
+            return;
         std::vector<const GObject*> refused;
         {
             std::unique_ptr<GObjectIterator> it(children_.newIterator());

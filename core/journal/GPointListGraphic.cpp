@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <type_traits>
 
@@ -48,6 +51,60 @@ template <typename In> bool getPoints(In& in, GPoint* points, std::uint32_t coun
         done += static_cast<std::uint32_t>(n);
     }
     return true;
+}
+
+// A point list's fields taken in place from a held file: version,
+// direction and count, the points, then whether the box is valid, the box
+// and the three points. A spooled page reads them for every shape, so they
+// are bounded once, together.
+struct HeldFields {
+    std::int32_t direction = 0;
+    std::uint32_t count = 0;
+    const std::uint8_t* points = nullptr; ///< `count` x, y pairs of i16
+    std::int32_t boxValid = 0;
+    std::array<std::int16_t, 10> v{}; ///< box corners, start, end and corner
+};
+
+// False, nothing read, when the fields are not all within the file and its
+// limit or the version is not the one expected: the general reads decide.
+bool takeHeldFields(RWFile& f, std::uint32_t expected, HeldFields& out)
+{
+    constexpr std::size_t head = 12;
+    constexpr std::size_t tail = 24;
+    const std::uint8_t* p = f.takeHeld(head);
+    if (!p)
+        return false;
+    const std::uint32_t count = RWFile::le32(p + 8);
+    const std::uint64_t rest = std::uint64_t{4} * count + tail;
+    const std::uint8_t* points = nullptr;
+    if (RWFile::le32(p) != expected || rest > std::numeric_limits<std::size_t>::max() ||
+        !(points = f.takeHeld(static_cast<std::size_t>(rest)))) {
+        f.SeekTo(f.CurOffset() - static_cast<RWoffset>(head));
+        return false;
+    }
+    out.direction = static_cast<std::int32_t>(RWFile::le32(p + 4));
+    out.count = count;
+    out.points = points;
+    const std::uint8_t* t = points + std::size_t{4} * count;
+    out.boxValid = static_cast<std::int32_t>(RWFile::le32(t));
+    for (std::size_t i = 0; i < out.v.size(); ++i)
+        out.v[i] = static_cast<std::int16_t>(RWFile::le16(t + 4 + 2 * i));
+    return true;
+}
+
+// `count` stored x, y pairs into `points`: on a little-endian host a point
+// is its stored bytes.
+void copyPoints(GPoint* points, const std::uint8_t* bytes, std::uint32_t count) noexcept
+{
+    if constexpr (std::endian::native == std::endian::little && sizeof(GPoint) == 4 &&
+                  std::is_standard_layout_v<GPoint>) {
+        if (count)
+            std::memcpy(static_cast<void*>(points), bytes, std::size_t{4} * count);
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i)
+            points[i] = GPoint(static_cast<std::int16_t>(RWFile::le16(bytes + 4 * i)),
+                               static_cast<std::int16_t>(RWFile::le16(bytes + 4 * i + 2)));
+    }
 }
 
 template <typename Out> void putPoint(Out& out, const GPoint& p)
@@ -225,6 +282,26 @@ template <typename Out> void GPointListGraphic::saveParts(Out& out) const
 template <typename In> void GPointListGraphic::restoreParts(In& in)
 {
     GGraphic::restoreGuts(in);
+    if constexpr (std::is_same_v<In, RWFile>) {
+        HeldFields held;
+        if (!restoreRefused() && takeHeldFields(in, version(), held)) {
+            GPoint* points = held.count ? new (std::nothrow) GPoint[held.count] : nullptr;
+            if (held.count && !points) {
+                gstored::fail(in);
+                return;
+            }
+            copyPoints(points, held.points, held.count);
+            direction_ = held.direction;
+            replaceList(points, held.count);
+            const auto& v = held.v;
+            start_ = GPoint(v[4], v[5]);
+            end_ = GPoint(v[6], v[7]);
+            corner_ = GPoint(v[8], v[9]);
+            boxValid_ = held.boxValid;
+            box_ = GRect(GPoint(v[0], v[1]), GPoint(v[2], v[3]));
+            return;
+        }
+    }
     if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     std::int32_t direction = 0;

@@ -37,6 +37,7 @@
 #include "RWFactory.h"
 
 #include <cstddef>
+#include <typeinfo>
 
 class RWFile;
 class RWvistream;
@@ -77,6 +78,12 @@ template <typename T, typename In> T* GClassRegistration::narrow(In& in, std::si
 {
     if (!obj)
         return nullptr;
+    // Nearly every member read back is of the class asked for: comparing
+    // type identities settles that, where a dynamic_cast walks the class
+    // hierarchy comparing names across libraries.
+    if constexpr (requires { static_cast<T*>(obj); })
+        if (typeid(*obj) == typeid(T))
+            return static_cast<T*>(obj);
     T* typed = dynamic_cast<T*>(obj);
     if (!typed)
         GObject::dropRestored(in, mark, obj);

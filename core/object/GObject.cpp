@@ -43,6 +43,29 @@ bool readU32(RWFile& f, std::uint32_t& v)
     return f.Read(v) && !f.Error();
 }
 
+// Version, key and serial of an object part in one take from a held file,
+// when the version is the one expected; false, nothing read, otherwise
+// (the general reads then refuse or fail as they must).
+bool takeObjectFields(RWFile& f, std::uint32_t expected, std::uint32_t& key, std::uint32_t& serial)
+{
+    constexpr std::size_t bytes = 12;
+    const std::uint8_t* p = f.takeHeld(bytes);
+    if (!p)
+        return false;
+    if (RWFile::le32(p) != expected) {
+        f.SeekTo(f.CurOffset() - static_cast<RWoffset>(bytes));
+        return false;
+    }
+    key = RWFile::le32(p + 4);
+    serial = RWFile::le32(p + 8);
+    return true;
+}
+
+bool takeObjectFields(RWvistream&, std::uint32_t, std::uint32_t&, std::uint32_t&)
+{
+    return false;
+}
+
 // Forgets what was read since `mark` (the object a holder does not keep and
 // all that was read inside its record), then deletes the object unless it
 // is `shared` with a counted holder. Forgetting first: nothing may find the
@@ -234,11 +257,10 @@ template <typename In> void GObject::restoreParts(In& in)
 {
     restoreRefused_ = false;
     RWCollectable::restoreGuts(in);
-    if (!acceptVersionFrom(in, version(), OnFailedRead::stop))
-        return;
     std::uint32_t key = 0;
     std::uint32_t serial = 0;
-    if (!readU32(in, key) || !readU32(in, serial))
+    if (!takeObjectFields(in, version(), key, serial) &&
+        (!acceptVersionFrom(in, version(), OnFailedRead::stop) || !readU32(in, key) || !readU32(in, serial)))
         return;
     key_ = key;
     if (serial != 0)

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
+#include <typeinfo>
 
 namespace {
 
@@ -51,6 +52,45 @@ bool passesLimit(RWClassID id, RWClassID lastStored)
            (lastStored == GClassId::GStartScanLine || lastStored == GClassId::GScanLineGraphic);
 }
 
+// Whether a parent's class is neither of the lists that take their entries
+// their own way. The answer depends on the dynamic type only, and a failed
+// dynamic_cast walks the whole class hierarchy (names compared across
+// libraries), so a small per-thread table keeps the types found plain; the
+// class id is kept too, so a library unloaded and another loaded in its
+// place cannot reuse an answer.
+class PlainParents {
+public:
+    bool known(const GObject& parent) const noexcept
+    {
+        const Entry& e = slot(typeid(parent));
+        return e.type == &typeid(parent) && e.id == parent.isA();
+    }
+    void note(const GObject& parent) noexcept
+    {
+        Entry& e = slot(typeid(parent));
+        e.type = &typeid(parent);
+        e.id = parent.isA();
+    }
+
+private:
+    struct Entry {
+        const std::type_info* type = nullptr;
+        RWClassID id = 0;
+    };
+    static constexpr std::size_t slots = 16;
+    Entry& slot(const std::type_info& type) noexcept
+    {
+        return table_[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % slots];
+    }
+    const Entry& slot(const std::type_info& type) const noexcept
+    {
+        return table_[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % slots];
+    }
+    std::array<Entry, slots> table_{};
+};
+
+thread_local PlainParents plainParents;
+
 // Hands a child read back to the object of its composite record. The child
 // stays counted here throughout, so whatever the parent does not adopt (a
 // leaf in a damaged file, a refused entry) is let go, never leaked.
@@ -61,6 +101,11 @@ void adoptChild(GObject& parent, const GCountedPtr& child)
     // is given into the file it names.
     if (GRecordProxy::isDiskComposite(parent.isA()))
         return;
+    PlainParents& plain = plainParents;
+    if (plain.known(parent)) {
+        parent.append(child.get());
+        return;
+    }
     // Lists whose append adopts nothing take their entries their own way.
     if (auto* list = dynamic_cast<MAssociationList*>(&parent)) {
         if (auto* entry = dynamic_cast<MPersistentAssociation*>(child.get()))
@@ -72,6 +117,7 @@ void adoptChild(GObject& parent, const GCountedPtr& child)
             (void)list->addUnique(entry);
         return;
     }
+    plain.note(parent);
     parent.append(child.get());
 }
 

@@ -913,3 +913,47 @@ TEST(DiskFile, AHeldManagerKeepsItsHeaderBackAndEndsWithTheBytesOfAPlainFile)
         EXPECT_EQ(reopened.blockSize(reopened.start()), 104u);
     }
 }
+
+TEST(DiskFile, HeldBytesAreTakenWithinTheFileAndTheLimitOnly)
+{
+    // What a reader takes in place: bytes within the file and the limit in
+    // force; otherwise nothing is read, nothing fails and the position stays.
+    RWFile memory(RWFile::InMemory{});
+    const std::uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(memory.Write(bytes, sizeof bytes) && memory.SeekTo(2));
+    const std::uint8_t* p = memory.takeHeld(4);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(RWFile::le32(p), 0x06050403u);
+    EXPECT_EQ(memory.CurOffset(), 6);
+    EXPECT_EQ(memory.takeHeld(3), nullptr) << "past the end";
+    EXPECT_EQ(memory.CurOffset(), 6);
+    EXPECT_EQ(memory.remaining(), 2u);
+
+    ASSERT_TRUE(memory.SeekTo(0));
+    memory.pushLimit(3);
+    EXPECT_EQ(memory.remaining(), 3u);
+    EXPECT_EQ(memory.takeHeld(4), nullptr) << "past the limit";
+    EXPECT_FALSE(memory.checkCount(2, 2));
+    EXPECT_TRUE(memory.Error()) << "a count the limit cannot hold fails the file";
+    memory.ClearErr();
+    EXPECT_NE(memory.takeHeld(3), nullptr);
+    EXPECT_EQ(memory.remaining(), 0u);
+    memory.popLimit();
+    p = memory.takeHeld(2);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(RWFile::le16(p), 0x0504u);
+    EXPECT_FALSE(memory.Error());
+
+    memory.SetError();
+    ASSERT_TRUE(memory.SeekTo(0));
+    EXPECT_EQ(memory.takeHeld(1), nullptr) << "after an error";
+
+    // A file read through stdio holds nothing to take; reads go on as ever.
+    tltest::TempDir dir("take-plain");
+    RWFile plain(dir.file("plain.dat").c_str());
+    ASSERT_TRUE(plain.Write(bytes, sizeof bytes) && plain.SeekTo(0));
+    EXPECT_EQ(plain.takeHeld(1), nullptr);
+    std::uint32_t first = 0;
+    EXPECT_TRUE(plain.Read(first));
+    EXPECT_EQ(first, 0x04030201u);
+}

@@ -15,7 +15,9 @@
 #include "GScanLineGraphic.h"
 #include "GoldenBytes.h"
 #include "JournalGraphics.h"
+#include "RWFile.h"
 #include "StoredForms.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -336,4 +338,93 @@ TEST(ShapeCommand, GoldenPolyLineWithItsBundle)
     EXPECT_EQ(bytes.size(), line.recursiveStoreSize());
     EXPECT_TRUE(drvtest::matchesGoldenFile("core/journal/tests/golden/polyline.bundle.binary.bin",
                                            drvtest::toBytes(bytes)));
+}
+
+namespace {
+
+// What a record read from the start of a file gives: the object, whether
+// the file stayed good, and where reading stopped.
+struct FileRead {
+    std::unique_ptr<RWCollectable> object;
+    bool good = false;
+    RWoffset end = -1;
+};
+
+FileRead readBack(RWFile& file, const std::string& bytes)
+{
+    FileRead read;
+    if (!file.Write(bytes.data(), bytes.size()) || !file.SeekTo(0))
+        return read;
+    read.object.reset(RWCollectable::tryRecursiveRestore(file));
+    read.good = !file.Error();
+    read.end = file.CurOffset();
+    return read;
+}
+
+// A closed curve's record: the object part's and the point list's versions,
+// the count stored and the points given may each be wrong.
+std::string curveRecord(std::uint32_t objectVersion, std::uint32_t listVersion, std::uint32_t count, int given)
+{
+    LeBytes body;
+    body.objectPart(objectVersion, 5, 9).u32(1).nil().u32(1);
+    body.u32(listVersion).u32(2).u32(count);
+    for (int i = 0; i < given; ++i)
+        body.u16(static_cast<std::uint16_t>(3 + 2 * i)).u16(static_cast<std::uint16_t>(4 + 2 * i));
+    body.u32(1).u16(1).u16(2).u16(30).u16(40);      // a valid box
+    body.u16(1).u16(2).u16(5).u16(6).u16(7).u16(8); // start, end, corner
+    body.u32(2).u32(1);                             // version 2, closed
+    return LeBytes().object(653, body.out).out;
+}
+
+} // namespace
+
+// Spooled pages are read from files held in memory, where a record's
+// header, its object part and a point list's fields are taken in place:
+// what that gives, damaged input included, is what reading value by value
+// from a plain file gives.
+TEST(ShapeCommand, ARecordReadsTheSameFromAHeldFileAsFromAPlainOne)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool good;
+        std::size_t points;
+    };
+    const std::string whole = curveRecord(1, 1, 3, 3);
+    const Case cases[] = {
+        {"whole", whole, true, 3},
+        {"no points", curveRecord(1, 1, 0, 0), true, 0},
+        {"point list's version refused", curveRecord(1, 7, 3, 3), true, 0},
+        {"object part's version refused", curveRecord(2, 1, 3, 3), true, 0},
+        {"count past the record", curveRecord(1, 1, 1000, 3), false, 0},
+        // The fields shift by one point; the curve's flag then reads as version 1.
+        {"count one past the points given", curveRecord(1, 1, 4, 3), true, 4},
+        {"a nil record before a curve", LeBytes().nil().out + whole, true, 0},
+        {"a reference to nothing read", LeBytes().reference(0).out + whole, false, 0},
+        {"a header cut short", whole.substr(0, 10), false, 0},
+        {"a body cut short", whole.substr(0, whole.size() - 30), false, 0},
+    };
+    drvtest::TempDir dir("record-held");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RWFile held(RWFile::InMemory{});
+        RWFile plain((dir / "plain.dat").c_str(), "wb+");
+        ASSERT_FALSE(plain.isHeld());
+        const FileRead fromHeld = readBack(held, c.bytes);
+        const FileRead fromPlain = readBack(plain, c.bytes);
+        EXPECT_EQ(fromHeld.good, c.good);
+        EXPECT_EQ(fromPlain.good, c.good);
+        EXPECT_EQ(fromHeld.end, fromPlain.end);
+        ASSERT_EQ(fromHeld.object != nullptr, fromPlain.object != nullptr);
+        if (!fromHeld.object)
+            continue;
+        auto* a = dynamic_cast<GPolyBezierGraphic*>(fromHeld.object.get());
+        auto* b = dynamic_cast<GPolyBezierGraphic*>(fromPlain.object.get());
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(pointsOf(*a), pointsOf(*b));
+        EXPECT_EQ(pointsOf(*a).size(), c.points);
+        EXPECT_TRUE(a->equalTo(b));
+        EXPECT_EQ(a->key(), b->key());
+        EXPECT_EQ(a->isClosed(), b->isClosed());
+    }
 }

@@ -337,15 +337,22 @@ TEST(DiskCompositeFault, ListsWhoseAppendAdoptsNothingComeBackWithTheirEntries)
     auto* mappings = new GResourceMappingList(6);
     ASSERT_EQ(mappings->addUnique(new GResourceMapping(300, 30, 3)), 1);
     ASSERT_EQ(mappings->addUnique(new GResourceMapping(400, 40, 4)), 1);
-    GCountedPtr keepAssociations(associations), keepMappings(mappings);
+    // A plain composite read first: the lists are still told from it.
+    auto* plain = new MPersistentComposite(7);
+    plain->append(new TestLeaf(8, 80));
+    GCountedPtr keepAssociations(associations), keepMappings(mappings), keepPlain(plain);
     {
         auto h = openStore(path);
+        h->appendRef(keepPlain);
         h->appendRef(keepAssociations);
         h->appendRef(keepMappings);
     }
     auto h = openStore(path);
     for (bool extracting : {false, true}) {
         SCOPED_TRACE(extracting ? "extract" : "fetch");
+        GCountedPtr backPlain = extracting ? h->extractByKey(7) : h->fetchByKey(7);
+        ASSERT_TRUE(backPlain);
+        EXPECT_EQ(backPlain->entries(), 1);
         GCountedPtr list = extracting ? h->extractByKey(5) : h->fetchByKey(5);
         auto* backAssociations = dynamic_cast<MAssociationList*>(list.get());
         ASSERT_NE(backAssociations, nullptr);
