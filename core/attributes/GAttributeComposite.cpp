@@ -151,6 +151,22 @@ const GStateWriteMemo::MemberKind attributeMembers{
 
 } // namespace
 
+// A graphic bundle's and a plain state's records hold nothing of their own
+// but the fields every attribute stores and their members.
+const bool GAttributeComposite::stateKindGiven_ = [] {
+    static const GStateWriteMemo::StateKind kind{&GAttributeComposite::storedMembers, attributeMembers.changed};
+    GStateWriteMemo::setStateKind(&kind);
+    return true;
+}();
+
+std::span<const GCountedPtr> GAttributeComposite::storedMembers(const GObject& state, bool& whole) noexcept
+{
+    const RWClassID id = state.isA();
+    whole = id == GClassId::GGraphicBundle || id == GClassId::GState;
+    return whole ? std::span<const GCountedPtr>(static_cast<const GAttributeComposite&>(state).children_)
+                 : std::span<const GCountedPtr>();
+}
+
 void GAttributeComposite::saveGuts(RWFile& f) const
 {
     GAttribute::saveGuts(f);

@@ -24,6 +24,13 @@
 // there (so the record may refer to them), but not counted in the bodies
 // that hold the name.
 //
+// A job's shapes mostly take turns with a few states of the same members
+// (a brush for each of a few colours): the memo also keeps the bytes of the
+// last few state records written whole, with the members they hold, and a
+// state of the same fields and the very same members, numbered from the same
+// place in its record, is written as those bytes. Only a state whose record
+// is its own fields and its members (StateKind) is written so.
+//
 // The store hands the memo to its file around each record it writes
 // (RWFile::recordMemo); the command being stored and then its state find it
 // there. The memo knows objects only as objects: what a state's members are
@@ -32,8 +39,10 @@
 #include "GCountedPtr.h"
 #include "RWRecordMemo.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class GObject;
@@ -69,6 +78,20 @@ public:
 
     /// Members are shared through `sharer` from now on (null: never).
     void setSharer(Sharer* sharer) noexcept { sharer_ = sharer; }
+
+    /// What the memo asks of a state to keep its record whole.
+    struct StateKind {
+        /// The members of `state`, with `whole` set, when its record holds
+        /// its class, key, serial and changed flag, its members and nothing
+        /// else that may change (its classes' version words); else `whole`
+        /// false.
+        std::span<const GCountedPtr> (*members)(const GObject& state, bool& whole) noexcept;
+        /// As MemberKind::changed.
+        std::int32_t (*changed)(const GObject& object) noexcept;
+    };
+    /// Gives the states' kind, once, while the core is loaded (called
+    /// during static initialisation by the class that stores states).
+    static void setStateKind(const StateKind* kind) noexcept;
 
     /// Stores the state record of a command being saved to `f` (as
     /// `f << state`); the state's members go through the memo `f` carries,
@@ -110,8 +133,49 @@ private:
     void keep(RWFile& f, Member& member, const GObject* object, std::int64_t start, std::uint32_t mark,
               const MemberKind& kind);
 
+    // A state record kept whole.
+    struct State {
+        std::uint16_t classId = 0;
+        std::uint32_t key = 0;
+        std::uint32_t serial = 0;
+        std::int32_t changed = 0;
+        // Where the record numbered the state, and how many objects it had
+        // named before (a bound on naming more).
+        std::uint32_t mark = 0;
+        std::uint32_t namedBefore = 0;
+        std::vector<GCountedPtr> members;
+        std::vector<std::uint8_t> bytes;
+        std::vector<Object> objects; // numbered after the state, in store order
+        std::vector<bool> named;     // of each of objects: named rather than written
+        std::size_t next = 0;        // the state that came after this one last time
+        std::uint64_t used = 0;
+    };
+    static constexpr std::size_t keptStates = 16;
+    static constexpr std::size_t noState = keptStates;
+
+    /// Writes `state` from a kept record when one fits it here.
+    bool writeKeptState(RWFile& f, const GObject& state, std::span<const GCountedPtr> members);
+    bool stateFits(const RWFile& f, const State& kept, const GObject& state, std::span<const GCountedPtr> members) const;
+    bool keepState(RWFile& f, const GObject& state, std::span<const GCountedPtr> members, std::int64_t start,
+                   std::uint32_t mark, std::uint32_t namedBefore);
+    void followState(std::size_t kept) noexcept;
+
     std::vector<Member> members_;
     // The state saveState is writing, until its composite claims the memo.
     const GObject* pending_ = nullptr;
     Sharer* sharer_ = nullptr;
+
+    std::array<State, keptStates> states_;
+    std::size_t lastState_ = noState;
+    std::uint64_t clock_ = 0;
+    // Numbers of the objects writeMember named while a state is being
+    // stored whole.
+    std::vector<std::uint32_t> namedNow_;
+    bool collecting_ = false;
+    // Keeping a state costs a copy of its bytes: states are kept while kept
+    // ones come again (each use earns two keeps), else only now and then.
+    static constexpr std::uint32_t keepProbe = 15;
+    static constexpr std::uint32_t creditLimit = 4 * keptStates;
+    std::uint32_t credit_ = keptStates;
+    std::uint32_t skippedKeeps_ = 0;
 };
