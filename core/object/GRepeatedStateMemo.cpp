@@ -63,14 +63,14 @@ void GRepeatedStateMemo::clear() noexcept
         bundle.bytes.clear();
         bundle.inner.clear();
     }
-    lastBundle_ = noBundle;
+    turns_.reset();
 }
 
 void GRepeatedStateMemo::reset() noexcept
 {
     clear();
     members_.clear();
-    credit_ = keptBundles;
+    credit_ = startCredit;
     skippedKeeps_ = 0;
 }
 
@@ -94,26 +94,12 @@ std::size_t GRepeatedStateMemo::findBundle(RWFile& f, std::size_t mark, std::siz
     const auto fits = [&](const Bundle& b) {
         return b.object && b.mark == mark && b.inner.size() < RWReadTable::maxNamed - named && bytesAhead(f, b.bytes);
     };
-    // States come round in the same order: the one that followed the last
-    // one before is asked first.
-    if (lastBundle_ != noBundle) {
-        const std::size_t guess = bundles_[lastBundle_].next;
-        if (guess != noBundle && fits(bundles_[guess]))
-            return guess;
-    }
+    if (const std::size_t guess = turns_.guess(); guess != noBundle && fits(bundles_[guess]))
+        return guess;
     for (std::size_t i = 0; i < keptBundles; ++i)
         if (fits(bundles_[i]))
             return i;
     return noBundle;
-}
-
-void GRepeatedStateMemo::follow(std::size_t bundle) noexcept
-{
-    if (lastBundle_ != noBundle)
-        bundles_[lastBundle_].next = bundle;
-    lastBundle_ = bundle;
-    if (bundle != noBundle)
-        bundles_[bundle].used = ++clock_;
 }
 
 GObject* GRepeatedStateMemo::restore(RWFile& f)
@@ -136,7 +122,7 @@ GObject* GRepeatedStateMemo::restore(RWFile& f)
             for (RWCollectable* inner : kept.inner)
                 table->entries.push_back({inner, false});
             credit_ = std::min(credit_ + 2, creditLimit);
-            follow(found);
+            turns_.use(found);
             return copy;
         }
     }
@@ -161,7 +147,7 @@ GObject* GRepeatedStateMemo::restore(RWFile& f)
         }
     }
     if (!kept)
-        lastBundle_ = noBundle;
+        turns_.lose();
     return read;
 }
 
@@ -170,20 +156,10 @@ bool GRepeatedStateMemo::keep(RWFile& f, GObject& read, std::int64_t start, std:
     const std::int64_t end = f.CurOffset();
     if (end <= start)
         return false;
-    // An empty place, else the one used longest ago.
-    std::size_t place = 0;
-    for (std::size_t i = 0; i < keptBundles; ++i) {
-        if (!bundles_[i].object) {
-            place = i;
-            break;
-        }
-        if (bundles_[i].used < bundles_[place].used)
-            place = i;
-    }
+    const std::size_t place = turns_.placeFor([this](std::size_t i) { return !bundles_[i].object; });
     Bundle& bundle = bundles_[place];
     bundle.object = GCountedPtr();
     bundle.inner.clear();
-    bundle.next = noBundle;
     std::size_t held = 0;
     const std::uint8_t* image = f.heldBytes(held);
     if (image && start >= 0 && static_cast<std::uint64_t>(end) <= held) {
@@ -206,7 +182,7 @@ bool GRepeatedStateMemo::keep(RWFile& f, GObject& read, std::int64_t start, std:
     const RWReadTable& table = *f.readTable();
     for (std::size_t i = mark + 1; i < table.entries.size(); ++i)
         bundle.inner.push_back(table.entries[i].object);
-    follow(place);
+    turns_.use(place);
     return true;
 }
 

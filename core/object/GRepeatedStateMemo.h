@@ -24,6 +24,7 @@
 // it there.
 
 #include "GCountedPtr.h"
+#include "KeptInTurns.h"
 #include "RWRecordMemo.h"
 
 #include <array>
@@ -88,7 +89,7 @@ public:
 
 private:
     static constexpr std::size_t keptBundles = 16;
-    static constexpr std::size_t noBundle = keptBundles;
+    static constexpr std::size_t noBundle = KeptInTurns<keptBundles>::none;
     struct Bundle {
         // The number of the bundle in its record: equal bytes mean the same
         // objects only where the record numbers them from the same place.
@@ -97,21 +98,15 @@ private:
         GCountedPtr object;
         // The objects numbered inside the bundle's record, in order.
         std::vector<RWCollectable*> inner;
-        // The bundle that came after this one last time: asked first.
-        std::size_t next = noBundle;
-        std::uint64_t used = 0;
     };
 
     GObject* restore(RWFile& f);
     /// The kept bundle whose bytes come next in `f` at `mark`, or noBundle.
     std::size_t findBundle(RWFile& f, std::size_t mark, std::size_t named) const;
     bool keep(RWFile& f, GObject& read, std::int64_t start, std::size_t mark);
-    void follow(std::size_t bundle) noexcept;
 
     std::array<Bundle, keptBundles> bundles_;
-    // The bundle given or kept last, or noBundle.
-    std::size_t lastBundle_ = noBundle;
-    std::uint64_t clock_ = 0;
+    KeptInTurns<keptBundles> turns_;
     struct Member {
         // Numbers in a record are absolute: equal bytes mean the same
         // objects only where the record starts at the same number.
@@ -130,11 +125,12 @@ private:
     bool claimed_ = false;
     std::size_t claimMark_ = 0;
     // Keeping a bundle costs a copy of it: bundles are kept while kept ones
-    // come again (each use earns two keeps), and where none did (each shape
-    // with a brush of its own) only now and then.
+    // come again (each use earns two keeps; a memo starts with a few), and
+    // where none did (each shape with a brush of its own) only now and then.
     static constexpr std::uint32_t keepProbe = 15;
     static constexpr std::uint32_t creditLimit = 4 * keptBundles;
-    std::uint32_t credit_ = keptBundles;
+    static constexpr std::uint32_t startCredit = 4;
+    std::uint32_t credit_ = startCredit;
     std::uint32_t skippedKeeps_ = 0;
     Loader* loader_ = nullptr;
 };

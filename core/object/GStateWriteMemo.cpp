@@ -48,16 +48,49 @@ void GStateWriteMemo::saveState(RWFile& f, const GObject* state)
     bool kept = false;
     if (whole && !f.Error() && table->references() == references && table->numbered() > mark &&
         table->at(mark) == state) {
-        if (memo->credit_ > 0) {
-            --memo->credit_;
-            kept = memo->keepState(f, *state, members, start, mark, namedBefore);
-        } else if (++memo->skippedKeeps_ >= keepProbe) {
-            memo->skippedKeeps_ = 0;
-            kept = memo->keepState(f, *state, members, start, mark, namedBefore);
-        }
+        const std::uint64_t digest = digestOf(*state, members, mark, namedBefore);
+        if (memo->seenBefore(digest) && memo->mayKeep())
+            kept = memo->keepState(f, *state, members, start, mark, namedBefore, digest);
     }
     if (!kept)
-        memo->lastState_ = noState;
+        memo->turns_.lose();
+}
+
+std::uint64_t GStateWriteMemo::digestOf(const GObject& state, std::span<const GCountedPtr> members,
+                                        std::uint32_t mark, std::uint32_t namedBefore) noexcept
+{
+    constexpr std::uint64_t prime = 0x100000001B3ull;
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * prime; };
+    mix(state.isA());
+    mix(state.key());
+    mix(state.serial());
+    mix((std::uint64_t{mark} << 32) | namedBefore);
+    for (const GCountedPtr& member : members)
+        mix(reinterpret_cast<std::uintptr_t>(member.get()));
+    return h;
+}
+
+bool GStateWriteMemo::mayKeep() noexcept
+{
+    if (credit_ > 0) {
+        --credit_;
+        return true;
+    }
+    if (++skippedKeeps_ < keepProbe)
+        return false;
+    skippedKeeps_ = 0;
+    return true;
+}
+
+bool GStateWriteMemo::seenBefore(std::uint64_t digest) noexcept
+{
+    for (const std::uint64_t d : seen_)
+        if (d == digest)
+            return true;
+    seen_[nextSeen_] = digest;
+    nextSeen_ = (nextSeen_ + 1) % seenDigests;
+    return false;
 }
 
 bool GStateWriteMemo::stateFits(const RWFile& f, const State& kept, const GObject& state,
@@ -75,32 +108,25 @@ bool GStateWriteMemo::stateFits(const RWFile& f, const State& kept, const GObjec
         return false;
     // What may change in place, and what a fresh store would write as a
     // reference, rules the bytes out.
-    for (const Object& o : kept.objects) {
-        if (o.object && (o.object->key() != o.key || o.object->serial() != o.serial ||
-                         stateKind->changed(*o.object) != o.changed))
+    for (const Object& o : kept.objects)
+        if (!o.unchanged(stateKind->changed) || table.find(o.numbered) >= 0)
             return false;
-        if (table.find(o.numbered) >= 0)
-            return false;
-    }
     return true;
 }
 
 bool GStateWriteMemo::writeKeptState(RWFile& f, const GObject& state, std::span<const GCountedPtr> members)
 {
-    std::size_t found = noState;
-    // States come round in the same order: the one that followed the last
-    // one before is asked first.
-    if (lastState_ != noState) {
-        const std::size_t guess = states_[lastState_].next;
-        if (guess != noState && stateFits(f, states_[guess], state, members))
-            found = guess;
-    }
+    std::size_t found = turns_.guess();
+    if (found != noState && !stateFits(f, states_[found], state, members))
+        found = noState;
     for (std::size_t i = 0; found == noState && i < keptStates; ++i)
         if (stateFits(f, states_[i], state, members))
             found = i;
     if (found == noState)
         return false;
-    const State& kept = states_[found];
+    State& kept = states_[found];
+    ++kept.uses;
+    credit_ = std::min(credit_ + 2, 4 * keptStates);
     RWStoreTable& table = *f.storeTable();
     if (f.Write(kept.bytes.data(), kept.bytes.size())) {
         table.add(&state);
@@ -111,41 +137,32 @@ bool GStateWriteMemo::writeKeptState(RWFile& f, const GObject& state, std::span<
                 table.add(kept.objects[i].numbered);
         }
     }
-    credit_ = std::min(credit_ + 2, creditLimit);
-    followState(found);
+    turns_.use(found);
     return true;
 }
 
-void GStateWriteMemo::followState(std::size_t kept) noexcept
-{
-    if (lastState_ != noState)
-        states_[lastState_].next = kept;
-    lastState_ = kept;
-    if (kept != noState)
-        states_[kept].used = ++clock_;
-}
-
 bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::span<const GCountedPtr> members,
-                                std::int64_t start, std::uint32_t mark, std::uint32_t namedBefore)
+                                std::int64_t start, std::uint32_t mark, std::uint32_t namedBefore,
+                                std::uint64_t digest)
 {
     const std::int64_t end = f.CurOffset();
     if (end <= start)
         return false;
-    // An empty place, else the one used longest ago.
-    std::size_t place = 0;
-    for (std::size_t i = 0; i < keptStates; ++i) {
-        if (states_[i].bytes.empty()) {
+    // The state kept before, stale now: kept again only where it served.
+    std::size_t place = noState;
+    for (std::size_t i = 0; i < keptStates && place == noState; ++i)
+        if (!states_[i].bytes.empty() && states_[i].digest == digest)
             place = i;
-            break;
-        }
-        if (states_[i].used < states_[place].used)
-            place = i;
-    }
+    if (place != noState && states_[place].uses == 0)
+        return false;
+    if (place == noState)
+        place = turns_.placeFor([this](std::size_t i) { return states_[i].bytes.empty(); });
     State& kept = states_[place];
+    kept.digest = digest;
+    kept.uses = 0;
     kept.members.clear();
     kept.objects.clear();
     kept.named.clear();
-    kept.next = noState;
     std::size_t held = 0;
     const std::uint8_t* image = f.heldBytes(held);
     if (image && start >= 0 && static_cast<std::uint64_t>(end) <= held) {
@@ -169,18 +186,10 @@ bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::span<const
     const RWStoreTable& table = *f.storeTable();
     kept.objects.reserve(table.numbered() - mark - 1);
     for (std::uint32_t i = mark + 1; i < table.numbered(); ++i) {
-        Object o;
-        o.numbered = table.at(i);
-        o.object = dynamic_cast<const GObject*>(o.numbered);
-        if (o.object) {
-            o.key = o.object->key();
-            o.serial = o.object->serial();
-            o.changed = stateKind->changed(*o.object);
-        }
-        kept.objects.push_back(o);
+        kept.objects.push_back(Object::of(table.at(i), stateKind->changed));
         kept.named.push_back(std::find(namedNow_.begin(), namedNow_.end(), i) != namedNow_.end());
     }
-    followState(place);
+    turns_.use(place);
     return true;
 }
 
@@ -206,11 +215,29 @@ void GStateWriteMemo::clear() noexcept
         kept.objects.clear();
         kept.named.clear();
     }
-    lastState_ = noState;
+    turns_.reset();
     namedNow_.clear();
     collecting_ = false;
-    credit_ = keptStates;
-    skippedKeeps_ = 0;
+    // The digests seen stay: they only tell when keeping may pay.
+}
+
+GStateWriteMemo::Object GStateWriteMemo::Object::of(const RWCollectable* numbered,
+                                                    std::int32_t (*changed)(const GObject&) noexcept)
+{
+    Object o;
+    o.numbered = numbered;
+    o.object = dynamic_cast<const GObject*>(numbered);
+    if (o.object) {
+        o.key = o.object->key();
+        o.serial = o.object->serial();
+        o.changed = changed(*o.object);
+    }
+    return o;
+}
+
+bool GStateWriteMemo::Object::unchanged(std::int32_t (*stamp)(const GObject&) noexcept) const noexcept
+{
+    return !object || (object->key() == key && object->serial() == serial && stamp(*object) == changed);
 }
 
 GStateWriteMemo::Fit GStateWriteMemo::fit(RWFile& f, const Member& member, const GObject* object,
@@ -221,8 +248,7 @@ GStateWriteMemo::Fit GStateWriteMemo::fit(RWFile& f, const Member& member, const
     const RWStoreTable& table = *f.storeTable();
     bool referenced = false;
     for (const Object& o : member.objects) {
-        if (o.object && (o.object->key() != o.key || o.object->serial() != o.serial ||
-                         kind.changed(*o.object) != o.changed))
+        if (!o.unchanged(kind.changed))
             return Fit::stale;
         if (table.find(o.numbered) >= 0)
             referenced = true; // a fresh store would write a reference here
@@ -297,17 +323,8 @@ void GStateWriteMemo::keep(RWFile& f, Member& slot, const GObject* object, std::
     }
     const RWStoreTable& table = *f.storeTable();
     slot.objects.reserve(table.numbered() - mark);
-    for (std::uint32_t i = mark; i < table.numbered(); ++i) {
-        Object o;
-        o.numbered = table.at(i);
-        o.object = dynamic_cast<const GObject*>(o.numbered);
-        if (o.object) {
-            o.key = o.object->key();
-            o.serial = o.object->serial();
-            o.changed = kind.changed(*o.object);
-        }
-        slot.objects.push_back(o);
-    }
+    for (std::uint32_t i = mark; i < table.numbered(); ++i)
+        slot.objects.push_back(Object::of(table.at(i), kind.changed));
     // Held, so the pointer stays this object's while the bytes are kept.
     slot.held = GCountedPtr(const_cast<GObject*>(object));
     if (sharer_)

@@ -26,10 +26,11 @@
 //
 // A job's shapes mostly take turns with a few states of the same members
 // (a brush for each of a few colours): the memo also keeps the bytes of the
-// last few state records written whole, with the members they hold, and a
-// state of the same fields and the very same members, numbered from the same
-// place in its record, is written as those bytes. Only a state whose record
-// is its own fields and its members (StateKind) is written so.
+// last few state records written whole that came a second time, with the
+// members they hold, and a state of the same fields and the very same
+// members, numbered from the same place in its record, is written as those
+// bytes. Only a state whose record is its own fields and its members
+// (StateKind) is written so.
 //
 // The store hands the memo to its file around each record it writes
 // (RWFile::recordMemo); the command being stored and then its state find it
@@ -37,6 +38,7 @@
 // and how they store is the composite's to say (MemberKind).
 
 #include "GCountedPtr.h"
+#include "KeptInTurns.h"
 #include "RWRecordMemo.h"
 
 #include <array>
@@ -114,6 +116,11 @@ private:
         std::uint32_t key = 0;
         std::uint32_t serial = 0;
         std::int32_t changed = 0;
+
+        /// What of `numbered` may change in place, as `changed` stamps it.
+        static Object of(const RWCollectable* numbered, std::int32_t (*changed)(const GObject&) noexcept);
+        /// Whether the object is still as this says.
+        bool unchanged(std::int32_t (*changed)(const GObject&) noexcept) const noexcept;
     };
     struct Member {
         // The object stored last in this place, not held: its bytes are
@@ -147,18 +154,17 @@ private:
         std::vector<std::uint8_t> bytes;
         std::vector<Object> objects; // numbered after the state, in store order
         std::vector<bool> named;     // of each of objects: named rather than written
-        std::size_t next = 0;        // the state that came after this one last time
-        std::uint64_t used = 0;
+        std::uint64_t digest = 0;    // digestOf when kept
+        std::uint32_t uses = 0;      // records written from the bytes
     };
     static constexpr std::size_t keptStates = 16;
-    static constexpr std::size_t noState = keptStates;
+    static constexpr std::size_t noState = KeptInTurns<keptStates>::none;
 
     /// Writes `state` from a kept record when one fits it here.
     bool writeKeptState(RWFile& f, const GObject& state, std::span<const GCountedPtr> members);
     bool stateFits(const RWFile& f, const State& kept, const GObject& state, std::span<const GCountedPtr> members) const;
     bool keepState(RWFile& f, const GObject& state, std::span<const GCountedPtr> members, std::int64_t start,
-                   std::uint32_t mark, std::uint32_t namedBefore);
-    void followState(std::size_t kept) noexcept;
+                   std::uint32_t mark, std::uint32_t namedBefore, std::uint64_t digest);
 
     std::vector<Member> members_;
     // The state saveState is writing, until its composite claims the memo.
@@ -166,16 +172,28 @@ private:
     Sharer* sharer_ = nullptr;
 
     std::array<State, keptStates> states_;
-    std::size_t lastState_ = noState;
-    std::uint64_t clock_ = 0;
+    KeptInTurns<keptStates> turns_;
     // Numbers of the objects writeMember named while a state is being
     // stored whole.
     std::vector<std::uint32_t> namedNow_;
     bool collecting_ = false;
-    // Keeping a state costs a copy of its bytes: states are kept while kept
-    // ones come again (each use earns two keeps), else only now and then.
-    static constexpr std::uint32_t keepProbe = 15;
-    static constexpr std::uint32_t creditLimit = 4 * keptStates;
-    std::uint32_t credit_ = keptStates;
+    // Keeping a state costs a copy of its record and a look at each of its
+    // objects. A state is kept when it comes a second time, told by a
+    // digest of what the kept bytes would be checked against (keeping at
+    // the first sight cost more than it gained on pages where few states
+    // come again), and not again when its bytes went stale unused
+    // (something in it changes from record to record). Keeps are paid for
+    // by uses (each earns two; a memo starts with a few); where none came
+    // (states that come twice only, close together), only now and then.
+    bool mayKeep() noexcept;
+    static constexpr std::uint32_t keepProbe = 16;
+    static constexpr std::size_t startCredit = 4;
+    std::size_t credit_ = startCredit;
     std::uint32_t skippedKeeps_ = 0;
+    static constexpr std::size_t seenDigests = 32;
+    static std::uint64_t digestOf(const GObject& state, std::span<const GCountedPtr> members, std::uint32_t mark,
+                                  std::uint32_t namedBefore) noexcept;
+    bool seenBefore(std::uint64_t digest) noexcept;
+    std::array<std::uint64_t, seenDigests> seen_{};
+    std::size_t nextSeen_ = 0;
 };

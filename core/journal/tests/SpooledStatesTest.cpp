@@ -83,7 +83,7 @@ TEST(SpooledStates, StatesTakingTurnsReadBackAsStored)
         Turns job(turns);
         GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
         std::vector<std::string> stored;
-        const std::size_t shapes = 6 * static_cast<std::size_t>(turns);
+        const std::size_t shapes = 12 * static_cast<std::size_t>(turns);
         for (std::size_t i = 0; i < shapes; ++i) {
             if (i == 2 * job.bundles.size() + 1)
                 static_cast<GAttribute*>(job.pen.get())->setChanged(0);
@@ -119,9 +119,9 @@ TEST(SpooledStates, StatesTakingTurnsReadBackAsStored)
             for (std::size_t j = 0; j < i; ++j)
                 EXPECT_NE(state, stateOf(read[j]));
         }
-        // Past the first rounds (where the states are read afresh), the
-        // shapes of a turn share its brush, where the turns are few.
-        const std::size_t late = turns > 5 ? shapes : 5 * job.bundles.size();
+        // In the last round (the first ones read states afresh), the shapes
+        // of a turn share its brush, where the turns are few.
+        const std::size_t late = turns > 5 ? shapes : shapes - job.bundles.size() - 1;
         for (std::size_t i = late + 1; i < shapes; ++i) {
             const std::size_t earlier = i - job.bundles.size();
             if (i % 4 == 2 || earlier % 4 == 2 || i % 7 == 3 || earlier % 7 == 3)
