@@ -23,8 +23,8 @@ void GStateWriteMemo::saveState(RWFile& f, const GObject* state)
 {
     auto* memo = dynamic_cast<GStateWriteMemo*>(f.recordMemo());
     RWStoreTable* table = f.storeTable();
-    // Only inside a record's store.
-    if (!memo || !state || !table) {
+    // Only inside a record's store, and not within a state being kept.
+    if (!memo || !state || !table || memo->collecting_) {
         f << static_cast<const RWCollectable*>(state);
         return;
     }
