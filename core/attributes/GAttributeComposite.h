@@ -28,7 +28,6 @@
 #include "GClassRegistration.h"
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 class GAttributeCompositeIterator;
@@ -230,11 +229,6 @@ private:
     void setChild(std::size_t index, GAttribute* child);
     GAttribute* child(std::size_t index) const noexcept;
     [[noreturn]] void throwIndexError(std::uint32_t index) const;
-    /// The members of a state whose record the write memo may keep whole
-    /// (GStateWriteMemo::StateKind::members).
-    static std::span<const GCountedPtr> storedMembers(const GObject& state, bool& whole) noexcept;
-    // Given to the write memo while the core is loaded.
-    static const bool stateKindGiven_;
 
     std::vector<GCountedPtr> children_;
     std::uint32_t capacity_ = initialCapacity;

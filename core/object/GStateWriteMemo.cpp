@@ -28,10 +28,9 @@ void GStateWriteMemo::saveState(RWFile& f, const GObject* state)
         f << static_cast<const RWCollectable*>(state);
         return;
     }
-    bool whole = false;
-    std::span<const GCountedPtr> members;
-    if (stateKind && !f.Error())
-        members = stateKind->members(*state, whole);
+    const std::int64_t count = stateKind && !f.Error() ? stateKind->members(*state) : -1;
+    const bool whole = count >= 0;
+    const std::size_t members = whole ? static_cast<std::size_t>(count) : 0;
     if (whole && memo->writeKeptState(f, *state, members))
         return;
     const std::int64_t start = f.CurOffset();
@@ -56,7 +55,7 @@ void GStateWriteMemo::saveState(RWFile& f, const GObject* state)
         memo->turns_.lose();
 }
 
-std::uint64_t GStateWriteMemo::digestOf(const GObject& state, std::span<const GCountedPtr> members,
+std::uint64_t GStateWriteMemo::digestOf(const GObject& state, std::size_t members,
                                         std::uint32_t mark, std::uint32_t namedBefore) noexcept
 {
     constexpr std::uint64_t prime = 0x100000001B3ull;
@@ -66,8 +65,8 @@ std::uint64_t GStateWriteMemo::digestOf(const GObject& state, std::span<const GC
     mix(state.key());
     mix(state.serial());
     mix((std::uint64_t{mark} << 32) | namedBefore);
-    for (const GCountedPtr& member : members)
-        mix(reinterpret_cast<std::uintptr_t>(member.get()));
+    for (std::size_t i = 0; i < members; ++i)
+        mix(reinterpret_cast<std::uintptr_t>(stateKind->member(state, i)));
     return h;
 }
 
@@ -94,13 +93,13 @@ bool GStateWriteMemo::seenBefore(std::uint64_t digest) noexcept
 }
 
 bool GStateWriteMemo::stateFits(const RWFile& f, const State& kept, const GObject& state,
-                                std::span<const GCountedPtr> members) const
+                                std::size_t members) const
 {
-    if (kept.bytes.empty() || kept.serial != state.serial() || kept.members.size() != members.size() ||
+    if (kept.bytes.empty() || kept.serial != state.serial() || kept.members.size() != members ||
         kept.classId != state.isA() || kept.key != state.key())
         return false;
-    for (std::size_t i = 0; i < members.size(); ++i)
-        if (kept.members[i] != members[i])
+    for (std::size_t i = 0; i < members; ++i)
+        if (kept.members[i].get() != stateKind->member(state, i))
             return false;
     const RWStoreTable& table = *f.storeTable();
     if (table.numbered() != kept.mark || table.numbered() - table.written() != kept.namedBefore ||
@@ -114,7 +113,7 @@ bool GStateWriteMemo::stateFits(const RWFile& f, const State& kept, const GObjec
     return true;
 }
 
-bool GStateWriteMemo::writeKeptState(RWFile& f, const GObject& state, std::span<const GCountedPtr> members)
+bool GStateWriteMemo::writeKeptState(RWFile& f, const GObject& state, std::size_t members)
 {
     std::size_t found = turns_.guess();
     if (found != noState && !stateFits(f, states_[found], state, members))
@@ -141,7 +140,7 @@ bool GStateWriteMemo::writeKeptState(RWFile& f, const GObject& state, std::span<
     return true;
 }
 
-bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::span<const GCountedPtr> members,
+bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::size_t members,
                                 std::int64_t start, std::uint32_t mark, std::uint32_t namedBefore,
                                 std::uint64_t digest)
 {
@@ -182,7 +181,9 @@ bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::span<const
     kept.mark = mark;
     kept.namedBefore = namedBefore;
     // Held, so each pointer stays that member's while the bytes are kept.
-    kept.members.assign(members.begin(), members.end());
+    kept.members.reserve(members);
+    for (std::size_t i = 0; i < members; ++i)
+        kept.members.emplace_back(const_cast<GObject*>(stateKind->member(state, i)));
     const RWStoreTable& table = *f.storeTable();
     kept.objects.reserve(table.numbered() - mark - 1);
     for (std::uint32_t i = mark + 1; i < table.numbered(); ++i) {

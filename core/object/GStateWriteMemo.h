@@ -44,7 +44,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 class GObject;
@@ -83,11 +82,12 @@ public:
 
     /// What the memo asks of a state to keep its record whole.
     struct StateKind {
-        /// The members of `state`, with `whole` set, when its record holds
-        /// its class, key, serial and changed flag, its members and nothing
-        /// else that may change (its classes' version words); else `whole`
-        /// false.
-        std::span<const GCountedPtr> (*members)(const GObject& state, bool& whole) noexcept;
+        /// The number of members of `state` when its record holds its
+        /// class, key, serial and changed flag, its members and nothing else
+        /// that may change (its classes' version words); else -1.
+        std::int64_t (*members)(const GObject& state) noexcept;
+        /// Member `index` (below that number) of such a state.
+        const GObject* (*member)(const GObject& state, std::size_t index) noexcept;
         /// As MemberKind::changed.
         std::int32_t (*changed)(const GObject& object) noexcept;
     };
@@ -161,9 +161,9 @@ private:
     static constexpr std::size_t noState = KeptInTurns<keptStates>::none;
 
     /// Writes `state` from a kept record when one fits it here.
-    bool writeKeptState(RWFile& f, const GObject& state, std::span<const GCountedPtr> members);
-    bool stateFits(const RWFile& f, const State& kept, const GObject& state, std::span<const GCountedPtr> members) const;
-    bool keepState(RWFile& f, const GObject& state, std::span<const GCountedPtr> members, std::int64_t start,
+    bool writeKeptState(RWFile& f, const GObject& state, std::size_t members);
+    bool stateFits(const RWFile& f, const State& kept, const GObject& state, std::size_t members) const;
+    bool keepState(RWFile& f, const GObject& state, std::size_t members, std::int64_t start,
                    std::uint32_t mark, std::uint32_t namedBefore, std::uint64_t digest);
 
     std::vector<Member> members_;
@@ -191,7 +191,7 @@ private:
     std::size_t credit_ = startCredit;
     std::uint32_t skippedKeeps_ = 0;
     static constexpr std::size_t seenDigests = 32;
-    static std::uint64_t digestOf(const GObject& state, std::span<const GCountedPtr> members, std::uint32_t mark,
+    static std::uint64_t digestOf(const GObject& state, std::size_t members, std::uint32_t mark,
                                   std::uint32_t namedBefore) noexcept;
     bool seenBefore(std::uint64_t digest) noexcept;
     std::array<std::uint64_t, seenDigests> seen_{};
