@@ -149,6 +149,21 @@ const GStateWriteMemo::MemberKind attributeMembers{
         return object.isKindOf(GClassId::GAttribute) ? static_cast<const GAttribute&>(object).changed() : 0;
     }};
 
+// A graphic bundle's and a plain state's records hold nothing of their own
+// but the fields every attribute stores and their members.
+const GStateWriteMemo::StateKind stateRecords{
+    [](const GObject& state) noexcept -> std::int64_t {
+        const RWClassID id = state.isA();
+        if (id != GClassId::GGraphicBundle && id != GClassId::GState)
+            return -1;
+        return static_cast<const GAttributeComposite&>(state).GAttributeComposite::entries();
+    },
+    [](const GObject& state, std::size_t index) noexcept -> const GObject* {
+        return static_cast<const GAttributeComposite&>(state).at(static_cast<std::uint32_t>(index));
+    },
+    attributeMembers.changed};
+const bool statesKeptWhole = (GStateWriteMemo::setStateKind(&stateRecords), true);
+
 } // namespace
 
 void GAttributeComposite::saveGuts(RWFile& f) const

@@ -58,17 +58,48 @@ GObject* GRepeatedStateMemo::sharedMember(RWFile& f, bool& named)
 
 void GRepeatedStateMemo::clear() noexcept
 {
-    bytes_.clear();
-    kept_ = GCountedPtr();
-    inner_.clear();
-    keptUsed_ = false;
+    for (Bundle& bundle : bundles_) {
+        bundle.object = GCountedPtr();
+        bundle.bytes.clear();
+        bundle.inner.clear();
+    }
+    turns_.reset();
 }
 
 void GRepeatedStateMemo::reset() noexcept
 {
     clear();
     members_.clear();
-    skippedKeeps_ = keepProbe;
+    credit_ = startCredit;
+    skippedKeeps_ = 0;
+}
+
+namespace {
+
+// Whether the next bytes of `f` are `bytes`; nothing is read.
+bool bytesAhead(RWFile& f, const std::vector<std::uint8_t>& bytes)
+{
+    const std::size_t n = bytes.size();
+    if (const std::uint8_t* next = f.peekHeld(n))
+        return std::memcmp(next, bytes.data(), n) == 0;
+    return f.nextBytesEqual(bytes.data(), n);
+}
+
+} // namespace
+
+std::size_t GRepeatedStateMemo::findBundle(RWFile& f, std::size_t mark, std::size_t named) const
+{
+    // A bundle naming its members stands for more objects than its bytes
+    // could hold: the record's count of named objects bounds how often.
+    const auto fits = [&](const Bundle& b) {
+        return b.object && b.mark == mark && b.inner.size() < RWReadTable::maxNamed - named && bytesAhead(f, b.bytes);
+    };
+    if (const std::size_t guess = turns_.guess(); guess != noBundle && fits(bundles_[guess]))
+        return guess;
+    for (std::size_t i = 0; i < keptBundles; ++i)
+        if (fits(bundles_[i]))
+            return i;
+    return noBundle;
 }
 
 GObject* GRepeatedStateMemo::restore(RWFile& f)
@@ -80,26 +111,21 @@ GObject* GRepeatedStateMemo::restore(RWFile& f)
         return GObject::restoreChild(f, GObject::Holding::counted);
     }
     const std::int64_t start = f.CurOffset();
-    // A bundle naming its members stands for more objects than its bytes
-    // could hold: the record's count of named objects bounds how often.
-    if (kept_ && inner_.size() < RWReadTable::maxNamed - table->named &&
-        f.nextBytesEqual(bytes_.data(), bytes_.size())) {
-        if (auto* copy = static_cast<GObject*>(kept_->copy())) {
-            keptUsed_ = true;
-            table->named += inner_.size() + 1;
-            f.SeekTo(start + static_cast<std::int64_t>(bytes_.size()));
+    const std::size_t mark = table->entries.size();
+    if (const std::size_t found = findBundle(f, mark, table->named); found != noBundle) {
+        const Bundle& kept = bundles_[found];
+        if (auto* copy = static_cast<GObject*>(kept.object->copy())) {
+            table->named += kept.inner.size() + 1;
+            f.SeekTo(start + static_cast<std::int64_t>(kept.bytes.size()));
             // The numbers the record's objects would have taken.
             table->entries.push_back({copy, false});
-            for (RWCollectable* inner : inner_)
+            for (RWCollectable* inner : kept.inner)
                 table->entries.push_back({inner, false});
+            credit_ = std::min(credit_ + 2, creditLimit);
+            turns_.use(found);
             return copy;
         }
     }
-    // Keeping a bundle whole costs a copy of it: where none kept came
-    // again (each shape with a brush of its own), only now and then.
-    const bool worthKeeping = keptUsed_ || skippedKeeps_ >= keepProbe;
-    clear();
-    const std::size_t mark = table->entries.size();
     const std::size_t lowestBefore = table->lowestReference;
     table->lowestReference = noReference;
     claimPending_ = true;
@@ -109,38 +135,55 @@ GObject* GRepeatedStateMemo::restore(RWFile& f)
     claimPending_ = false;
     const bool selfContained = table->lowestReference == noReference || table->lowestReference > mark;
     table->lowestReference = std::min(lowestBefore, table->lowestReference);
-    if (read && selfContained && !f.Error() && claimed_ &&
-        table->entries.size() > mark && table->entries[mark].object == read) {
-        if (worthKeeping) {
+    bool kept = false;
+    if (read && selfContained && !f.Error() && claimed_ && table->entries.size() > mark &&
+        table->entries[mark].object == read) {
+        if (credit_ > 0) {
+            --credit_;
+            kept = keep(f, *read, start, mark);
+        } else if (++skippedKeeps_ >= keepProbe) {
             skippedKeeps_ = 0;
-            keep(f, *read, start, mark);
-        } else {
-            ++skippedKeeps_;
+            kept = keep(f, *read, start, mark);
         }
     }
+    if (!kept)
+        turns_.lose();
     return read;
 }
 
-void GRepeatedStateMemo::keep(RWFile& f, GObject& read, std::int64_t start, std::size_t mark)
+bool GRepeatedStateMemo::keep(RWFile& f, GObject& read, std::int64_t start, std::size_t mark)
 {
     const std::int64_t end = f.CurOffset();
     if (end <= start)
-        return;
-    bytes_.resize(static_cast<std::size_t>(end - start));
-    if (!f.SeekTo(start) || !f.Read(reinterpret_cast<char*>(bytes_.data()), bytes_.size()) ||
-        f.CurOffset() != end) {
-        f.SeekTo(end);
-        clear();
-        return;
+        return false;
+    const std::size_t place = turns_.placeFor([this](std::size_t i) { return !bundles_[i].object; });
+    Bundle& bundle = bundles_[place];
+    bundle.object = GCountedPtr();
+    bundle.inner.clear();
+    std::size_t held = 0;
+    const std::uint8_t* image = f.heldBytes(held);
+    if (image && start >= 0 && static_cast<std::uint64_t>(end) <= held) {
+        bundle.bytes.assign(image + start, image + end);
+    } else {
+        bundle.bytes.resize(static_cast<std::size_t>(end - start));
+        if (!f.SeekTo(start) || !f.Read(reinterpret_cast<char*>(bundle.bytes.data()), bundle.bytes.size()) ||
+            f.CurOffset() != end) {
+            f.SeekTo(end);
+            bundle.bytes.clear();
+            return false;
+        }
     }
-    kept_ = GCountedPtr(static_cast<GObject*>(read.copy()));
-    if (!kept_) {
-        clear();
-        return;
+    bundle.object = GCountedPtr(static_cast<GObject*>(read.copy()));
+    if (!bundle.object) {
+        bundle.bytes.clear();
+        return false;
     }
-    RWReadTable& table = *f.readTable();
+    bundle.mark = mark;
+    const RWReadTable& table = *f.readTable();
     for (std::size_t i = mark + 1; i < table.entries.size(); ++i)
-        inner_.push_back(table.entries[i].object);
+        bundle.inner.push_back(table.entries[i].object);
+    turns_.use(place);
+    return true;
 }
 
 GRepeatedStateMemo* GRepeatedStateMemo::claimMembers(RWFile& f, const GObject& composite) noexcept

@@ -1,11 +1,13 @@
 #pragma once
-// The drawing commands of a spooled page mostly carry the same graphic
-// state, record after record. While a store reads its records back, this
-// memo keeps the last graphic bundle read with the bytes it was read from:
-// a command whose state has the very same bytes gets a copy of it, sharing
-// its members as the commands of a job share them when they are drawn,
-// instead of parsing them again. Only a bundle whose record refers to
-// nothing outside itself is kept, so equal bytes stand for an equal object.
+// The drawing commands of a spooled page mostly carry a few graphic states,
+// again and again (a job's shapes take turns with a few brushes, and the
+// job gives each turn the same bundle). While a store reads its records
+// back, this memo keeps the bundles read last with the bytes they were read
+// from: a command whose state has the very same bytes, at the same number
+// in its record, gets a copy of it, sharing its members as the commands of
+// a job share them when they are drawn, instead of parsing them again. Only
+// a bundle whose record refers to nothing outside itself is kept, so equal
+// bytes stand for an equal object.
 //
 // Shapes often change one member only (each with a brush of its own): a
 // bundle whose bytes differ is read member by member, and a member whose
@@ -22,8 +24,11 @@
 // it there.
 
 #include "GCountedPtr.h"
+#include "KeptInTurns.h"
 #include "RWRecordMemo.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -57,7 +62,7 @@ public:
     /// with `named` set. Otherwise nothing is read.
     static GObject* sharedMember(RWFile& f, bool& named);
 
-    /// Forgets the bundle kept.
+    /// Forgets the bundles kept.
     void clear() noexcept;
     /// Forgets everything kept (the file's contents are no longer those read).
     void reset() noexcept;
@@ -83,13 +88,25 @@ public:
     void endMember(RWFile& f, std::size_t index, const MemberRead& from, GObject* read);
 
 private:
-    GObject* restore(RWFile& f);
-    void keep(RWFile& f, GObject& read, std::int64_t start, std::size_t mark);
+    static constexpr std::size_t keptBundles = 16;
+    static constexpr std::size_t noBundle = KeptInTurns<keptBundles>::none;
+    struct Bundle {
+        // The number of the bundle in its record: equal bytes mean the same
+        // objects only where the record numbers them from the same place.
+        std::size_t mark = 0;
+        std::vector<std::uint8_t> bytes;
+        GCountedPtr object;
+        // The objects numbered inside the bundle's record, in order.
+        std::vector<RWCollectable*> inner;
+    };
 
-    std::vector<std::uint8_t> bytes_;
-    GCountedPtr kept_;
-    // The objects numbered inside the kept bundle's record, in order.
-    std::vector<RWCollectable*> inner_;
+    GObject* restore(RWFile& f);
+    /// The kept bundle whose bytes come next in `f` at `mark`, or noBundle.
+    std::size_t findBundle(RWFile& f, std::size_t mark, std::size_t named) const;
+    bool keep(RWFile& f, GObject& read, std::int64_t start, std::size_t mark);
+
+    std::array<Bundle, keptBundles> bundles_;
+    KeptInTurns<keptBundles> turns_;
     struct Member {
         // Numbers in a record are absolute: equal bytes mean the same
         // objects only where the record starts at the same number.
@@ -107,10 +124,13 @@ private:
     bool claimPending_ = false;
     bool claimed_ = false;
     std::size_t claimMark_ = 0;
-    // The bundle kept was read again from its bytes.
-    bool keptUsed_ = false;
-    // Bundles read and not kept since one was; the first is kept.
+    // Keeping a bundle costs a copy of it: bundles are kept while kept ones
+    // come again (each use earns two keeps; a memo starts with a few), and
+    // where none did (each shape with a brush of its own) only now and then.
     static constexpr std::uint32_t keepProbe = 15;
-    std::uint32_t skippedKeeps_ = keepProbe;
+    static constexpr std::uint32_t creditLimit = 4 * keptBundles;
+    static constexpr std::uint32_t startCredit = 4;
+    std::uint32_t credit_ = startCredit;
+    std::uint32_t skippedKeeps_ = 0;
     Loader* loader_ = nullptr;
 };

@@ -24,14 +24,24 @@
 // there (so the record may refer to them), but not counted in the bodies
 // that hold the name.
 //
+// A job's shapes mostly take turns with a few states of the same members
+// (a brush for each of a few colours): the memo also keeps the bytes of the
+// last few state records written whole that came a second time, with the
+// members they hold, and a state of the same fields and the very same
+// members, numbered from the same place in its record, is written as those
+// bytes. Only a state whose record is its own fields and its members
+// (StateKind) is written so.
+//
 // The store hands the memo to its file around each record it writes
 // (RWFile::recordMemo); the command being stored and then its state find it
 // there. The memo knows objects only as objects: what a state's members are
 // and how they store is the composite's to say (MemberKind).
 
 #include "GCountedPtr.h"
+#include "KeptInTurns.h"
 #include "RWRecordMemo.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -70,6 +80,21 @@ public:
     /// Members are shared through `sharer` from now on (null: never).
     void setSharer(Sharer* sharer) noexcept { sharer_ = sharer; }
 
+    /// What the memo asks of a state to keep its record whole.
+    struct StateKind {
+        /// The number of members of `state` when its record holds its
+        /// class, key, serial and changed flag, its members and nothing else
+        /// that may change (its classes' version words); else -1.
+        std::int64_t (*members)(const GObject& state) noexcept;
+        /// Member `index` (below that number) of such a state.
+        const GObject* (*member)(const GObject& state, std::size_t index) noexcept;
+        /// As MemberKind::changed.
+        std::int32_t (*changed)(const GObject& object) noexcept;
+    };
+    /// Gives the states' kind, once, while the core is loaded (called
+    /// during static initialisation by the class that stores states).
+    static void setStateKind(const StateKind* kind) noexcept;
+
     /// Stores the state record of a command being saved to `f` (as
     /// `f << state`); the state's members go through the memo `f` carries,
     /// if any.
@@ -91,6 +116,11 @@ private:
         std::uint32_t key = 0;
         std::uint32_t serial = 0;
         std::int32_t changed = 0;
+
+        /// What of `numbered` may change in place, as `changed` stamps it.
+        static Object of(const RWCollectable* numbered, std::int32_t (*changed)(const GObject&) noexcept);
+        /// Whether the object is still as this says.
+        bool unchanged(std::int32_t (*changed)(const GObject&) noexcept) const noexcept;
     };
     struct Member {
         // The object stored last in this place, not held: its bytes are
@@ -110,8 +140,60 @@ private:
     void keep(RWFile& f, Member& member, const GObject* object, std::int64_t start, std::uint32_t mark,
               const MemberKind& kind);
 
+    // A state record kept whole.
+    struct State {
+        std::uint16_t classId = 0;
+        std::uint32_t key = 0;
+        std::uint32_t serial = 0;
+        std::int32_t changed = 0;
+        // Where the record numbered the state, and how many objects it had
+        // named before (a bound on naming more).
+        std::uint32_t mark = 0;
+        std::uint32_t namedBefore = 0;
+        std::vector<GCountedPtr> members;
+        std::vector<std::uint8_t> bytes;
+        std::vector<Object> objects; // numbered after the state, in store order
+        std::vector<bool> named;     // of each of objects: named rather than written
+        std::uint64_t digest = 0;    // digestOf when kept
+        std::uint32_t uses = 0;      // records written from the bytes
+    };
+    static constexpr std::size_t keptStates = 16;
+    static constexpr std::size_t noState = KeptInTurns<keptStates>::none;
+
+    /// Writes `state` from a kept record when one fits it here.
+    bool writeKeptState(RWFile& f, const GObject& state, std::size_t members);
+    bool stateFits(const RWFile& f, const State& kept, const GObject& state, std::size_t members) const;
+    bool keepState(RWFile& f, const GObject& state, std::size_t members, std::int64_t start,
+                   std::uint32_t mark, std::uint32_t namedBefore, std::uint64_t digest);
+
     std::vector<Member> members_;
     // The state saveState is writing, until its composite claims the memo.
     const GObject* pending_ = nullptr;
     Sharer* sharer_ = nullptr;
+
+    std::array<State, keptStates> states_;
+    KeptInTurns<keptStates> turns_;
+    // Numbers of the objects writeMember named while a state is being
+    // stored whole.
+    std::vector<std::uint32_t> namedNow_;
+    bool collecting_ = false;
+    // Keeping a state costs a copy of its record and a look at each of its
+    // objects. A state is kept when it comes a second time, told by a
+    // digest of what the kept bytes would be checked against (keeping at
+    // the first sight cost more than it gained on pages where few states
+    // come again), and not again when its bytes went stale unused
+    // (something in it changes from record to record). Keeps are paid for
+    // by uses (each earns two; a memo starts with a few); where none came
+    // (states that come twice only, close together), only now and then.
+    bool mayKeep() noexcept;
+    static constexpr std::uint32_t keepProbe = 16;
+    static constexpr std::size_t startCredit = 4;
+    std::size_t credit_ = startCredit;
+    std::uint32_t skippedKeeps_ = 0;
+    static constexpr std::size_t seenDigests = 32;
+    static std::uint64_t digestOf(const GObject& state, std::size_t members, std::uint32_t mark,
+                                  std::uint32_t namedBefore) noexcept;
+    bool seenBefore(std::uint64_t digest) noexcept;
+    std::array<std::uint64_t, seenDigests> seen_{};
+    std::size_t nextSeen_ = 0;
 };
