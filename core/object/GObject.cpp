@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <typeinfo>
 
@@ -90,20 +91,29 @@ GObject* asObject(RWCollectable* got)
         RWClassID id = 0;
         bool object = false;
     };
+    // Two ways per set: two classes a page alternates between may share a
+    // set by their type's address, and would otherwise evict each other.
     constexpr std::size_t slots = 64;
     thread_local Entry table[slots];
     const std::type_info* type = &typeid(*got);
     const RWClassID id = got->isA();
-    Entry& e = table[(reinterpret_cast<std::uintptr_t>(type) >> 4) % slots];
-    if (e.type != type || e.id != id) {
-        GObject* cast = dynamic_cast<GObject*>(got);
-        e.type = type;
-        e.id = id;
-        e.object = cast != nullptr;
-        e.offset = cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(got) : 0;
-        return cast;
+    const std::size_t set = ((reinterpret_cast<std::uintptr_t>(type) >> 4) % (slots / 2)) * 2;
+    Entry* e = &table[set];
+    if (e->type != type || e->id != id) {
+        Entry& other = table[set + 1];
+        if (other.type == type && other.id == id) {
+            std::swap(*e, other); // the latest first
+        } else {
+            GObject* cast = dynamic_cast<GObject*>(got);
+            other = *e;
+            e->type = type;
+            e->id = id;
+            e->object = cast != nullptr;
+            e->offset = cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(got) : 0;
+            return cast;
+        }
     }
-    return e.object ? reinterpret_cast<GObject*>(reinterpret_cast<char*>(got) + e.offset) : nullptr;
+    return e->object ? reinterpret_cast<GObject*>(reinterpret_cast<char*>(got) + e->offset) : nullptr;
 }
 
 template <typename In> GObject* restoreChildFrom(In& in, GObject::Holding holding)
