@@ -5,6 +5,7 @@
 #include "RWCollectable.h"
 #include "RWFile.h"
 #include "RWReadTable.h"
+#include "RecordBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -160,19 +161,8 @@ bool GRepeatedStateMemo::keep(RWFile& f, GObject& read, std::int64_t start, std:
     Bundle& bundle = bundles_[place];
     bundle.object = GCountedPtr();
     bundle.inner.clear();
-    std::size_t held = 0;
-    const std::uint8_t* image = f.heldBytes(held);
-    if (image && start >= 0 && static_cast<std::uint64_t>(end) <= held) {
-        bundle.bytes.assign(image + start, image + end);
-    } else {
-        bundle.bytes.resize(static_cast<std::size_t>(end - start));
-        if (!f.SeekTo(start) || !f.Read(reinterpret_cast<char*>(bundle.bytes.data()), bundle.bytes.size()) ||
-            f.CurOffset() != end) {
-            f.SeekTo(end);
-            bundle.bytes.clear();
-            return false;
-        }
-    }
+    if (!copyRecordBytes(f, start, bundle.bytes))
+        return false;
     bundle.object = GCountedPtr(static_cast<GObject*>(read.copy()));
     if (!bundle.object) {
         bundle.bytes.clear();
@@ -259,20 +249,8 @@ void GRepeatedStateMemo::endMember(RWFile& f, std::size_t index, const MemberRea
         return;
     member.object = GCountedPtr();
     member.inner.clear();
-    std::size_t held = 0;
-    const std::uint8_t* image = f.heldBytes(held);
-    if (image && from.start >= 0 && static_cast<std::uint64_t>(end) <= held) {
-        // A held file gives the record's bytes in place.
-        member.bytes.assign(image + from.start, image + end);
-    } else {
-        member.bytes.resize(static_cast<std::size_t>(end - from.start));
-        if (!f.SeekTo(from.start) || !f.Read(reinterpret_cast<char*>(member.bytes.data()), member.bytes.size()) ||
-            f.CurOffset() != end) {
-            f.SeekTo(end);
-            member.bytes.clear();
-            return;
-        }
-    }
+    if (!copyRecordBytes(f, from.start, member.bytes))
+        return;
     member.object = GCountedPtr(read);
     member.mark = from.mark;
     for (std::size_t i = from.mark + 1; i < table->entries.size(); ++i)

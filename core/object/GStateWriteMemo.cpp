@@ -5,6 +5,7 @@
 #include "RWFile.h"
 #include "RWReadTable.h"
 #include "RWStoreTable.h"
+#include "RecordBytes.h"
 
 #include <algorithm>
 
@@ -162,18 +163,8 @@ bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::size_t mem
     kept.members.clear();
     kept.objects.clear();
     kept.named.clear();
-    std::size_t held = 0;
-    const std::uint8_t* image = f.heldBytes(held);
-    if (image && start >= 0 && static_cast<std::uint64_t>(end) <= held) {
-        kept.bytes.assign(image + start, image + end);
-    } else {
-        kept.bytes.resize(static_cast<std::size_t>(end - start));
-        if (!f.SeekTo(start) || !f.Read(kept.bytes.data(), kept.bytes.size()) || f.CurOffset() != end) {
-            f.SeekTo(end);
-            kept.bytes.clear();
-            return false;
-        }
-    }
+    if (!copyRecordBytes(f, start, kept.bytes))
+        return false;
     kept.classId = state.isA();
     kept.key = state.key();
     kept.serial = state.serial();
@@ -313,15 +304,8 @@ void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* m
 void GStateWriteMemo::keep(RWFile& f, Member& slot, const GObject* object, std::int64_t start, std::uint32_t mark,
                            const MemberKind& kind)
 {
-    const std::int64_t end = f.CurOffset();
-    if (end <= start)
+    if (!copyRecordBytes(f, start, slot.bytes))
         return;
-    slot.bytes.resize(static_cast<std::size_t>(end - start));
-    if (!f.SeekTo(start) || !f.Read(slot.bytes.data(), slot.bytes.size()) || f.CurOffset() != end) {
-        f.SeekTo(end);
-        slot.bytes.clear();
-        return;
-    }
     const RWStoreTable& table = *f.storeTable();
     slot.objects.reserve(table.numbered() - mark);
     for (std::uint32_t i = mark; i < table.numbered(); ++i)
