@@ -150,13 +150,10 @@ struct FileIn {
     bool takeObjectHead(RWClassID& id, std::uint32_t& length, std::uint32_t& inner)
     {
         constexpr std::size_t bytes = RWCollectable::objectHeaderSize;
-        const std::uint8_t* p = f.takeHeld(bytes);
-        if (!p)
+        const std::uint8_t* p = f.peekHeld(bytes);
+        if (!p || RWFile::le16(p) != tagObject)
             return false;
-        if (RWFile::le16(p) != tagObject) {
-            f.SeekTo(f.CurOffset() - static_cast<RWoffset>(bytes));
-            return false;
-        }
+        (void)f.takeHeld(bytes);
         id = RWFile::le16(p + 2);
         length = RWFile::le32(p + 4);
         inner = RWFile::le32(p + 8);

@@ -71,17 +71,14 @@ bool takeHeldFields(RWFile& f, std::uint32_t expected, HeldFields& out)
 {
     constexpr std::size_t head = 12;
     constexpr std::size_t tail = 24;
-    const std::uint8_t* p = f.takeHeld(head);
-    if (!p)
+    const std::uint8_t* p = f.peekHeld(head);
+    if (!p || RWFile::le32(p) != expected)
         return false;
     const std::uint32_t count = RWFile::le32(p + 8);
-    const std::uint64_t rest = std::uint64_t{4} * count + tail;
-    const std::uint8_t* points = nullptr;
-    if (RWFile::le32(p) != expected || rest > std::numeric_limits<std::size_t>::max() ||
-        !(points = f.takeHeld(static_cast<std::size_t>(rest)))) {
-        f.SeekTo(f.CurOffset() - static_cast<RWoffset>(head));
+    const std::uint64_t whole = head + std::uint64_t{4} * count + tail;
+    if (whole > std::numeric_limits<std::size_t>::max() || !f.takeHeld(static_cast<std::size_t>(whole)))
         return false;
-    }
+    const std::uint8_t* points = p + head;
     out.direction = static_cast<std::int32_t>(RWFile::le32(p + 4));
     out.count = count;
     out.points = points;

@@ -50,13 +50,10 @@ bool readU32(RWFile& f, std::uint32_t& v)
 bool takeObjectFields(RWFile& f, std::uint32_t expected, std::uint32_t& key, std::uint32_t& serial)
 {
     constexpr std::size_t bytes = 12;
-    const std::uint8_t* p = f.takeHeld(bytes);
-    if (!p)
+    const std::uint8_t* p = f.peekHeld(bytes);
+    if (!p || RWFile::le32(p) != expected)
         return false;
-    if (RWFile::le32(p) != expected) {
-        f.SeekTo(f.CurOffset() - static_cast<RWoffset>(bytes));
-        return false;
-    }
+    (void)f.takeHeld(bytes);
     key = RWFile::le32(p + 4);
     serial = RWFile::le32(p + 8);
     return true;
