@@ -1,5 +1,6 @@
 #include "GBitmapImp.h"
 
+#include "GBitmapPixelShelf.h"
 #include "GPaletteTable.h"
 #include "GStoredFields.h"
 
@@ -86,14 +87,22 @@ void GBitmapImp::copyFrom(const GBitmapImp& other)
     masksGiven_ = other.masksGiven_;
     for (int i = 0; i < 3; ++i)
         channels_[i] = other.channels_[i];
-    bits_ = copyBytes(other.bits_, byteSize_);
+    if (other.held_) {
+        // Held bytes are never written: the copy shares them.
+        held_ = other.held_;
+        bits_ = other.bits_;
+    } else {
+        bits_ = copyBytes(other.bits_, byteSize_);
+    }
     if (other.palette_)
         palette_ = static_cast<GPaletteTable*>(other.palette_->copy());
 }
 
 void GBitmapImp::freeBits() noexcept
 {
-    if (ownsBits_)
+    if (held_)
+        held_.reset();
+    else if (ownsBits_)
         delete[] bits_;
     bits_ = nullptr;
 }
@@ -237,24 +246,30 @@ int GBitmapImp::equalTo(const GObject* other) const
         return 0;
     if (byteSize_ == 0)
         return 1;
-    if (!bits_ || !o->bits_)
+    if (!bits_ || !o->bits_ || bits_ == o->bits_)
         return bits_ == o->bits_;
     return std::memcmp(bits_, o->bits_, byteSize_) == 0;
 }
 
 // ---- Stored form -----------------------------------------------------------
 
+std::optional<std::uint64_t> GBitmapImp::heldToken() const
+{
+    return GBitmapPixelShelf::tokenFor(*this);
+}
+
 std::uint32_t GBitmapImp::binaryStoreSize() const
 {
-    return GObject::binaryStoreSize() + fixedStoreSize + (bits_ ? byteSize_ : 0) +
-           RWCollectable::recordStoreSize(palette_);
+    const std::uint32_t bits = heldToken() ? 8 : bits_ ? byteSize_ : 0;
+    return GObject::binaryStoreSize() + fixedStoreSize + bits + RWCollectable::recordStoreSize(palette_);
 }
 
 template <typename Out> void GBitmapImp::saveParts(Out& out) const
 {
     GObject::saveGuts(out);
     const std::uint32_t size = bits_ ? byteSize_ : 0;
-    gstored::put(out, version());
+    const std::optional<std::uint64_t> token = heldToken();
+    gstored::put(out, token ? heldVersion() : version());
     gstored::put(out, ownsBits_);
     gstored::put(out, size);
     gstored::put(out, bounds_.left());
@@ -281,14 +296,25 @@ template <typename Out> void GBitmapImp::saveParts(Out& out) const
         gstored::put(out, c.count);
     }
     out << static_cast<const RWCollectable*>(palette_);
-    gstored::putBytes(out, bits_, size);
+    if (token) {
+        gstored::put(out, static_cast<std::uint32_t>(*token >> 32));
+        gstored::put(out, static_cast<std::uint32_t>(*token));
+    }
+    else
+        gstored::putBytes(out, bits_, size);
 }
 
 template <typename In> void GBitmapImp::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (!acceptVersion(in, version(), OnFailedRead::stop))
+    // As acceptVersion, for either word.
+    std::uint32_t word = 0;
+    if (restoreRefused() || !gstored::get(in, word))
         return;
+    if (word != version() && word != heldVersion()) {
+        refuseRestore();
+        return;
+    }
     // Everything is read into a fresh object first, so that damaged input
     // leaves this bitmap as it was.
     GBitmapImp r;
@@ -351,7 +377,19 @@ template <typename In> void GBitmapImp::restoreParts(In& in)
         GObject::dropRestored(in, mark, object);
     if (!gstored::good(in))
         return;
-    if (r.byteSize_) {
+    if (word == heldVersion()) {
+        // Held bits name bytes of this run only; unknown ones fail the input.
+        std::uint32_t high = 0, low = 0;
+        if (!gstored::get(in, high) || !gstored::get(in, low))
+            return;
+        r.held_ = GBitmapPixelShelf::find(std::uint64_t{high} << 32 | low, r.byteSize_);
+        if (!r.held_ || r.byteSize_ == 0) {
+            gstored::fail(in);
+            return;
+        }
+        r.bits_ = r.held_->bytes.get();
+        r.ownsBits_ = 1;
+    } else if (r.byteSize_) {
         if (!gstored::fits(in, r.byteSize_, 1))
             return;
         r.bits_ = new (std::nothrow) std::uint8_t[r.byteSize_];
@@ -376,6 +414,7 @@ template <typename In> void GBitmapImp::restoreParts(In& in)
     channelOrder_ = r.channelOrder_;
     bottomUp_ = r.bottomUp_;
     bits_ = r.bits_;
+    held_ = std::move(r.held_);
     rowAlignment_ = r.rowAlignment_;
     palette_ = r.palette_;
     rowsPerBand_ = r.rowsPerBand_;

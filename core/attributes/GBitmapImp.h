@@ -22,6 +22,10 @@
 // green and blue: u32 mask, u8 shift, u8 bit count; then the palette as a
 // polymorphic record (null allowed), then the bits (byte-size bytes, only
 // when there are bits; a bitmap without bits stores byte size 0).
+// Written into a page file (GBitmapPixelShelf::Writing), bits held on the
+// shelf go as version word 0x80000001 and a token (two u32, high first) in
+// place of the bits; the restored bitmap shares the held bytes, which
+// nobody may write into. Kept stores never see that form.
 
 #include "GBitmapDescription.h"
 #include "GClassRegistration.h"
@@ -29,14 +33,20 @@
 #include "GRect.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 class GPaletteTable;
+struct GBitmapHeldPixels;
 
 class GBitmapImp : public GObject {
     GOBJECT_DECLARE(GBitmapImp)
 public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
+    /// The version word of a record whose bits are held for this run (a
+    /// page file's form of version 1, kept apart from later versions).
+    static constexpr std::uint32_t heldVersion() noexcept { return 0x80000001u; }
     /// Bytes of the fixed fields of the stored form after the GObject part,
     /// the version word included.
     static constexpr std::uint32_t fixedStoreSize = 81;
@@ -73,6 +83,8 @@ public:
     const std::uint8_t* bits() const noexcept { return bits_; }
     std::uint8_t* bits() noexcept { return bits_; }
     std::int32_t ownsBits() const noexcept { return ownsBits_; }
+    /// The held bytes the bits are, or null (see GBitmapPixelShelf).
+    const GBitmapHeldPixels* heldPixels() const noexcept { return held_.get(); }
     /// Bits per pixel of one plane, as stored.
     std::uint8_t storedBitsPerPixel() const noexcept { return bitsPerPixel_; }
     std::uint8_t planes() const noexcept { return planes_; }
@@ -127,7 +139,8 @@ public:
     /// every stored field but the owns-bits flag is equal (the expanded-size
     /// cache included), the palettes when both have one, and the bits.
     int equalTo(const GObject* other) const override;
-    /// The GObject part + 81 + the bits stored + the palette's record size.
+    /// The GObject part + 81 + the bits stored (8 for a token) + the
+    /// palette's record size.
     std::uint32_t binaryStoreSize() const override;
     /// Leaves the bitmap as it was when a version word is refused. Stride,
     /// row bytes, mask shifts and counts are recomputed from the geometry;
@@ -156,6 +169,8 @@ private:
     void decodeRunLength();
     void freeBits() noexcept;
     void copyFrom(const GBitmapImp& other);
+    /// The token standing for the bits in a page file being written, if any.
+    std::optional<std::uint64_t> heldToken() const;
     /// Offset of plane `plane` of stored row `r` from the bits, or -1 when
     /// that row (rowBytes_ long) does not lie inside the byte size.
     std::int64_t rowOffset(std::int32_t r, std::uint32_t plane) const noexcept;
@@ -169,6 +184,8 @@ private:
     std::int32_t channelOrder_ = 0;
     std::int32_t bottomUp_ = 0;
     std::uint8_t* bits_ = nullptr;
+    // The shared bytes bits_ points into, for bits restored from a token.
+    std::shared_ptr<const GBitmapHeldPixels> held_;
     std::uint8_t rowAlignment_ = 0;
     GPaletteTable* palette_ = nullptr;
     std::int16_t rowsPerBand_ = 0;

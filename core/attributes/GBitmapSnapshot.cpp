@@ -26,7 +26,9 @@ bool sameImage(const GBitmapImp& a, const GBitmapImp& b)
         return false;
     if ((a.bits() == nullptr) != (b.bits() == nullptr))
         return false;
-    return a.bitsSize() == 0 || !a.bits() || std::memcmp(a.bits(), b.bits(), a.bitsSize()) == 0;
+    // The same bytes (a copy sharing held bits) are equal without a look.
+    return a.bitsSize() == 0 || !a.bits() || a.bits() == b.bits() ||
+           std::memcmp(a.bits(), b.bits(), a.bitsSize()) == 0;
 }
 
 } // namespace

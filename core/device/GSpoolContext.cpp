@@ -10,6 +10,7 @@
 #include "GOSFactory.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
+#include "GRasterGraphic.h"
 #include "GRenderSession.h"
 #include "GSettingKeys.h"
 #include "GStringAttribute.h"
@@ -227,6 +228,10 @@ bool GSpoolContext::record(GCommand* command)
     // and the check would each take it anew, once per command.
     {
         MOnDiskLock lock;
+        const RWClassID id = command->isA();
+        const bool raster = id == GClassId::GRasterGraphic || id == GClassId::GPreScaledRasterGraphic;
+        const GBitmapPixelShelf::Writing bitmaps(
+            &pixelShelf_, raster ? &static_cast<const GRasterGraphic*>(command)->image() : nullptr);
         page->appendRef(GCountedPtr(command));
         if (page->errorState() == 0)
             return true;

@@ -26,12 +26,17 @@
 // link to that page's (nothing written; replaying them one after another
 // loads the file once).
 //
+// A raster command's large bitmap met again on the next page (a letter
+// head) is held once for the context's life (GBitmapPixelShelf) and named
+// by a token in later page files, so its bits are not copied every page.
+//
 // The page lock: pageLock is this context's holding of the process-wide
 // page lock. startPage and endPage expect the filter to have taken it;
 // endPage and discard release it.
 //
 // Used by one thread at a time (the thread playing the job).
 
+#include "GBitmapPixelShelf.h"
 #include "GCommandRef.h"
 #include "GCountedPtr.h"
 #include "GPageLock.h"
@@ -177,4 +182,6 @@ private:
     std::uint32_t pageCount_ = 0;
     GRenderSession* session_ = nullptr;
     GPageLock pageLock_;
+    // Declared last: gone after the pages that name its bits.
+    GBitmapPixelShelf pixelShelf_;
 };
