@@ -299,9 +299,9 @@ template <typename Out> void GBitmapImp::saveParts(Out& out) const
     if (token) {
         gstored::put(out, static_cast<std::uint32_t>(*token >> 32));
         gstored::put(out, static_cast<std::uint32_t>(*token));
-    }
-    else
+    } else {
         gstored::putBytes(out, bits_, size);
+    }
 }
 
 template <typename In> void GBitmapImp::restoreParts(In& in)

@@ -22,8 +22,8 @@ std::uint64_t mix(std::uint64_t z) noexcept
 
 std::uint64_t drawSecret() noexcept
 {
-    std::uint64_t secret = static_cast<std::uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    std::uint64_t secret =
+        static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
     try {
         std::random_device device;
         secret ^= (std::uint64_t{device()} << 32) ^ device();
