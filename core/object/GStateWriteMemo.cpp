@@ -22,7 +22,7 @@ void GStateWriteMemo::setStateKind(const StateKind* kind) noexcept
 
 void GStateWriteMemo::saveState(RWFile& f, const GObject* state)
 {
-    auto* memo = dynamic_cast<GStateWriteMemo*>(f.recordMemo());
+    auto* memo = carriedMemo<GStateWriteMemo>(f);
     RWStoreTable* table = f.storeTable();
     // Only inside a record's store, and not within a state being kept.
     if (!memo || !state || !table || memo->collecting_) {
@@ -130,11 +130,11 @@ bool GStateWriteMemo::writeKeptState(RWFile& f, const GObject& state, std::size_
     RWStoreTable& table = *f.storeTable();
     if (f.Write(kept.bytes.data(), kept.bytes.size())) {
         table.add(&state);
-        for (std::size_t i = 0; i < kept.objects.size(); ++i) {
-            if (kept.named[i])
-                table.addNamed(kept.objects[i].numbered);
+        for (const Object& o : kept.objects) {
+            if (o.named)
+                table.addNamed(o.numbered);
             else
-                table.add(kept.objects[i].numbered);
+                table.add(o.numbered);
         }
     }
     turns_.use(found);
@@ -162,7 +162,6 @@ bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::size_t mem
     kept.uses = 0;
     kept.members.clear();
     kept.objects.clear();
-    kept.named.clear();
     if (!copyRecordBytes(f, start, kept.bytes))
         return false;
     kept.classId = state.isA();
@@ -179,7 +178,7 @@ bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::size_t mem
     kept.objects.reserve(table.numbered() - mark - 1);
     for (std::uint32_t i = mark + 1; i < table.numbered(); ++i) {
         kept.objects.push_back(Object::of(table.at(i), stateKind->changed));
-        kept.named.push_back(std::find(namedNow_.begin(), namedNow_.end(), i) != namedNow_.end());
+        kept.objects.back().named = std::find(namedNow_.begin(), namedNow_.end(), i) != namedNow_.end();
     }
     turns_.use(place);
     return true;
@@ -187,10 +186,7 @@ bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::size_t mem
 
 GStateWriteMemo* GStateWriteMemo::claimMembers(RWFile& f, const GObject& composite) noexcept
 {
-    RWRecordMemo* carried = f.recordMemo();
-    if (!carried)
-        return nullptr;
-    auto* memo = dynamic_cast<GStateWriteMemo*>(carried);
+    auto* memo = carriedMemo<GStateWriteMemo>(f);
     if (!memo || memo->pending_ != &composite)
         return nullptr;
     memo->pending_ = nullptr; // members of members are stored the plain way
@@ -205,7 +201,6 @@ void GStateWriteMemo::clear() noexcept
         kept.bytes.clear();
         kept.members.clear();
         kept.objects.clear();
-        kept.named.clear();
     }
     turns_.reset();
     namedNow_.clear();
