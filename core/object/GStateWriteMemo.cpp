@@ -99,12 +99,15 @@ bool GStateWriteMemo::stateFits(const RWFile& f, const State& kept, const GObjec
     if (kept.bytes.empty() || kept.serial != state.serial() || kept.members.size() != members ||
         kept.classId != state.isA() || kept.key != state.key())
         return false;
+    // A copy of a state stored earlier in the same record (a path's figure
+    // drawn with its path's members) differs in where it stands: asked first.
+    const RWStoreTable& table = *f.storeTable();
+    if (table.numbered() != kept.mark || table.numbered() - table.written() != kept.namedBefore)
+        return false;
     for (std::size_t i = 0; i < members; ++i)
         if (kept.members[i].get() != stateKind->member(state, i))
             return false;
-    const RWStoreTable& table = *f.storeTable();
-    if (table.numbered() != kept.mark || table.numbered() - table.written() != kept.namedBefore ||
-        stateKind->changed(state) != kept.changed || table.find(&state) >= 0)
+    if (stateKind->changed(state) != kept.changed || table.find(&state) >= 0)
         return false;
     // What may change in place, and what a fresh store would write as a
     // reference, rules the bytes out.
@@ -248,6 +251,17 @@ void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* m
     RWStoreTable* table = f.storeTable();
     if (!member || !table || f.Error()) {
         f << static_cast<const RWCollectable*>(member);
+        return;
+    }
+    if (index < members_.size() && members_[index].held.get() == member && table->find(member) >= 0) {
+        // Stored earlier in this record (a path's figure shares its path's
+        // members): a reference is written, the kept bytes stay for the
+        // records after it, and fit() would say so after looking at each
+        // object (kept bytes gone stale meanwhile are found so when next
+        // asked).
+        kind.store(f, member);
+        members_[index].last = member;
+        members_[index].lastSerial = member->serial();
         return;
     }
     const Fit fitted = index < members_.size() ? fit(f, members_[index], member, kind) : Fit::stale;
