@@ -235,7 +235,8 @@ bool GState::installAt(GAttribute* a, std::int64_t i)
 
 bool GState::knownEqual(std::int64_t index, const GAttribute* member) const noexcept
 {
-    if (index < 0 || static_cast<std::uint64_t>(index) >= equalMembers_->size() || index >= GAttributeComposite::entries())
+    if (index < 0 || static_cast<std::uint64_t>(index) >= equalMembers_->size() ||
+        index >= GAttributeComposite::entries())
         return false;
     const EqualMember& pair = (*equalMembers_)[static_cast<std::size_t>(index)];
     return pair.other.get() == member && pair.ours.get() == at(static_cast<std::uint32_t>(index));

@@ -42,6 +42,23 @@ RWWString wide(const std::string& s)
     return RWWString(std::u16string(s.begin(), s.end()).c_str());
 }
 
+// A pen and a cap every shape of a page shares, each shape with a brush of
+// its own.
+struct PenAndCap {
+    GPen* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
+    GCountedPtr keptPen{pen};
+    GCountedPtr cap{new GCap(2, SettingKey::lineCap)};
+
+    GGraphicBundle* bundle(GPaint* brushPaint) const
+    {
+        auto* bundle = new GGraphicBundle;
+        bundle->setPen(pen);
+        bundle->setCap(static_cast<GAttribute*>(cap.get()));
+        bundle->setBrush(new GBrush(brushPaint, SettingKey::brush));
+        return bundle;
+    }
+};
+
 // Every record of the page reads back to the bytes it was stored as, and,
 // given `states`, to a state equal to the one it was made with.
 void expectReadBackAsStored(GCommandCompositeOnDisk& page, const std::vector<std::string>& stored,
@@ -316,17 +333,13 @@ TEST(DiskCommandComposite, RecordsHoldTheirCommandsBytesWhateverTheBrush)
 TEST(DiskCommandComposite, ATemporaryPageWritesEachSharedMemberOnce)
 {
     drvtest::TempDir dir("journal-disk");
-    auto* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
-    GCountedPtr keptPen(pen);
-    GCountedPtr cap(new GCap(2, SettingKey::lineCap));
+    const PenAndCap shared;
+    GPen* pen = shared.pen;
     std::vector<GCountedPtr> commands;
     std::vector<std::string> stored;
     for (std::uint8_t i = 0; i < 40; ++i) {
-        auto* bundle = new GGraphicBundle;
-        bundle->setPen(pen);
-        bundle->setCap(static_cast<GAttribute*>(cap.get()));
         GPaint* paint = i == 30 ? pen->paint() : new GColorPaint(new GRGBColor(i, 2, 3, 0));
-        bundle->setBrush(new GBrush(paint, SettingKey::brush));
+        GGraphicBundle* bundle = shared.bundle(paint);
         commands.emplace_back(new GRectangleGraphic(GRect(0, 0, 10 + i, 10), bundle, i));
         stored.push_back(drvtest::storeRecord(commands.back().get()));
     }
@@ -361,17 +374,13 @@ TEST(DiskCommandComposite, ATemporaryPageWritesEachSharedMemberOnce)
 TEST(DiskCommandComposite, PathsWhoseFiguresShareThePathsMembersReadBackAsStored)
 {
     drvtest::TempDir dir("journal-disk");
-    auto* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
-    GCountedPtr keptPen(pen);
-    GCountedPtr cap(new GCap(2, SettingKey::lineCap));
+    const PenAndCap shared;
+    GPen* pen = shared.pen;
     const std::int32_t flag = pen->changed();
     std::vector<GCountedPtr> commands;
     std::vector<std::string> stored;
     for (std::uint8_t i = 0; i < 12; ++i) {
-        auto* bundle = new GGraphicBundle;
-        bundle->setPen(pen);
-        bundle->setCap(static_cast<GAttribute*>(cap.get()));
-        bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor(i, 2, 3, 0)), SettingKey::brush));
+        GGraphicBundle* bundle = shared.bundle(new GColorPaint(new GRGBColor(i, 2, 3, 0)));
         GCommand* command = nullptr;
         if (i % 3 == 2) {
             auto* path = new GPathGraphic(bundle, i);
