@@ -123,9 +123,16 @@ GState::GState() = default;
 
 GState::GState(const std::uint32_t& key) : GAttributeComposite(key) {}
 
-GState::GState(const GState& other) = default;
+GState::GState(const GState& other) : GAttributeComposite(other) {}
 
-GState& GState::operator=(const GState& other) = default;
+GState& GState::operator=(const GState& other)
+{
+    if (this != &other) {
+        GAttributeComposite::operator=(other);
+        equalMembers_.reset();
+    }
+    return *this;
+}
 
 GState::~GState() = default;
 
@@ -214,15 +221,37 @@ void GState::install(GAttribute* a)
     installAt(a, memberLike(a));
 }
 
-void GState::installAt(GAttribute* a, std::int64_t i)
+bool GState::installAt(GAttribute* a, std::int64_t i)
 {
     if (i >= 0 && at(static_cast<std::uint32_t>(i))->equalTo(a))
-        return;
+        return true;
     a->setChanged(1);
     if (i >= 0)
         replaceAt(static_cast<std::size_t>(i), a);
     else if (a != this)
         pushChild(a);
+    return false;
+}
+
+bool GState::knownEqual(std::int64_t index, const GAttribute* member) const noexcept
+{
+    if (index < 0 || static_cast<std::uint64_t>(index) >= equalMembers_->size() ||
+        index >= GAttributeComposite::entries())
+        return false;
+    const EqualMember& pair = (*equalMembers_)[static_cast<std::size_t>(index)];
+    return pair.other.get() == member && pair.ours.get() == at(static_cast<std::uint32_t>(index));
+}
+
+void GState::rememberEqual(std::int64_t index, GAttribute* member)
+{
+    if (index < 0 || index >= GAttributeComposite::entries())
+        return;
+    if (!equalMembers_)
+        equalMembers_ = std::make_unique<std::vector<EqualMember>>();
+    const auto i = static_cast<std::size_t>(index);
+    if (equalMembers_->size() <= i)
+        equalMembers_->resize(i + 1);
+    (*equalMembers_)[i] = {GCountedPtr(member), GCountedPtr(at(static_cast<std::uint32_t>(index)))};
 }
 
 std::int32_t GState::merge(GAttribute* other)
@@ -260,6 +289,10 @@ std::int32_t GState::merge(GAttribute* other)
         // nothing (nothing asked, nothing held).
         if (aligned.shared(j))
             continue;
+        // Equal to the member in its place (one read back from another
+        // file): found so before, asked nothing now.
+        if (equalMembers_ && knownEqual(j + aligned.offset, member))
+            continue;
         const Place place = placeOf(*this, member);
         if (place.held)
             continue;
@@ -272,7 +305,13 @@ std::int32_t GState::merge(GAttribute* other)
                 continue;
             }
         }
-        installAt(member, i); // the look-up is not repeated: nothing changed since
+        // The look-up is not repeated: nothing changed since. An equal
+        // member is remembered only in line, where it is asked for again.
+        if (installAt(member, i)) {
+            if (i == j + aligned.offset)
+                rememberEqual(i, member);
+            continue;
+        }
         n = std::min(n, count());
         aligned.members = GAttributeComposite::entries();
     }

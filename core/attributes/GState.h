@@ -14,8 +14,11 @@
 
 #include "GAttributeComposite.h"
 #include "GClassRegistration.h"
+#include "GCountedPtr.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class GState : public GAttributeComposite {
     GOBJECT_DECLARE(GState)
@@ -27,7 +30,7 @@ public:
     GState();
     /// The given key, no members, changed flag 1.
     explicit GState(const std::uint32_t& key);
-    /// Shares every member of `other`.
+    /// Shares every member of `other` (nothing of what its merges learnt).
     GState(const GState& other);
     GState& operator=(const GState& other);
     ~GState() override;
@@ -71,6 +74,23 @@ private:
     /// Installs a shared `attribute` flagged changed, by the rule of append;
     /// nothing when an equal member is present.
     void install(GAttribute* attribute);
-    /// As install, with `index` the member memberLike found for it (-1: none).
-    void installAt(GAttribute* attribute, std::int64_t index);
+    /// As install, with `index` the member memberLike found for it (-1: none);
+    /// true when the member there was equal and stays.
+    bool installAt(GAttribute* attribute, std::int64_t index);
+
+    // A member of another state that merge found equal to ours (read back
+    // from another page file, say), held with ours: merging it again while
+    // ours is still in that place changes nothing, as merging ours would.
+    // Members do not change once shared (merge takes an installed member as
+    // unchanged by identity), so an equal pair stays equal.
+    struct EqualMember {
+        GCountedPtr other;
+        GCountedPtr ours;
+    };
+    /// Whether `member` is known equal to our member at `index`.
+    bool knownEqual(std::int64_t index, const GAttribute* member) const noexcept;
+    void rememberEqual(std::int64_t index, GAttribute* member);
+    // By the index of our member; made at the first equal pair, so states
+    // that are only merged from never have it.
+    std::unique_ptr<std::vector<EqualMember>> equalMembers_;
 };

@@ -19,7 +19,7 @@ constexpr std::size_t noReference = std::numeric_limits<std::size_t>::max();
 
 GObject* GRepeatedStateMemo::restoreState(RWFile& f)
 {
-    auto* memo = dynamic_cast<GRepeatedStateMemo*>(f.recordMemo());
+    auto* memo = carriedMemo<GRepeatedStateMemo>(f);
     return memo ? memo->restore(f) : GObject::restoreChild(f, GObject::Holding::counted);
 }
 
@@ -37,7 +37,7 @@ GObject* GRepeatedStateMemo::sharedMember(RWFile& f, bool& named)
     named = true;
     std::uint16_t read = 0;
     std::uint32_t number = 0;
-    auto* memo = dynamic_cast<GRepeatedStateMemo*>(f.recordMemo());
+    auto* memo = carriedMemo<GRepeatedStateMemo>(f);
     RWReadTable* table = f.readTable();
     GObject* member = nullptr;
     const std::vector<RWCollectable*>* inner = nullptr;
@@ -178,10 +178,7 @@ bool GRepeatedStateMemo::keep(RWFile& f, GObject& read, std::int64_t start, std:
 
 GRepeatedStateMemo* GRepeatedStateMemo::claimMembers(RWFile& f, const GObject& composite) noexcept
 {
-    RWRecordMemo* carried = f.recordMemo();
-    if (!carried)
-        return nullptr;
-    auto* memo = dynamic_cast<GRepeatedStateMemo*>(carried);
+    auto* memo = carriedMemo<GRepeatedStateMemo>(f);
     const RWReadTable* table = f.readTable();
     if (!memo || !memo->claimPending_ || !table || table->entries.size() <= memo->claimMark_ ||
         table->entries[memo->claimMark_].object != &composite)

@@ -22,7 +22,7 @@ void GStateWriteMemo::setStateKind(const StateKind* kind) noexcept
 
 void GStateWriteMemo::saveState(RWFile& f, const GObject* state)
 {
-    auto* memo = dynamic_cast<GStateWriteMemo*>(f.recordMemo());
+    auto* memo = carriedMemo<GStateWriteMemo>(f);
     RWStoreTable* table = f.storeTable();
     // Only inside a record's store, and not within a state being kept.
     if (!memo || !state || !table || memo->collecting_) {
@@ -99,12 +99,15 @@ bool GStateWriteMemo::stateFits(const RWFile& f, const State& kept, const GObjec
     if (kept.bytes.empty() || kept.serial != state.serial() || kept.members.size() != members ||
         kept.classId != state.isA() || kept.key != state.key())
         return false;
+    // A copy of a state stored earlier in the same record (a path's figure
+    // drawn with its path's members) differs in where it stands: asked first.
+    const RWStoreTable& table = *f.storeTable();
+    if (table.numbered() != kept.mark || table.numbered() - table.written() != kept.namedBefore)
+        return false;
     for (std::size_t i = 0; i < members; ++i)
         if (kept.members[i].get() != stateKind->member(state, i))
             return false;
-    const RWStoreTable& table = *f.storeTable();
-    if (table.numbered() != kept.mark || table.numbered() - table.written() != kept.namedBefore ||
-        stateKind->changed(state) != kept.changed || table.find(&state) >= 0)
+    if (stateKind->changed(state) != kept.changed || table.find(&state) >= 0)
         return false;
     // What may change in place, and what a fresh store would write as a
     // reference, rules the bytes out.
@@ -130,11 +133,11 @@ bool GStateWriteMemo::writeKeptState(RWFile& f, const GObject& state, std::size_
     RWStoreTable& table = *f.storeTable();
     if (f.Write(kept.bytes.data(), kept.bytes.size())) {
         table.add(&state);
-        for (std::size_t i = 0; i < kept.objects.size(); ++i) {
-            if (kept.named[i])
-                table.addNamed(kept.objects[i].numbered);
+        for (const Object& o : kept.objects) {
+            if (o.named)
+                table.addNamed(o.numbered);
             else
-                table.add(kept.objects[i].numbered);
+                table.add(o.numbered);
         }
     }
     turns_.use(found);
@@ -162,7 +165,6 @@ bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::size_t mem
     kept.uses = 0;
     kept.members.clear();
     kept.objects.clear();
-    kept.named.clear();
     if (!copyRecordBytes(f, start, kept.bytes))
         return false;
     kept.classId = state.isA();
@@ -179,7 +181,7 @@ bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::size_t mem
     kept.objects.reserve(table.numbered() - mark - 1);
     for (std::uint32_t i = mark + 1; i < table.numbered(); ++i) {
         kept.objects.push_back(Object::of(table.at(i), stateKind->changed));
-        kept.named.push_back(std::find(namedNow_.begin(), namedNow_.end(), i) != namedNow_.end());
+        kept.objects.back().named = std::find(namedNow_.begin(), namedNow_.end(), i) != namedNow_.end();
     }
     turns_.use(place);
     return true;
@@ -187,10 +189,7 @@ bool GStateWriteMemo::keepState(RWFile& f, const GObject& state, std::size_t mem
 
 GStateWriteMemo* GStateWriteMemo::claimMembers(RWFile& f, const GObject& composite) noexcept
 {
-    RWRecordMemo* carried = f.recordMemo();
-    if (!carried)
-        return nullptr;
-    auto* memo = dynamic_cast<GStateWriteMemo*>(carried);
+    auto* memo = carriedMemo<GStateWriteMemo>(f);
     if (!memo || memo->pending_ != &composite)
         return nullptr;
     memo->pending_ = nullptr; // members of members are stored the plain way
@@ -205,7 +204,6 @@ void GStateWriteMemo::clear() noexcept
         kept.bytes.clear();
         kept.members.clear();
         kept.objects.clear();
-        kept.named.clear();
     }
     turns_.reset();
     namedNow_.clear();
@@ -253,6 +251,17 @@ void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* m
     RWStoreTable* table = f.storeTable();
     if (!member || !table || f.Error()) {
         f << static_cast<const RWCollectable*>(member);
+        return;
+    }
+    if (index < members_.size() && members_[index].held.get() == member && table->find(member) >= 0) {
+        // Stored earlier in this record (a path's figure shares its path's
+        // members): a reference is written, the kept bytes stay for the
+        // records after it, and fit() would say so after looking at each
+        // object (kept bytes gone stale meanwhile are found so when next
+        // asked).
+        kind.store(f, member);
+        members_[index].last = member;
+        members_[index].lastSerial = member->serial();
         return;
     }
     const Fit fitted = index < members_.size() ? fit(f, members_[index], member, kind) : Fit::stale;

@@ -116,6 +116,8 @@ private:
         std::uint32_t key = 0;
         std::uint32_t serial = 0;
         std::int32_t changed = 0;
+        // In a state kept whole: numbered as named rather than written.
+        bool named = false;
 
         /// What of `numbered` may change in place, as `changed` stamps it.
         static Object of(const RWCollectable* numbered, std::int32_t (*changed)(const GObject&) noexcept);
@@ -153,7 +155,6 @@ private:
         std::vector<GCountedPtr> members;
         std::vector<std::uint8_t> bytes;
         std::vector<Object> objects; // numbered after the state, in store order
-        std::vector<bool> named;     // of each of objects: named rather than written
         std::uint64_t digest = 0;    // digestOf when kept
         std::uint32_t uses = 0;      // records written from the bytes
     };

@@ -1,11 +1,25 @@
 #pragma once
 // The bytes of the record just written or read, for the memos that keep a
-// record's bytes to write or recognise it again.
+// record's bytes to write or recognise it again, and the memo a file
+// carries.
 
 #include "RWFile.h"
+#include "RWRecordMemo.h"
 
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
+
+/// The memo `f` carries when it is a `Memo`, else null. Asked for every
+/// state stored or read: a memo class is final, so its type is compared
+/// instead of walking the class tree as a cast does.
+template <typename Memo> Memo* carriedMemo(const RWFile& f) noexcept
+{
+    static_assert(std::is_final_v<Memo> && std::is_base_of_v<RWRecordMemo, Memo>);
+    RWRecordMemo* carried = f.recordMemo();
+    return carried && typeid(*carried) == typeid(Memo) ? static_cast<Memo*>(carried) : nullptr;
+}
 
 /// Copies the bytes of `f` from `start` to the position into `out` (from
 /// the held image when there is one, else read again) and leaves the

@@ -424,6 +424,67 @@ TEST(GState, MergeRefusesAMemberThatHoldsThisState)
     EXPECT_EQ(mine->treeSize(), 2);
 }
 
+// Commands read back from another page file carry members equal to ours
+// but not ours: merged again and again, such a member changes nothing, as
+// long as the member it was found equal to is still ours; once another has
+// taken that place, it is installed as any differing member is.
+TEST(GState, MergeOfAMemberEqualToOursChangesNothingWhileOursStays)
+{
+    GState mine(243);
+    auto* pen = new GValueAttribute(1, 1);
+    mine.append(pen);
+    mine.append(new GValueAttribute(2, 2));
+    mine.clearAllChanged();
+
+    // Shared by the commands of one page, as a page file's reader shares it.
+    GCountedPtr twinHeld(new GValueAttribute(1, 1));
+    auto* twin = static_cast<GValueAttribute*>(twinHeld.get());
+    GCountedPtr thickHeld(new GValueAttribute(5, 1));
+    auto* thick = static_cast<GValueAttribute*>(thickHeld.get());
+    const auto mergeWith = [&mine](GValueAttribute* first, std::int16_t brush) {
+        auto other = std::make_unique<GState>(243);
+        other->append(first);
+        auto* newer = new GValueAttribute(brush, 2);
+        other->append(newer);
+        other->clearAllChanged();
+        first->setChanged(0);
+        mine.merge(other.get());
+        EXPECT_EQ(mine.at(1), newer); // the differing member beside it goes in
+        EXPECT_EQ(newer->changed(), 1);
+        newer->setChanged(0);
+    };
+
+    struct Step {
+        const char* name;
+        GValueAttribute* first; // the other state's member under key 1
+        GValueAttribute* expected;
+        int changed;
+    };
+    const Step steps[] = {
+        {"equal, found so", twin, pen, 0},
+        {"equal, known", twin, pen, 0},
+        {"differing: takes the place", thick, thick, 1},
+        {"equal to the member that left", twin, twin, 1},
+        {"the member that left, equal to the one in place", pen, twin, 0},
+    };
+    std::int16_t brush = 10;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        mergeWith(step.first, ++brush);
+        ASSERT_EQ(mine.entries(), 2);
+        EXPECT_EQ(mine.at(0), step.expected);
+        EXPECT_EQ(mine.at(0)->changed(), step.changed);
+        mine.at(0)->setChanged(0);
+    }
+    // A copy shares the members, and merges as the state it came from.
+    GState copy(mine);
+    auto other = std::make_unique<GState>(243);
+    other->append(thick);
+    copy.merge(other.get());
+    EXPECT_EQ(copy.at(0), thick);
+    EXPECT_EQ(mine.at(0), twin);
+}
+
 // Shared members are found where they sit, in or out of line with the
 // other state's order: none of them is flagged or moved, and only the
 // differing member is installed.

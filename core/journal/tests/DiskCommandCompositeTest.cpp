@@ -10,6 +10,7 @@
 #include "GObjectIterator.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
+#include "GPathGraphic.h"
 #include "GGrayColor.h"
 #include "GPen.h"
 #include "GRGBColor.h"
@@ -40,6 +41,23 @@ RWWString wide(const std::string& s)
 {
     return RWWString(std::u16string(s.begin(), s.end()).c_str());
 }
+
+// A pen and a cap every shape of a page shares, each shape with a brush of
+// its own.
+struct PenAndCap {
+    GPen* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
+    GCountedPtr keptPen{pen};
+    GCountedPtr cap{new GCap(2, SettingKey::lineCap)};
+
+    GGraphicBundle* bundle(GPaint* brushPaint) const
+    {
+        auto* bundle = new GGraphicBundle;
+        bundle->setPen(pen);
+        bundle->setCap(static_cast<GAttribute*>(cap.get()));
+        bundle->setBrush(new GBrush(brushPaint, SettingKey::brush));
+        return bundle;
+    }
+};
 
 // Every record of the page reads back to the bytes it was stored as, and,
 // given `states`, to a state equal to the one it was made with.
@@ -315,17 +333,13 @@ TEST(DiskCommandComposite, RecordsHoldTheirCommandsBytesWhateverTheBrush)
 TEST(DiskCommandComposite, ATemporaryPageWritesEachSharedMemberOnce)
 {
     drvtest::TempDir dir("journal-disk");
-    auto* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
-    GCountedPtr keptPen(pen);
-    GCountedPtr cap(new GCap(2, SettingKey::lineCap));
+    const PenAndCap shared;
+    GPen* pen = shared.pen;
     std::vector<GCountedPtr> commands;
     std::vector<std::string> stored;
     for (std::uint8_t i = 0; i < 40; ++i) {
-        auto* bundle = new GGraphicBundle;
-        bundle->setPen(pen);
-        bundle->setCap(static_cast<GAttribute*>(cap.get()));
         GPaint* paint = i == 30 ? pen->paint() : new GColorPaint(new GRGBColor(i, 2, 3, 0));
-        bundle->setBrush(new GBrush(paint, SettingKey::brush));
+        GGraphicBundle* bundle = shared.bundle(paint);
         commands.emplace_back(new GRectangleGraphic(GRect(0, 0, 10 + i, 10), bundle, i));
         stored.push_back(drvtest::storeRecord(commands.back().get()));
     }
@@ -351,6 +365,46 @@ TEST(DiskCommandComposite, ATemporaryPageWritesEachSharedMemberOnce)
         expectReadBackAsStored(page, stored);
     }
     EXPECT_LT(sizes[1] * 5, sizes[0] * 4);
+}
+
+// Paths drawn among shapes, each path's figure with a copy of the path's
+// state (the members stored again in one record, as references), and the
+// pen's changed flag turned just after a path: on a temporary and on a kept
+// page every record reads back as stored.
+TEST(DiskCommandComposite, PathsWhoseFiguresShareThePathsMembersReadBackAsStored)
+{
+    drvtest::TempDir dir("journal-disk");
+    const PenAndCap shared;
+    GPen* pen = shared.pen;
+    const std::int32_t flag = pen->changed();
+    std::vector<GCountedPtr> commands;
+    std::vector<std::string> stored;
+    for (std::uint8_t i = 0; i < 12; ++i) {
+        GGraphicBundle* bundle = shared.bundle(new GColorPaint(new GRGBColor(i, 2, 3, 0)));
+        GCommand* command = nullptr;
+        if (i % 3 == 2) {
+            auto* path = new GPathGraphic(bundle, i);
+            path->append(new GRectangleGraphic(GRect(0, 0, 5 + i, 5), new GGraphicBundle(*bundle), 1));
+            path->close();
+            command = path;
+        } else {
+            command = new GRectangleGraphic(GRect(0, 0, 10 + i, 10), bundle, i);
+        }
+        commands.emplace_back(command);
+        pen->setChanged(i < 3 ? flag : 1 - flag); // each record stores the flag
+        stored.push_back(drvtest::storeRecord(command));
+    }
+    for (int temporary : {1, 0}) {
+        SCOPED_TRACE(temporary);
+        GCommandCompositeOnDisk page(wide(dir / (temporary ? "t.rpg" : "k.rpg")), temporary, 0u);
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            pen->setChanged(i < 3 ? flag : 1 - flag);
+            page.appendRef(commands[i]);
+        }
+        ASSERT_EQ(page.errorState(), 0);
+        page.detach();
+        expectReadBackAsStored(page, stored);
+    }
 }
 
 // Records of a temporary page that name shared members: one removed, one
