@@ -1,7 +1,10 @@
 #include "GPeripheralComposite.h"
 
+#include "GClassIds.h"
 #include "GCommand.h"
+#include "GCommandCompositeOnDisk.h"
 #include "GCommandRef.h"
+#include "GErrorCommand.h"
 #include "GConfiguration.h"
 #include "GObjectIterator.h"
 #include "GPeripheralProxy.h"
@@ -55,6 +58,28 @@ bool containsObject(const GObject* root, const GObject* target)
 bool isStopCommand(const GCommand* command)
 {
     return command && (command->isA() == GClassId::GNoCommand || command->isA() == GClassId::GErrorCommand);
+}
+
+// True for the composite a spooling filter hands on with pages it marked for
+// one playing (GCommandCompositeOnDisk::playedOnce): the document start, the
+// pages, then the document end or first half. A composite that starts with
+// anything else is another filter's and is not looked into further.
+bool holdsPagesPlayedOnce(const GCommand* command)
+{
+    if (!command || command->isA() != GClassId::GCommandComposite)
+        return false;
+    std::unique_ptr<GObjectIterator> it(command->newIterator());
+    while (it && (*it)()) {
+        const GObject* element = it->key();
+        const RWClassID id = element ? element->isA() : GClassId::GNoCommand;
+        if (id == GClassId::GCommandCompositeOnDisk) {
+            if (static_cast<const GCommandCompositeOnDisk*>(element)->playedOnce())
+                return true;
+        } else if (id != GClassId::GDocumentStart && id != GClassId::GCommandComposite) {
+            return false;
+        }
+    }
+    return false;
 }
 
 // Hands a played command to the caller the way GPeripheral::process does:
@@ -612,10 +637,23 @@ GCommand* GPeripheralComposite::process(GCommand* command)
             if (!child || !child->isActive())
                 continue;
             // A child that returns the command it got leaves the hold as it is.
-            if (GCommand* result = child->process(current.get()); result != current.get())
-                current = GCommandRef(result);
+            GCommand* result = child->process(current.get());
+            if (result == current.get()) {
+                if (isStopCommand(current.get()))
+                    break;
+                continue;
+            }
+            current = GCommandRef(result);
             if (isStopCommand(current.get()))
                 break;
+            // Held-back pages go on one at a time, each through every later
+            // child before the next is read, as pages in order do: a page's
+            // results are used while they are fresh and go with it.
+            if (holdsPagesPlayedOnce(current.get())) {
+                const auto next = static_cast<std::size_t>(&member - job->data()) + 1;
+                current = playInTurn(current, *job, next);
+                break;
+            }
         }
     }
 
@@ -626,6 +664,36 @@ GCommand* GPeripheralComposite::process(GCommand* command)
         clearJobList();
     }
     return handOver(current);
+}
+
+GCommandRef GPeripheralComposite::playInTurn(GCommandRef& composite, const std::vector<GCountedPtr>& players,
+                                             std::size_t from)
+{
+    std::unique_ptr<GObjectIterator> it(composite->newIterator());
+    while (it && (*it)()) {
+        GCommandRef element(kindCast<GCommand>(it->key(), GClassId::GCommand));
+        if (!element)
+            continue;
+        GCommandRef played(element);
+        for (std::size_t i = from; i < players.size() && !isStopCommand(played.get()); ++i) {
+            auto* child = static_cast<GPeripheral*>(players[i].get());
+            if (!child || !child->isActive())
+                continue;
+            if (GCommand* result = child->process(played.get()); result != played.get())
+                played = GCommandRef(result);
+        }
+        // A failed element stops the later ones and fails the whole
+        // composite, as a walk of it by each child would.
+        if (played && played->isA() == GClassId::GErrorCommand) {
+            const auto code = static_cast<GErrorCommand*>(played.get())->errorCode();
+            return GCommandRef(new GErrorCommand(code, composite.get(), 0));
+        }
+        // What the last child made of the element takes its place, as the
+        // walk would have left it.
+        if (played.get() != element.get())
+            it->replaceCurrent(played.get());
+    }
+    return composite;
 }
 
 void GPeripheralComposite::loadAddOns()

@@ -413,4 +413,75 @@ TEST(ReverseFilter, SessionsOnTwoThreadsNeitherCollideNorDeadlock)
     EXPECT_EQ(platform.tempHostFiles(), std::vector<std::string>{});
 }
 
+// A peripheral that notes each page start it plays in a log shared with
+// others, fails page `failing` with code 7 and answers page `swallowed`
+// with a GNoCommand, as a filter that holds a page back does.
+struct Tap : drvtest::RecordingPeripheral {
+    Tap(std::string name, Log& log, std::uint32_t failing = 0, std::uint32_t swallowed = 0)
+        : name(std::move(name)), log(log), failing(failing), swallowed(swallowed)
+    {
+    }
+    std::int16_t visitPageStart(GPageStart* start) override
+    {
+        log.push_back(name + " " + std::to_string(start->key()));
+        return start->key() == failing ? 7 : 0;
+    }
+    GCommand* process(GCommand* command) override
+    {
+        if (command && command->isA() == GClassId::GCommandCompositeOnDisk) {
+            GCountedPtr start = command->fetchByClassId(GClassId::GPageStart);
+            if (start && start->key() == swallowed) {
+                GCommandRef held(command);
+                return new GNoCommand(0u);
+            }
+        }
+        return drvtest::RecordingPeripheral::process(command);
+    }
+    std::string name;
+    Log& log;
+    std::uint32_t failing;
+    std::uint32_t swallowed;
+};
+
+// Reversed pages go through the rest of the chain one at a time: each page
+// reaches the last peripheral before the one after the filter reads the
+// next, a page answered with no command stops there alone, and a failed
+// page stops the pages after it and fails the document.
+TEST(ReverseFilter, PlaysEachPageThroughTheRestOfTheChainBeforeTheNext)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t failing;
+        std::uint32_t swallowed;
+        Log expected;
+        Log printed;
+    };
+    const Case cases[] = {
+        {"every page", 0, 0, {"a 3", "b 3", "a 2", "b 2", "a 1", "b 1"}, documentLog({3, 2, 1})},
+        {"page 2 held back", 0, 2, {"a 3", "b 3", "a 1", "b 1"}, documentLog({3, 1})},
+        {"page 2 failing",
+         2,
+         0,
+         {"a 3", "b 3", "a 2"},
+         {"DocumentStart", "PageStart 3", "PassThroughCommand 3", "PageEnd 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        Bench bench({new GReverseFilter(), new Tap("a", log, c.failing, c.swallowed), new Tap("b", log)});
+        GCommandRef end = bench.document(3, reverseOn());
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(spooltest::commandLog(bench.recorder()), c.printed);
+        ASSERT_TRUE(end);
+        auto* error = dynamic_cast<GErrorCommand*>(end.get());
+        EXPECT_EQ(error ? error->errorCode() : 0, c.failing ? 7 : 0);
+        if (error) {
+            EXPECT_EQ(error->failedCommand()->isA(), GClassId::GCommandComposite);
+        }
+        end.release();
+        EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+        EXPECT_EQ(GPageLock::section().isHeld(), 0);
+    }
+}
+
 } // namespace
