@@ -12,24 +12,47 @@
 // after it was written) is a GErrorCommand with code 2 in the same way, and
 // tells the page's session why, rather than a page printed without it.
 //
+// A page played once may hand its players a GPageOverlay (see
+// GCommandCompositeOnDisk::newPlayingIterator): a player that passes the
+// page on then leaves what it made of the records in the overlay, and the
+// records it read there too; the player after it takes them from the
+// overlay instead of the file. Stepping back, removing, or reading a record
+// again in that first mode writes the overlay's replacements into the file
+// first, and the iterator goes on as one without overlay.
+//
 // Copying moves the record iterator into the copy; the source is left as
 // an empty iterator.
 
 #include "GObjectIterator.h"
 
+#include <cstdint>
 #include <memory>
 
 class GCommandCompositeOnDisk;
+class GPageOverlay;
 class GRenderSession;
 class MPersistentCompositeOnDisk;
 
 class GCommandCompositeOnDiskIterator : public GObjectIterator {
 public:
+    /// How an iterator uses the overlay it is given.
+    enum class OverlayUse : std::uint8_t {
+        /// A player that passes the page on: its reads and replacements go
+        /// into the overlay.
+        keep,
+        /// The last player: takes what the overlay holds in place of the
+        /// records (each once), reads the others from the file.
+        handOver,
+    };
+
     /// Over the records of `handle`'s file; `owner` (may be null) is the
     /// handle detached when the iterator goes; `session` (may be null) hears
-    /// of a record that cannot be read back.
+    /// of a record that cannot be read back. With `overlay` (owned by the
+    /// page, which outlives the iterator; `owner` is then its handle) the
+    /// records are played through it as `use` says.
     GCommandCompositeOnDiskIterator(const MPersistentCompositeOnDisk& handle,
-                                    MPersistentCompositeOnDisk* owner, GRenderSession* session = nullptr);
+                                    MPersistentCompositeOnDisk* owner, GRenderSession* session = nullptr,
+                                    GPageOverlay* overlay = nullptr, OverlayUse use = OverlayUse::keep);
     /// An iterator that yields one GErrorCommand(code) and nothing else.
     GCommandCompositeOnDiskIterator(std::uint16_t errorCode, MPersistentCompositeOnDisk* owner);
     /// Takes the record iterator of `other`, which is left empty.

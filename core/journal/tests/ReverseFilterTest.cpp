@@ -51,6 +51,29 @@ Log documentLog(std::initializer_list<int> pages)
     return log;
 }
 
+// Consumes the pass-through commands, as a back-end consumes what it sends,
+// and notes every command it plays.
+struct Consumer : drvtest::RecordingPeripheral {
+    std::vector<const GObject*> played;
+    GCommandRef dispatch(GCommandRef& command) override
+    {
+        played.push_back(command.get());
+        if (command->isA() == GClassId::GPassThroughCommand)
+            command = GCommandRef(new GNoCommand);
+        return command;
+    }
+    void play(GCommand* page, bool lastPlayer)
+    {
+        GCommandRef held(page);
+        (void)playComposite(held, lastPlayer);
+    }
+    bool writesBack(GCommand* page, bool lastPlayer)
+    {
+        play(page, lastPlayer);
+        return static_cast<bool>(page->fetchByClassId(GClassId::GNoCommand));
+    }
+};
+
 TEST(ReverseFilter, EmitsThePagesLastToFirstInOneComposite)
 {
     struct Case {
@@ -152,21 +175,6 @@ TEST(ReverseFilter, HoldsEveryPageOnDiskWithItsFontStateAndSessionHandle)
 // players keep the write-back that the players after them read.
 TEST(ReverseFilter, OnlyItsOwnHandedOnPagesPlayedLastSkipTheWriteBack)
 {
-    // Consumes the pass-through commands, as a back-end consumes what it sends.
-    struct Consumer : drvtest::RecordingPeripheral {
-        GCommandRef dispatch(GCommandRef& command) override
-        {
-            if (command->isA() == GClassId::GPassThroughCommand)
-                command = GCommandRef(new GNoCommand);
-            return command;
-        }
-        bool writesBack(GCommand* page, bool lastPlayer)
-        {
-            GCommandRef held(page);
-            (void)playComposite(held, lastPlayer);
-            return static_cast<bool>(page->fetchByClassId(GClassId::GNoCommand));
-        }
-    };
     Bench bench({new GReverseFilter()});
     auto* filter = bench.filter<GReverseFilter>();
     auto* document = new GCommandComposite();
@@ -214,6 +222,72 @@ TEST(ReverseFilter, OnlyItsOwnHandedOnPagesPlayedLastSkipTheWriteBack)
     out.release();
     taken.release();
     EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+}
+
+// A player that passes a page played once on (the reducing filter before
+// the back-end) leaves what it made of the records with the page, and the
+// last player takes them from there: the records it read and passed are
+// the same objects, its answers are played, and the page file is neither
+// rewritten nor read again for them. Whoever else reads the file (a copy, a
+// search, a second passing player) finds the answers written back.
+TEST(ReverseFilter, APagePlayedOnceHandsAPassingPlayersResultsToTheLastInMemory)
+{
+    auto stored = [](const GCommandCompositeOnDisk* page, RWClassID id) {
+        return static_cast<bool>(page->handle().fetchByClassId(id));
+    };
+    struct Case {
+        const char* name;
+        // What happens between the passing player and the last one; true when
+        // the answers then are in the file.
+        bool (*between)(GCommandCompositeOnDisk* page, GCommandRef& copy);
+    };
+    const Case cases[] = {
+        {"nothing", [](GCommandCompositeOnDisk*, GCommandRef&) { return false; }},
+        {"a search of the page",
+         [](GCommandCompositeOnDisk* page, GCommandRef&) {
+             return static_cast<bool>(page->fetchByClassId(GClassId::GNoCommand));
+         }},
+        {"a copy made after", [](GCommandCompositeOnDisk* page, GCommandRef& copy) {
+             copy = GCommandRef(static_cast<GCommand*>(page->copy()));
+             return true;
+         }},
+        {"a second passing player", [](GCommandCompositeOnDisk* page, GCommandRef&) {
+             Consumer second;
+             second.play(page, false);
+             // The first one's answer passed it unplayed: start, null command, end.
+             return second.played.size() == 3;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench({new GReverseFilter()});
+        GCommandRef out = bench.document(1, reverseOn());
+        ASSERT_TRUE(out);
+        std::unique_ptr<GObjectIterator> it(out->newIterator());
+        GCommandCompositeOnDisk* page = nullptr;
+        while ((*it)())
+            if (!page)
+                page = dynamic_cast<GCommandCompositeOnDisk*>(it->key());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->playedOnce());
+
+        Consumer passing, last;
+        passing.play(page, false);
+        ASSERT_EQ(passing.played.size(), 4u); // start, null command, pass-through, end
+        EXPECT_FALSE(stored(page, GClassId::GNoCommand)) << "written back before anyone reads it";
+        GCommandRef copy;
+        const bool written = c.between(page, copy);
+        EXPECT_EQ(stored(page, GClassId::GNoCommand), written);
+        last.play(page, true);
+        // The pass-through's answer passes unplayed.
+        ASSERT_EQ(last.played.size(), 3u);
+        EXPECT_EQ(last.played[0] == passing.played[0], !written) << "the page start read again";
+        EXPECT_EQ(stored(page, GClassId::GPassThroughCommand), !written);
+        copy.release();
+        it.reset();
+        out.release();
+        EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+    }
 }
 
 TEST(ReverseFilter, NeverDeletesAFileThatHoldsItsName)
