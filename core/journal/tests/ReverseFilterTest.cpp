@@ -290,6 +290,45 @@ TEST(ReverseFilter, APagePlayedOnceHandsAPassingPlayersResultsToTheLastInMemory)
     }
 }
 
+// A walk of a page played once that steps back, or reads a record again,
+// after answering one, first has the answer written into the file, so it
+// goes on over the records as they would stand after a write-back.
+TEST(ReverseFilter, APassingWalkThatStepsBackFindsItsAnswersInTheFile)
+{
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "a step back" : "a second read");
+        Bench bench({new GReverseFilter()});
+        GCommandRef out = bench.document(1, reverseOn());
+        ASSERT_TRUE(out);
+        GCountedPtr found(out->findByClassId(GClassId::GCommandCompositeOnDisk));
+        auto* page = dynamic_cast<GCommandCompositeOnDisk*>(found.get());
+        ASSERT_TRUE(page && page->playedOnce());
+        const auto stored = [page] {
+            return static_cast<bool>(page->handle().fetchByClassId(GClassId::GNoCommand));
+        };
+        std::unique_ptr<GObjectIterator> it(
+            page->newPlayingIterator(GCommandCompositeOnDisk::Playing::passedOn));
+        while ((*it)() && it->currentClassId() != GClassId::GPassThroughCommand) {
+        }
+        ASSERT_TRUE(it->current());
+        it->replaceCurrent(GCountedPtr(new GNoCommand));
+        EXPECT_EQ(it->currentClassId(), GClassId::GNoCommand);
+        EXPECT_FALSE(stored());
+        if (back) {
+            ASSERT_TRUE(it->previous());
+            ASSERT_TRUE((*it)());
+        }
+        GCountedPtr again = it->current();
+        EXPECT_TRUE(stored());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->isA(), GClassId::GNoCommand);
+        it.reset();
+        found = GCountedPtr();
+        out.release();
+        EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+    }
+}
+
 TEST(ReverseFilter, NeverDeletesAFileThatHoldsItsName)
 {
     Bench bench({new GReverseFilter()}, 0x51);
