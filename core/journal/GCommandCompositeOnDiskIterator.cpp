@@ -39,7 +39,7 @@ public:
     }
     GCountedPtr current() override
     {
-        const Slot slot = slotHere();
+        const Slot slot = slotWithRoom();
         if (!slot.overlay)
             return records_->current();
         if (use_ == Use::handOver) {
@@ -54,8 +54,9 @@ public:
         GCountedPtr read = records_->current();
         // A composite may change in place while it is played (its children
         // replaced) and still count as unchanged: the players after get
-        // the stored one, as without the overlay.
-        if (read && !read->isComposite())
+        // the stored one, as without the overlay. An image is read again
+        // rather than held: a page of them would be held whole in memory.
+        if (read && !read->isComposite() && !read->isKindOf(GClassId::GRasterGraphic))
             slot.overlay->keepRead(slot.position, read);
         return read;
     }
@@ -80,7 +81,7 @@ public:
     }
     void replaceCurrent(const GCountedPtr& object) override
     {
-        if (const Slot slot = slotHere(); slot.overlay && use_ == Use::keep && object) {
+        if (const Slot slot = slotWithRoom(); slot.overlay && use_ == Use::keep && object) {
             slot.overlay->replace(slot.position, object);
             return;
         }
@@ -104,6 +105,15 @@ private:
         if (!overlay_ || position_ < 0)
             return {};
         return {overlay_, static_cast<std::uint32_t>(position_)};
+    }
+    // A page of very many records goes back to the file once the overlay
+    // holds this many: memory stays bounded as it is without the overlay.
+    static constexpr std::uint32_t maxHeld = 4096;
+    Slot slotWithRoom()
+    {
+        if (overlay_ && use_ == Use::keep && overlay_->held() >= maxHeld)
+            settle();
+        return slotHere();
     }
     void settle()
     {

@@ -40,6 +40,8 @@ public:
     GCountedPtr take(std::uint32_t position);
     /// True when no slot holds anything.
     bool empty() const noexcept { return held_ == 0; }
+    /// How many slots hold something.
+    std::uint32_t held() const noexcept { return held_; }
     /// Stores every replacement in `handle`'s file in its record's place, in
     /// position order, and empties the overlay. Nothing is stored for a
     /// position the file no longer has.

@@ -290,6 +290,36 @@ TEST(ReverseFilter, APagePlayedOnceHandsAPassingPlayersResultsToTheLastInMemory)
     }
 }
 
+// A page of very many records is not held in memory whole: once the
+// passing player has answered a few thousand, its answers go into the file,
+// and the last player still meets every one of them.
+TEST(ReverseFilter, APagePlayedOnceOfVeryManyRecordsKeepsItsAnswersInTheFile)
+{
+    constexpr std::uint32_t records = 5000;
+    Bench bench({new GReverseFilter()});
+    bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+    bench.play(new GPageStart(1u));
+    for (std::uint32_t i = 0; i < records; ++i)
+        bench.play(new GPassThroughCommand(spooltest::pageBytes, 2, 767, i));
+    bench.play(new GPageEnd(1u));
+    GCommandRef out = bench.play(new GDocumentEnd());
+    ASSERT_TRUE(out);
+    GCountedPtr found(out->findByClassId(GClassId::GCommandCompositeOnDisk));
+    auto* page = dynamic_cast<GCommandCompositeOnDisk*>(found.get());
+    ASSERT_TRUE(page && page->playedOnce());
+
+    Consumer passing, last;
+    passing.play(page, false);
+    ASSERT_EQ(passing.played.size(), records + 3); // start, null command, the records, end
+    EXPECT_TRUE(page->handle().fetchByClassId(GClassId::GNoCommand)) << "every answer held in memory";
+    last.play(page, true);
+    // Every answer passes unplayed, from memory or from the file alike.
+    EXPECT_EQ(last.played.size(), 3u);
+    found = GCountedPtr();
+    out.release();
+    EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+}
+
 // A walk of a page played once that steps back, or reads a record again,
 // after answering one, first has the answer written into the file, so it
 // goes on over the records as they would stand after a write-back.
