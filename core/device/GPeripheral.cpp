@@ -410,6 +410,12 @@ GCommandRef GPeripheral::playComposite(GCommandRef& command, bool lastPlayer)
         else
             it->replaceCurrent(result.get());
     }
+    // Held-back pages are played one at a time: what this page's players
+    // left in memory goes now, not with the whole document.
+    if (page && !writesBack) {
+        it.reset();
+        static_cast<GCommandCompositeOnDisk*>(composite)->finishPlaying();
+    }
     return command;
 }
 

@@ -2,6 +2,7 @@
 
 #include "GClassIds.h"
 #include "GCommand.h"
+#include "GCommandComposite.h"
 #include "GCommandCompositeOnDisk.h"
 #include "GCommandRef.h"
 #include "GErrorCommand.h"
@@ -68,18 +69,22 @@ bool holdsPagesPlayedOnce(const GCommand* command)
 {
     if (!command || command->isA() != GClassId::GCommandComposite)
         return false;
-    std::unique_ptr<GObjectIterator> it(command->newIterator());
-    while (it && (*it)()) {
-        const GObject* element = it->key();
+    // Looked at without an iterator: other filters' composites pass here
+    // for every command they answer.
+    bool found = false;
+    auto stopsAt = [](const GCountedPtr& child, void* foundFlag) -> int {
+        const GObject* element = child.get();
         const RWClassID id = element ? element->isA() : GClassId::GNoCommand;
         if (id == GClassId::GCommandCompositeOnDisk) {
-            if (static_cast<const GCommandCompositeOnDisk*>(element)->playedOnce())
-                return true;
-        } else if (id != GClassId::GDocumentStart && id != GClassId::GCommandComposite) {
-            return false;
+            if (!static_cast<const GCommandCompositeOnDisk*>(element)->playedOnce())
+                return 0;
+            *static_cast<bool*>(foundFlag) = true;
+            return 1;
         }
-    }
-    return false;
+        return id == GClassId::GDocumentStart || id == GClassId::GCommandComposite ? 0 : 1;
+    };
+    (void)static_cast<const GCommandComposite*>(command)->children().detect(stopsAt, &found);
+    return found;
 }
 
 // Hands a played command to the caller the way GPeripheral::process does:
@@ -613,6 +618,8 @@ GCommand* GPeripheralComposite::process(GCommand* command)
     const bool endsJob = command->findByClassId(GClassId::GDocumentEnd) != nullptr ||
                          command->findByClassId(GClassId::GJobAbort) != nullptr;
 
+    // Held-back pages come out at the end of the document or of its first half.
+    const bool endsPages = endsJob || command->isA() == GClassId::GManualDuplexFirstHalf;
     if (startsJob) {
         // Every active child sees the document start, also after an earlier
         // one failed it: each must know a job began.
@@ -649,7 +656,7 @@ GCommand* GPeripheralComposite::process(GCommand* command)
             // Held-back pages go on one at a time, each through every later
             // child before the next is read, as pages in order do: a page's
             // results are used while they are fresh and go with it.
-            if (holdsPagesPlayedOnce(current.get())) {
+            if (endsPages && holdsPagesPlayedOnce(current.get())) {
                 const auto next = static_cast<std::size_t>(&member - job->data()) + 1;
                 current = playInTurn(current, *job, next);
                 break;
@@ -682,14 +689,18 @@ GCommandRef GPeripheralComposite::playInTurn(GCommandRef& composite, const std::
             if (GCommand* result = child->process(played.get()); result != played.get())
                 played = GCommandRef(result);
         }
+        // A page a player left open for the next one is closed once all
+        // have played it, also when no last player came or one failed.
+        if (element->isA() == GClassId::GCommandCompositeOnDisk)
+            static_cast<GCommandCompositeOnDisk*>(element.get())->detach();
         // A failed element stops the later ones and fails the whole
         // composite, as a walk of it by each child would.
         if (played && played->isA() == GClassId::GErrorCommand) {
             const auto code = static_cast<GErrorCommand*>(played.get())->errorCode();
             return GCommandRef(new GErrorCommand(code, composite.get(), 0));
         }
-        // What the last child made of the element takes its place, as the
-        // walk would have left it.
+        // What the last child made of the element takes its place, as a
+        // walk leaves it.
         if (played.get() != element.get())
             it->replaceCurrent(played.get());
     }

@@ -291,6 +291,12 @@ void GCommandCompositeOnDisk::settleOverlay() const
     overlay_->writeInto(handle_);
 }
 
+void GCommandCompositeOnDisk::finishPlaying()
+{
+    settleOverlay();
+    overlay_.reset();
+}
+
 GObjectIterator* GCommandCompositeOnDisk::makeIterator(GPageOverlay* overlay, Playing playing) const
 {
     forgetContents();
@@ -307,8 +313,13 @@ GObjectIterator* GCommandCompositeOnDisk::makeIterator(GPageOverlay* overlay, Pl
         return new GCommandCompositeOnDiskIterator(readBackError, &handle_);
     }
     using Use = GCommandCompositeOnDiskIterator::OverlayUse;
-    return new GCommandCompositeOnDiskIterator(handle_, &handle_, pageSession(state()), overlay,
-                                               playing == Playing::passedOn ? Use::keep : Use::handOver);
+    auto* records = new GCommandCompositeOnDiskIterator(handle_, &handle_, pageSession(state()), overlay,
+                                                        playing == Playing::passedOn ? Use::keep : Use::handOver);
+    // The last player reads the page right after: closing the file and
+    // opening it again between them would read its record index anew.
+    if (overlay && playing == Playing::passedOn)
+        records->keepOwnerAttached();
+    return records;
 }
 
 void GCommandCompositeOnDisk::setState(GObject* state)

@@ -215,6 +215,13 @@ public:
     /// memory (see newPlayingIterator), as the write-back would have; every
     /// operation that reads or copies the page's records does this first.
     void settleOverlay() const;
+    /// For the last player of a page played once, when done with it: the
+    /// overlay goes, after what is left in it (nothing when the player took
+    /// every result) is written into the file. The page holds no results in
+    /// memory after.
+    void finishPlaying();
+    /// True while players' results are held in memory for the page.
+    bool holdsResults() const noexcept { return overlay_ != nullptr; }
 
 private:
     struct CompanionFile;

@@ -188,7 +188,7 @@ GCommandCompositeOnDiskIterator::~GCommandCompositeOnDiskIterator()
 void GCommandCompositeOnDiskIterator::release() noexcept
 {
     records_.reset();
-    if (owner_)
+    if (owner_ && !keepsOwnerAttached_)
         owner_->detach();
     owner_ = nullptr;
 }

@@ -58,8 +58,12 @@ public:
     /// Takes the record iterator of `other`, which is left empty.
     GCommandCompositeOnDiskIterator(GCommandCompositeOnDiskIterator& other) noexcept;
     GCommandCompositeOnDiskIterator& operator=(GCommandCompositeOnDiskIterator& other) noexcept;
-    /// Deletes the record iterator, then detaches the owner's handle.
+    /// Deletes the record iterator, then detaches the owner's handle
+    /// (unless keepOwnerAttached was called).
     ~GCommandCompositeOnDiskIterator() override;
+    /// The owner's handle stays attached when the iterator goes: for a
+    /// player whose next player reads the same page at once.
+    void keepOwnerAttached() noexcept { keepsOwnerAttached_ = true; }
 
     /// Null: stored records are not in memory.
     GObject* key() const override;
@@ -82,4 +86,5 @@ private:
     GRenderSession* session_ = nullptr;
     std::uint16_t errorCode_ = 0;
     int errorPosition_ = -1; // -1 before the error command, 0 on it, 1 past it
+    bool keepsOwnerAttached_ = false;
 };

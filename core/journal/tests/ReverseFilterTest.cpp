@@ -283,6 +283,7 @@ TEST(ReverseFilter, APagePlayedOnceHandsAPassingPlayersResultsToTheLastInMemory)
         ASSERT_EQ(last.played.size(), 3u);
         EXPECT_EQ(last.played[0] == passing.played[0], !written) << "the page start read again";
         EXPECT_EQ(stored(page, GClassId::GPassThroughCommand), !written);
+        EXPECT_FALSE(page->holdsResults()) << "the results kept past the last player";
         copy.release();
         it.reset();
         out.release();
@@ -560,9 +561,14 @@ TEST(ReverseFilter, SessionsOnTwoThreadsNeitherCollideNorDeadlock)
 // others, fails page `failing` with code 7 and answers page `swallowed`
 // with a GNoCommand, as a filter that holds a page back does.
 struct Tap : drvtest::RecordingPeripheral {
-    Tap(std::string name, Log& log, std::uint32_t failing = 0, std::uint32_t swallowed = 0)
-        : name(std::move(name)), log(log), failing(failing), swallowed(swallowed)
+    Tap(std::string name, Log& log, std::uint32_t failing = 0, std::uint32_t swallowed = 0, bool last = false)
+        : name(std::move(name)), log(log), failing(failing), swallowed(swallowed), last(last)
     {
+    }
+    // The last one plays pages as a back-end does.
+    GCommandRef processComposite(GCommandRef& command) override
+    {
+        return last ? playComposite(command, true) : drvtest::RecordingPeripheral::processComposite(command);
     }
     std::int16_t visitPageStart(GPageStart* start) override
     {
@@ -584,12 +590,14 @@ struct Tap : drvtest::RecordingPeripheral {
     Log& log;
     std::uint32_t failing;
     std::uint32_t swallowed;
+    bool last;
 };
 
 // Reversed pages go through the rest of the chain one at a time: each page
 // reaches the last peripheral before the one after the filter reads the
 // next, a page answered with no command stops there alone, and a failed
-// page stops the pages after it and fails the document.
+// page stops the pages after it and fails the document. No page file stays
+// open once its page has been played.
 TEST(ReverseFilter, PlaysEachPageThroughTheRestOfTheChainBeforeTheNext)
 {
     struct Case {
@@ -611,9 +619,20 @@ TEST(ReverseFilter, PlaysEachPageThroughTheRestOfTheChainBeforeTheNext)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Log log;
-        Bench bench({new GReverseFilter(), new Tap("a", log, c.failing, c.swallowed), new Tap("b", log)});
+        Bench bench({new GReverseFilter(), new Tap("a", log, c.failing, c.swallowed), new Tap("b", log, 0, 0, true)});
         GCommandRef end = bench.document(3, reverseOn());
         EXPECT_EQ(log, c.expected);
+        GCommand* out = end && end->isA() == GClassId::GErrorCommand
+                            ? static_cast<GErrorCommand*>(end.get())->failedCommand()
+                            : end.get();
+        ASSERT_TRUE(out);
+        std::unique_ptr<GObjectIterator> it(out->newIterator());
+        while ((*it)()) {
+            if (auto* page = dynamic_cast<GCommandCompositeOnDisk*>(it->key())) {
+                EXPECT_EQ(page->handle().state(), MPersistentCompositeOnDisk::detached);
+            }
+        }
+        it.reset();
         EXPECT_EQ(spooltest::commandLog(bench.recorder()), c.printed);
         ASSERT_TRUE(end);
         auto* error = dynamic_cast<GErrorCommand*>(end.get());
