@@ -358,9 +358,14 @@ GCommandRef GPeripheral::playComposite(GCommandRef& command, bool lastPlayer)
     const bool onDisk = composite->isA() == GClassId::GCommandCompositeOnDisk;
     // A page file played for the last time goes with its page: writing the
     // results back would be bytes no one reads.
-    const bool writesBack =
-        !(onDisk && lastPlayer && static_cast<const GCommandCompositeOnDisk*>(composite)->playedOnce());
-    std::unique_ptr<GObjectIterator> it(composite->newIterator());
+    const auto* page = onDisk ? static_cast<const GCommandCompositeOnDisk*>(composite) : nullptr;
+    const bool writesBack = !(page && lastPlayer && page->playedOnce());
+    // Such a page's earlier players leave their results in memory for the
+    // last one (GCommandCompositeOnDisk::newPlayingIterator).
+    std::unique_ptr<GObjectIterator> it(
+        page ? page->newPlayingIterator(lastPlayer ? GCommandCompositeOnDisk::Playing::last
+                                                   : GCommandCompositeOnDisk::Playing::passedOn)
+             : composite->newIterator());
     while (it && isActive()) {
         GCountedPtr stored; // keeps a child read back from a file alive
         GCommandRef child;
@@ -404,6 +409,12 @@ GCommandRef GPeripheral::playComposite(GCommandRef& command, bool lastPlayer)
             it->replaceCurrent(GCountedPtr(result.get()));
         else
             it->replaceCurrent(result.get());
+    }
+    // Held-back pages are played one at a time: what this page's players
+    // left in memory goes now, not with the whole document.
+    if (page && !writesBack) {
+        it.reset();
+        static_cast<GCommandCompositeOnDisk*>(composite)->finishPlaying();
     }
     return command;
 }

@@ -1,7 +1,11 @@
 #include "GPeripheralComposite.h"
 
+#include "GClassIds.h"
 #include "GCommand.h"
+#include "GCommandComposite.h"
+#include "GCommandCompositeOnDisk.h"
 #include "GCommandRef.h"
+#include "GErrorCommand.h"
 #include "GConfiguration.h"
 #include "GObjectIterator.h"
 #include "GPeripheralProxy.h"
@@ -55,6 +59,32 @@ bool containsObject(const GObject* root, const GObject* target)
 bool isStopCommand(const GCommand* command)
 {
     return command && (command->isA() == GClassId::GNoCommand || command->isA() == GClassId::GErrorCommand);
+}
+
+// True for the composite a spooling filter hands on with pages it marked for
+// one playing (GCommandCompositeOnDisk::playedOnce): the document start, the
+// pages, then the document end or first half. A composite that starts with
+// anything else is another filter's and is not looked into further.
+bool holdsPagesPlayedOnce(const GCommand* command)
+{
+    if (!command || command->isA() != GClassId::GCommandComposite)
+        return false;
+    // Looked at without an iterator: other filters' composites pass here
+    // for every command they answer.
+    bool found = false;
+    auto stopsAt = [](const GCountedPtr& child, void* foundFlag) -> int {
+        const GObject* element = child.get();
+        const RWClassID id = element ? element->isA() : GClassId::GNoCommand;
+        if (id == GClassId::GCommandCompositeOnDisk) {
+            if (!static_cast<const GCommandCompositeOnDisk*>(element)->playedOnce())
+                return 0;
+            *static_cast<bool*>(foundFlag) = true;
+            return 1;
+        }
+        return id == GClassId::GDocumentStart || id == GClassId::GCommandComposite ? 0 : 1;
+    };
+    (void)static_cast<const GCommandComposite*>(command)->children().detect(stopsAt, &found);
+    return found;
 }
 
 // Hands a played command to the caller the way GPeripheral::process does:
@@ -588,6 +618,8 @@ GCommand* GPeripheralComposite::process(GCommand* command)
     const bool endsJob = command->findByClassId(GClassId::GDocumentEnd) != nullptr ||
                          command->findByClassId(GClassId::GJobAbort) != nullptr;
 
+    // Held-back pages come out at the end of the document or of its first half.
+    const bool endsPages = endsJob || command->isA() == GClassId::GManualDuplexFirstHalf;
     if (startsJob) {
         // Every active child sees the document start, also after an earlier
         // one failed it: each must know a job began.
@@ -612,10 +644,23 @@ GCommand* GPeripheralComposite::process(GCommand* command)
             if (!child || !child->isActive())
                 continue;
             // A child that returns the command it got leaves the hold as it is.
-            if (GCommand* result = child->process(current.get()); result != current.get())
-                current = GCommandRef(result);
+            GCommand* result = child->process(current.get());
+            if (result == current.get()) {
+                if (isStopCommand(current.get()))
+                    break;
+                continue;
+            }
+            current = GCommandRef(result);
             if (isStopCommand(current.get()))
                 break;
+            // Held-back pages go on one at a time, each through every later
+            // child before the next is read, as pages in order do: a page's
+            // results are used while they are fresh and go with it.
+            if (endsPages && holdsPagesPlayedOnce(current.get())) {
+                const auto next = static_cast<std::size_t>(&member - job->data()) + 1;
+                current = playInTurn(current, *job, next);
+                break;
+            }
         }
     }
 
@@ -626,6 +671,40 @@ GCommand* GPeripheralComposite::process(GCommand* command)
         clearJobList();
     }
     return handOver(current);
+}
+
+GCommandRef GPeripheralComposite::playInTurn(GCommandRef& composite, const std::vector<GCountedPtr>& players,
+                                             std::size_t from)
+{
+    std::unique_ptr<GObjectIterator> it(composite->newIterator());
+    while (it && (*it)()) {
+        GCommandRef element(kindCast<GCommand>(it->key(), GClassId::GCommand));
+        if (!element)
+            continue;
+        GCommandRef played(element);
+        for (std::size_t i = from; i < players.size() && !isStopCommand(played.get()); ++i) {
+            auto* child = static_cast<GPeripheral*>(players[i].get());
+            if (!child || !child->isActive())
+                continue;
+            if (GCommand* result = child->process(played.get()); result != played.get())
+                played = GCommandRef(result);
+        }
+        // A page a player left open for the next one is closed once all
+        // have played it, also when no last player came or one failed.
+        if (element->isA() == GClassId::GCommandCompositeOnDisk)
+            static_cast<GCommandCompositeOnDisk*>(element.get())->detach();
+        // A failed element stops the later ones and fails the whole
+        // composite, as a walk of it by each child would.
+        if (played && played->isA() == GClassId::GErrorCommand) {
+            const auto code = static_cast<GErrorCommand*>(played.get())->errorCode();
+            return GCommandRef(new GErrorCommand(code, composite.get(), 0));
+        }
+        // What the last child made of the element takes its place, as a
+        // walk leaves it.
+        if (played.get() != element.get())
+            it->replaceCurrent(played.get());
+    }
+    return composite;
 }
 
 void GPeripheralComposite::loadAddOns()

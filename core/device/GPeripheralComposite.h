@@ -14,6 +14,14 @@
 //   - Every other command goes to the active members of the job list in
 //     order and stops at the first GNoCommand or GErrorCommand, which is the
 //     chain's result.
+//   - When a child of the job list answers with a composite of pages held
+//     back for one playing (a spooling filter's output, its pages marked
+//     played once), the later children play it one element at a time: each
+//     element goes through all of them, as a command would, before the next
+//     is read. An element that ends in a GErrorCommand stops the rest, and
+//     the chain's result is a GErrorCommand with its code for the
+//     composite; what the last child answered takes an element's place in
+//     the composite, which is the result otherwise.
 //   - A command that contains a GDocumentEnd or a GJobAbort then unloads the
 //     add-ons and empties the job list, also when a child failed it, so the
 //     next job starts with no proxy left over.
@@ -223,6 +231,10 @@ private:
     void appendToJobList(GObject* peripheral);
     /// The job list's members held as it stands, shared until it changes.
     std::shared_ptr<const std::vector<GCountedPtr>> jobPlayers();
+    /// Plays `composite` element by element, each through `players` from
+    /// index `from` on, as process plays a command. An element that fails
+    /// stops the rest and gives a GErrorCommand for the composite.
+    GCommandRef playInTurn(GCommandRef& composite, const std::vector<GCountedPtr>& players, std::size_t from);
 
     MPersistentComposite children_;
     MPersistentComposite jobList_;

@@ -4,8 +4,10 @@
 // every page and everything drawn on it, spools each page to a temporary
 // page file with its font state (GSpoolContext), and at document end emits
 // one composite holding the document start, the pages from the last to the
-// first, and the document end. Otherwise it stays out of the chain for the
-// document.
+// first, and the document end. Its own pages in it are marked for one
+// playing, so the chain plays that composite one page at a time through the
+// peripherals after the filter (see GPeripheralComposite). Otherwise the
+// filter stays out of the chain for the document.
 //
 // A manual-duplex first half (GManualDuplexFirstHalf) ends the first
 // composite the same way, with the first-half command in place of the

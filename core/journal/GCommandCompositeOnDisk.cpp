@@ -4,6 +4,7 @@
 #include "GDriverServerHook.h"
 #include "GFontDatabase.h"
 #include "GOSFactory.h"
+#include "GPageOverlay.h"
 #include "GPageLock.h"
 #include "GRenderSession.h"
 #include "GSettingKeys.h"
@@ -98,13 +99,17 @@ GCommandCompositeOnDisk::GCommandCompositeOnDisk(const RWWString& file, GObject*
 
 GCommandCompositeOnDisk::GCommandCompositeOnDisk(const GCommandCompositeOnDisk& other)
     : GCommand(other), handle_(other.handle_), companion_(other.companion_), contents_(other.contents_),
-      restoredState_(other.restoredState_)
+      restoredState_(other.restoredState_), copies_(other.copies_)
 {
+    // The store is shared: the copy reads what this writes.
+    other.settleOverlay();
 }
 
 GCommandCompositeOnDisk& GCommandCompositeOnDisk::operator=(const GCommandCompositeOnDisk& other)
 {
     if (this != &other) {
+        settleOverlay();
+        other.settleOverlay();
         GCommand::operator=(other);
         forgetContents();
         handle_ = other.handle_;
@@ -112,6 +117,7 @@ GCommandCompositeOnDisk& GCommandCompositeOnDisk::operator=(const GCommandCompos
         contents_ = other.contents_;
         restoredState_ = other.restoredState_;
         playedOnce_ = false;
+        copies_ = other.copies_;
     }
     return *this;
 }
@@ -133,6 +139,7 @@ std::uint32_t GCommandCompositeOnDisk::binaryStoreSize() const
 
 template <typename Out> void GCommandCompositeOnDisk::saveParts(Out& out) const
 {
+    settleOverlay();
     GCommand::saveGuts(out);
     gstored::put(out, version());
     handle_.recursiveSaveOn(out);
@@ -140,6 +147,7 @@ template <typename Out> void GCommandCompositeOnDisk::saveParts(Out& out) const
 
 template <typename In> void GCommandCompositeOnDisk::restoreParts(In& in)
 {
+    settleOverlay();
     GCommand::restoreGuts(in);
     forgetContents();
     contents_.reset();
@@ -166,6 +174,7 @@ int GCommandCompositeOnDisk::equalTo(const GObject* other) const
 
 void GCommandCompositeOnDisk::appendRef(const GCountedPtr& ref)
 {
+    settleOverlay();
     forgetContents();
     const GObject* object = ref.get();
     if (!object || !object->isKindOf(GClassId::GCommand))
@@ -175,52 +184,61 @@ void GCommandCompositeOnDisk::appendRef(const GCountedPtr& ref)
 
 GCountedPtr GCommandCompositeOnDisk::extract(const GObject* object)
 {
+    settleOverlay();
     forgetContents();
     return handle_.extract(object);
 }
 
 GCountedPtr GCommandCompositeOnDisk::extractByKey(const std::uint32_t& key)
 {
+    settleOverlay();
     forgetContents();
     return handle_.extractByKey(key);
 }
 
 GCountedPtr GCommandCompositeOnDisk::extractByClassId(const RWClassID& id)
 {
+    settleOverlay();
     forgetContents();
     return handle_.extractByClassId(id);
 }
 
 int GCommandCompositeOnDisk::replaceStoredByKey(const std::uint32_t& key, const GObject* replacement)
 {
+    settleOverlay();
     forgetContents();
     return handle_.replaceStoredByKey(key, replacement);
 }
 
 int GCommandCompositeOnDisk::replaceStoredByClassId(const RWClassID& id, const GObject* replacement)
 {
+    settleOverlay();
     forgetContents();
     return handle_.replaceStoredByClassId(id, replacement);
 }
 
 int GCommandCompositeOnDisk::replaceStored(const GObject* old, const GObject* replacement)
 {
+    settleOverlay();
     forgetContents();
     return handle_.replaceStored(old, replacement);
 }
 
 GCountedPtr GCommandCompositeOnDisk::fetchByKey(const std::uint32_t& key) const
 {
+    settleOverlay();
     return handle_.fetchByKey(key);
 }
 
 GCountedPtr GCommandCompositeOnDisk::fetchByClassId(const RWClassID& id) const
 {
+    settleOverlay();
     return handle_.fetchByClassId(id);
 }
 
 GCountedPtr GCommandCompositeOnDisk::fetch(const GObject* object) const
 {
+    settleOverlay();
     return handle_.fetch(object);
 }
 
@@ -231,15 +249,55 @@ GObject* GCommandCompositeOnDisk::isComposite() const
 
 int GCommandCompositeOnDisk::entries() const
 {
+    settleOverlay();
     return handle_.entries();
 }
 
 int GCommandCompositeOnDisk::treeSize() const
 {
+    settleOverlay();
     return handle_.treeSize();
 }
 
 GObjectIterator* GCommandCompositeOnDisk::newIterator() const
+{
+    settleOverlay();
+    return makeIterator(nullptr, Playing::last);
+}
+
+GObjectIterator* GCommandCompositeOnDisk::newPlayingIterator(Playing playing) const
+{
+    // A copy may read the file before this page goes: it must find the
+    // results there, as without the overlay.
+    if (!playedOnce() || copies_.use_count() > 1)
+        return newIterator();
+    // The overlay lives as long as the page: an iterator made before may
+    // still hold it.
+    if (playing == Playing::passedOn) {
+        settleOverlay();
+        if (!overlay_)
+            overlay_ = std::make_unique<GPageOverlay>();
+    } else if (!overlay_) {
+        return newIterator();
+    }
+    return makeIterator(overlay_.get(), playing);
+}
+
+void GCommandCompositeOnDisk::settleOverlay() const
+{
+    if (!overlay_ || overlay_->empty())
+        return;
+    forgetContents();
+    overlay_->writeInto(handle_);
+}
+
+void GCommandCompositeOnDisk::finishPlaying()
+{
+    settleOverlay();
+    overlay_.reset();
+}
+
+GObjectIterator* GCommandCompositeOnDisk::makeIterator(GPageOverlay* overlay, Playing playing) const
 {
     forgetContents();
     const std::uint16_t error = reloadFontState();
@@ -254,7 +312,14 @@ GObjectIterator* GCommandCompositeOnDisk::newIterator() const
             session->noteFailure("a spooled page could not be read back: " + handle_.errorCause());
         return new GCommandCompositeOnDiskIterator(readBackError, &handle_);
     }
-    return new GCommandCompositeOnDiskIterator(handle_, &handle_, pageSession(state()));
+    using Use = GCommandCompositeOnDiskIterator::OverlayUse;
+    auto* records = new GCommandCompositeOnDiskIterator(handle_, &handle_, pageSession(state()), overlay,
+                                                        playing == Playing::passedOn ? Use::keep : Use::handOver);
+    // The last player reads the page right after: closing the file and
+    // opening it again between them would read its record index anew.
+    if (overlay && playing == Playing::passedOn)
+        records->keepOwnerAttached();
+    return records;
 }
 
 void GCommandCompositeOnDisk::setState(GObject* state)
@@ -265,6 +330,7 @@ void GCommandCompositeOnDisk::setState(GObject* state)
 
 void GCommandCompositeOnDisk::assignState(GCountedPtr& state)
 {
+    settleOverlay();
     forgetContents();
     (void)handle_.extractByKey(SettingKey::storedState);
     if (!state)
@@ -275,12 +341,14 @@ void GCommandCompositeOnDisk::assignState(GCountedPtr& state)
 
 GCountedPtr GCommandCompositeOnDisk::getState() const
 {
+    settleOverlay();
     forgetContents();
     return handle_.extractByKey(SettingKey::storedState);
 }
 
 GCountedPtr GCommandCompositeOnDisk::fetchState() const
 {
+    settleOverlay();
     return handle_.fetchByKey(SettingKey::storedState);
 }
 
@@ -335,6 +403,7 @@ void GCommandCompositeOnDisk::forgetContents() const noexcept
 
 void GCommandCompositeOnDisk::noteContents()
 {
+    settleOverlay();
     forgetContents();
     GCountedPtr store = handle_.imp();
     const auto* imp = dynamic_cast<const MPersistentCompositeOnDiskImp*>(store.get());

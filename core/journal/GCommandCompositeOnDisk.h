@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+class GPageOverlay;
+
 class GCommandCompositeOnDisk : public GCommand {
     GOBJECT_DECLARE(GCommandCompositeOnDisk)
 public:
@@ -65,10 +67,11 @@ public:
     GCommandCompositeOnDisk(const RWWString& file, GObject* state, std::int32_t temporary,
                             const std::uint32_t& key);
     /// The command part as GCommand's copy; a handle on the same file,
-    /// attached; the companion file shared.
+    /// attached; the companion file shared. What players of `other` kept in
+    /// memory is written into the file first (settleOverlay).
     GCommandCompositeOnDisk(const GCommandCompositeOnDisk& other);
     /// The command part's assignment, then the handle's; the companion file
-    /// shared.
+    /// shared. Both pages' overlays are written into their files first.
     GCommandCompositeOnDisk& operator=(const GCommandCompositeOnDisk& other);
     /// Destroys the handle (detaching; the file goes when it was temporary
     /// and no other handle names it), then the command part.
@@ -104,7 +107,8 @@ public:
     int entries() const override;
     int treeSize() const override;
     /// A new GCommandCompositeOnDiskIterator before the first record; the
-    /// caller deletes it before the composite goes. Making it reloads the
+    /// caller deletes it before the composite goes. What players kept in
+    /// memory is written into the file first. Making it reloads the
     /// page's font state: when the in-memory state holds non-empty strings
     /// under 407 and 408, the render session registered under the 408
     /// handle loads the 407 file into its font database under the page
@@ -188,10 +192,42 @@ public:
     /// True when marked so and the file is removed with the page.
     bool playedOnce() const noexcept { return playedOnce_ && handle_.deleteOnDestroy() != 0; }
 
+    /// Who plays the page with an iterator of newPlayingIterator.
+    enum class Playing : std::uint8_t {
+        /// A player whose results the players after it read.
+        passedOn,
+        /// The player at the end of the chain: no one reads its results.
+        last,
+    };
+    /// The iterator a peripheral plays the page's records with. For a page
+    /// played once that no copy shares, the results of a player that passes
+    /// the page on (the commands it answers in a record's place, and the
+    /// leaf commands it read and passed on unchanged; a composite may change
+    /// in place, so it is read again) stay in memory with the page (a
+    /// GPageOverlay) instead of going into the file, and the last player
+    /// takes them, as its own, instead of reading the file: the page plays
+    /// as with the write-back, without writing or reading those records
+    /// again. The file keeps the records as spooled. A later player that
+    /// passes the page on first has the earlier one's results written into
+    /// the file. Any other page, or any other use of this one: newIterator.
+    GObjectIterator* newPlayingIterator(Playing playing) const;
+    /// Writes into the file what players that passed the page on left in
+    /// memory (see newPlayingIterator), as the write-back would have; every
+    /// operation that reads or copies the page's records does this first.
+    void settleOverlay() const;
+    /// For the last player of a page played once, when done with it: the
+    /// overlay goes, after what is left in it (nothing when the player took
+    /// every result) is written into the file. The page holds no results in
+    /// memory after.
+    void finishPlaying();
+    /// True while players' results are held in memory for the page.
+    bool holdsResults() const noexcept { return overlay_ != nullptr; }
+
 private:
     struct CompanionFile;
     struct ContentsHolder;
     void forgetContents() const noexcept;
+    GObjectIterator* makeIterator(GPageOverlay* overlay, Playing playing) const;
 
     mutable MPersistentCompositeOnDisk handle_;
     std::shared_ptr<CompanionFile> companion_;
@@ -199,4 +235,8 @@ private:
     // The in-memory state came from a stored form (never stored itself).
     bool restoredState_ = false;
     bool playedOnce_ = false;
+    // Shared by the page and its copies: while a copy may read the file,
+    // results stay written into it.
+    std::shared_ptr<const bool> copies_ = std::make_shared<const bool>(true);
+    mutable std::unique_ptr<GPageOverlay> overlay_;
 };

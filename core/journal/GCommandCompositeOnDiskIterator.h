@@ -12,31 +12,58 @@
 // after it was written) is a GErrorCommand with code 2 in the same way, and
 // tells the page's session why, rather than a page printed without it.
 //
+// A page played once may hand its players a GPageOverlay (see
+// GCommandCompositeOnDisk::newPlayingIterator): a player that passes the
+// page on then leaves what it made of the records in the overlay, and the
+// records it read there too; the player after it takes them from the
+// overlay instead of the file. Stepping back, removing, or reading a record
+// again in that first mode writes the overlay's replacements into the file
+// first, and the iterator goes on as one without overlay.
+//
 // Copying moves the record iterator into the copy; the source is left as
 // an empty iterator.
 
 #include "GObjectIterator.h"
 
+#include <cstdint>
 #include <memory>
 
 class GCommandCompositeOnDisk;
+class GPageOverlay;
 class GRenderSession;
 class MPersistentCompositeOnDisk;
 
 class GCommandCompositeOnDiskIterator : public GObjectIterator {
 public:
+    /// How an iterator uses the overlay it is given.
+    enum class OverlayUse : std::uint8_t {
+        /// A player that passes the page on: its reads and replacements go
+        /// into the overlay.
+        keep,
+        /// The last player: takes what the overlay holds in place of the
+        /// records (each once), reads the others from the file.
+        handOver,
+    };
+
     /// Over the records of `handle`'s file; `owner` (may be null) is the
     /// handle detached when the iterator goes; `session` (may be null) hears
-    /// of a record that cannot be read back.
+    /// of a record that cannot be read back. With `overlay` (owned by the
+    /// page, which outlives the iterator; `owner` is then its handle) the
+    /// records are played through it as `use` says.
     GCommandCompositeOnDiskIterator(const MPersistentCompositeOnDisk& handle,
-                                    MPersistentCompositeOnDisk* owner, GRenderSession* session = nullptr);
+                                    MPersistentCompositeOnDisk* owner, GRenderSession* session = nullptr,
+                                    GPageOverlay* overlay = nullptr, OverlayUse use = OverlayUse::keep);
     /// An iterator that yields one GErrorCommand(code) and nothing else.
     GCommandCompositeOnDiskIterator(std::uint16_t errorCode, MPersistentCompositeOnDisk* owner);
     /// Takes the record iterator of `other`, which is left empty.
     GCommandCompositeOnDiskIterator(GCommandCompositeOnDiskIterator& other) noexcept;
     GCommandCompositeOnDiskIterator& operator=(GCommandCompositeOnDiskIterator& other) noexcept;
-    /// Deletes the record iterator, then detaches the owner's handle.
+    /// Deletes the record iterator, then detaches the owner's handle
+    /// (unless keepOwnerAttached was called).
     ~GCommandCompositeOnDiskIterator() override;
+    /// The owner's handle stays attached when the iterator goes: for a
+    /// player whose next player reads the same page at once.
+    void keepOwnerAttached() noexcept { keepsOwnerAttached_ = true; }
 
     /// Null: stored records are not in memory.
     GObject* key() const override;
@@ -59,4 +86,5 @@ private:
     GRenderSession* session_ = nullptr;
     std::uint16_t errorCode_ = 0;
     int errorPosition_ = -1; // -1 before the error command, 0 on it, 1 past it
+    bool keepsOwnerAttached_ = false;
 };

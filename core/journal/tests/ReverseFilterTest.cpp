@@ -51,6 +51,29 @@ Log documentLog(std::initializer_list<int> pages)
     return log;
 }
 
+// Consumes the pass-through commands, as a back-end consumes what it sends,
+// and notes every command it plays.
+struct Consumer : drvtest::RecordingPeripheral {
+    std::vector<const GObject*> played;
+    GCommandRef dispatch(GCommandRef& command) override
+    {
+        played.push_back(command.get());
+        if (command->isA() == GClassId::GPassThroughCommand)
+            command = GCommandRef(new GNoCommand);
+        return command;
+    }
+    void play(GCommand* page, bool lastPlayer)
+    {
+        GCommandRef held(page);
+        (void)playComposite(held, lastPlayer);
+    }
+    bool writesBack(GCommand* page, bool lastPlayer)
+    {
+        play(page, lastPlayer);
+        return static_cast<bool>(page->fetchByClassId(GClassId::GNoCommand));
+    }
+};
+
 TEST(ReverseFilter, EmitsThePagesLastToFirstInOneComposite)
 {
     struct Case {
@@ -152,21 +175,6 @@ TEST(ReverseFilter, HoldsEveryPageOnDiskWithItsFontStateAndSessionHandle)
 // players keep the write-back that the players after them read.
 TEST(ReverseFilter, OnlyItsOwnHandedOnPagesPlayedLastSkipTheWriteBack)
 {
-    // Consumes the pass-through commands, as a back-end consumes what it sends.
-    struct Consumer : drvtest::RecordingPeripheral {
-        GCommandRef dispatch(GCommandRef& command) override
-        {
-            if (command->isA() == GClassId::GPassThroughCommand)
-                command = GCommandRef(new GNoCommand);
-            return command;
-        }
-        bool writesBack(GCommand* page, bool lastPlayer)
-        {
-            GCommandRef held(page);
-            (void)playComposite(held, lastPlayer);
-            return static_cast<bool>(page->fetchByClassId(GClassId::GNoCommand));
-        }
-    };
     Bench bench({new GReverseFilter()});
     auto* filter = bench.filter<GReverseFilter>();
     auto* document = new GCommandComposite();
@@ -214,6 +222,142 @@ TEST(ReverseFilter, OnlyItsOwnHandedOnPagesPlayedLastSkipTheWriteBack)
     out.release();
     taken.release();
     EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+}
+
+// A player that passes a page played once on (the reducing filter before
+// the back-end) leaves what it made of the records with the page, and the
+// last player takes them from there: the records it read and passed are
+// the same objects, its answers are played, and the page file is neither
+// rewritten nor read again for them. Whoever else reads the file (a copy, a
+// search, a second passing player) finds the answers written back.
+TEST(ReverseFilter, APagePlayedOnceHandsAPassingPlayersResultsToTheLastInMemory)
+{
+    auto stored = [](const GCommandCompositeOnDisk* page, RWClassID id) {
+        return static_cast<bool>(page->handle().fetchByClassId(id));
+    };
+    struct Case {
+        const char* name;
+        // What happens between the passing player and the last one; true when
+        // the answers then are in the file.
+        bool (*between)(GCommandCompositeOnDisk* page, GCommandRef& copy);
+    };
+    const Case cases[] = {
+        {"nothing", [](GCommandCompositeOnDisk*, GCommandRef&) { return false; }},
+        {"a search of the page",
+         [](GCommandCompositeOnDisk* page, GCommandRef&) {
+             return static_cast<bool>(page->fetchByClassId(GClassId::GNoCommand));
+         }},
+        {"a copy made after", [](GCommandCompositeOnDisk* page, GCommandRef& copy) {
+             copy = GCommandRef(static_cast<GCommand*>(page->copy()));
+             return true;
+         }},
+        {"a second passing player", [](GCommandCompositeOnDisk* page, GCommandRef&) {
+             Consumer second;
+             second.play(page, false);
+             // The first one's answer passed it unplayed: start, null command, end.
+             return second.played.size() == 3;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench({new GReverseFilter()});
+        GCommandRef out = bench.document(1, reverseOn());
+        ASSERT_TRUE(out);
+        std::unique_ptr<GObjectIterator> it(out->newIterator());
+        GCommandCompositeOnDisk* page = nullptr;
+        while ((*it)())
+            if (!page)
+                page = dynamic_cast<GCommandCompositeOnDisk*>(it->key());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->playedOnce());
+
+        Consumer passing, last;
+        passing.play(page, false);
+        ASSERT_EQ(passing.played.size(), 4u); // start, null command, pass-through, end
+        EXPECT_FALSE(stored(page, GClassId::GNoCommand)) << "written back before anyone reads it";
+        GCommandRef copy;
+        const bool written = c.between(page, copy);
+        EXPECT_EQ(stored(page, GClassId::GNoCommand), written);
+        last.play(page, true);
+        // The pass-through's answer passes unplayed.
+        ASSERT_EQ(last.played.size(), 3u);
+        EXPECT_EQ(last.played[0] == passing.played[0], !written) << "the page start read again";
+        EXPECT_EQ(stored(page, GClassId::GPassThroughCommand), !written);
+        EXPECT_FALSE(page->holdsResults()) << "the results kept past the last player";
+        copy.release();
+        it.reset();
+        out.release();
+        EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+    }
+}
+
+// A page of very many records is not held in memory whole: once the
+// passing player has answered a few thousand, its answers go into the file,
+// and the last player still meets every one of them.
+TEST(ReverseFilter, APagePlayedOnceOfVeryManyRecordsKeepsItsAnswersInTheFile)
+{
+    constexpr std::uint32_t records = 5000;
+    Bench bench({new GReverseFilter()});
+    bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+    bench.play(new GPageStart(1u));
+    for (std::uint32_t i = 0; i < records; ++i)
+        bench.play(new GPassThroughCommand(spooltest::pageBytes, 2, 767, i));
+    bench.play(new GPageEnd(1u));
+    GCommandRef out = bench.play(new GDocumentEnd());
+    ASSERT_TRUE(out);
+    GCountedPtr found(out->findByClassId(GClassId::GCommandCompositeOnDisk));
+    auto* page = dynamic_cast<GCommandCompositeOnDisk*>(found.get());
+    ASSERT_TRUE(page && page->playedOnce());
+
+    Consumer passing, last;
+    passing.play(page, false);
+    ASSERT_EQ(passing.played.size(), records + 3); // start, null command, the records, end
+    EXPECT_TRUE(page->handle().fetchByClassId(GClassId::GNoCommand)) << "every answer held in memory";
+    last.play(page, true);
+    // Every answer passes unplayed, from memory or from the file alike.
+    EXPECT_EQ(last.played.size(), 3u);
+    found = GCountedPtr();
+    out.release();
+    EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+}
+
+// A walk of a page played once that steps back, or reads a record again,
+// after answering one, first has the answer written into the file, so it
+// goes on over the records as they would stand after a write-back.
+TEST(ReverseFilter, APassingWalkThatStepsBackFindsItsAnswersInTheFile)
+{
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "a step back" : "a second read");
+        Bench bench({new GReverseFilter()});
+        GCommandRef out = bench.document(1, reverseOn());
+        ASSERT_TRUE(out);
+        GCountedPtr found(out->findByClassId(GClassId::GCommandCompositeOnDisk));
+        auto* page = dynamic_cast<GCommandCompositeOnDisk*>(found.get());
+        ASSERT_TRUE(page && page->playedOnce());
+        const auto stored = [page] {
+            return static_cast<bool>(page->handle().fetchByClassId(GClassId::GNoCommand));
+        };
+        std::unique_ptr<GObjectIterator> it(
+            page->newPlayingIterator(GCommandCompositeOnDisk::Playing::passedOn));
+        while ((*it)() && it->currentClassId() != GClassId::GPassThroughCommand) {
+        }
+        ASSERT_TRUE(it->current());
+        it->replaceCurrent(GCountedPtr(new GNoCommand));
+        EXPECT_EQ(it->currentClassId(), GClassId::GNoCommand);
+        EXPECT_FALSE(stored());
+        if (back) {
+            ASSERT_TRUE(it->previous());
+            ASSERT_TRUE((*it)());
+        }
+        GCountedPtr again = it->current();
+        EXPECT_TRUE(stored());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->isA(), GClassId::GNoCommand);
+        it.reset();
+        found = GCountedPtr();
+        out.release();
+        EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+    }
 }
 
 TEST(ReverseFilter, NeverDeletesAFileThatHoldsItsName)
@@ -411,6 +555,95 @@ TEST(ReverseFilter, SessionsOnTwoThreadsNeitherCollideNorDeadlock)
     EXPECT_EQ(spooltest::pageOrder(*b.recorder), expected);
     EXPECT_EQ(GPageLock::section().isHeld(), 0);
     EXPECT_EQ(platform.tempHostFiles(), std::vector<std::string>{});
+}
+
+// A peripheral that notes each page start it plays in a log shared with
+// others, fails page `failing` with code 7 and answers page `swallowed`
+// with a GNoCommand, as a filter that holds a page back does.
+struct Tap : drvtest::RecordingPeripheral {
+    Tap(std::string name, Log& log, std::uint32_t failing = 0, std::uint32_t swallowed = 0, bool last = false)
+        : name(std::move(name)), log(log), failing(failing), swallowed(swallowed), last(last)
+    {
+    }
+    // The last one plays pages as a back-end does.
+    GCommandRef processComposite(GCommandRef& command) override
+    {
+        return last ? playComposite(command, true) : drvtest::RecordingPeripheral::processComposite(command);
+    }
+    std::int16_t visitPageStart(GPageStart* start) override
+    {
+        log.push_back(name + " " + std::to_string(start->key()));
+        return start->key() == failing ? 7 : 0;
+    }
+    GCommand* process(GCommand* command) override
+    {
+        if (command && command->isA() == GClassId::GCommandCompositeOnDisk) {
+            GCountedPtr start = command->fetchByClassId(GClassId::GPageStart);
+            if (start && start->key() == swallowed) {
+                GCommandRef held(command);
+                return new GNoCommand(0u);
+            }
+        }
+        return drvtest::RecordingPeripheral::process(command);
+    }
+    std::string name;
+    Log& log;
+    std::uint32_t failing;
+    std::uint32_t swallowed;
+    bool last;
+};
+
+// Reversed pages go through the rest of the chain one at a time: each page
+// reaches the last peripheral before the one after the filter reads the
+// next, a page answered with no command stops there alone, and a failed
+// page stops the pages after it and fails the document. No page file stays
+// open once its page has been played.
+TEST(ReverseFilter, PlaysEachPageThroughTheRestOfTheChainBeforeTheNext)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t failing;
+        std::uint32_t swallowed;
+        Log expected;
+        Log printed;
+    };
+    const Case cases[] = {
+        {"every page", 0, 0, {"a 3", "b 3", "a 2", "b 2", "a 1", "b 1"}, documentLog({3, 2, 1})},
+        {"page 2 held back", 0, 2, {"a 3", "b 3", "a 1", "b 1"}, documentLog({3, 1})},
+        {"page 2 failing",
+         2,
+         0,
+         {"a 3", "b 3", "a 2"},
+         {"DocumentStart", "PageStart 3", "PassThroughCommand 3", "PageEnd 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        Bench bench({new GReverseFilter(), new Tap("a", log, c.failing, c.swallowed), new Tap("b", log, 0, 0, true)});
+        GCommandRef end = bench.document(3, reverseOn());
+        EXPECT_EQ(log, c.expected);
+        GCommand* out = end && end->isA() == GClassId::GErrorCommand
+                            ? static_cast<GErrorCommand*>(end.get())->failedCommand()
+                            : end.get();
+        ASSERT_TRUE(out);
+        std::unique_ptr<GObjectIterator> it(out->newIterator());
+        while ((*it)()) {
+            if (auto* page = dynamic_cast<GCommandCompositeOnDisk*>(it->key())) {
+                EXPECT_EQ(page->handle().state(), MPersistentCompositeOnDisk::detached);
+            }
+        }
+        it.reset();
+        EXPECT_EQ(spooltest::commandLog(bench.recorder()), c.printed);
+        ASSERT_TRUE(end);
+        auto* error = dynamic_cast<GErrorCommand*>(end.get());
+        EXPECT_EQ(error ? error->errorCode() : 0, c.failing ? 7 : 0);
+        if (error) {
+            EXPECT_EQ(error->failedCommand()->isA(), GClassId::GCommandComposite);
+        }
+        end.release();
+        EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+        EXPECT_EQ(GPageLock::section().isHeld(), 0);
+    }
 }
 
 } // namespace
