@@ -122,7 +122,13 @@ void RWFile::loadImage()
     // The whole file in one read; a file too large to hold stays on stdio.
     if (extent_ < 0 || static_cast<std::uint64_t>(extent_) > maxImageBytes)
         return;
-    image_.resize(static_cast<std::size_t>(extent_));
+    // A file opened again to be written goes on from its end (a spooled
+    // page takes the records that replace its own): room ahead spares a
+    // copy of all it holds at its first growth.
+    const auto extent = static_cast<std::size_t>(extent_);
+    if (extent != 0 && (mode_.find('+') != std::string::npos || mode_[0] == 'w'))
+        image_.reserve(std::min<std::size_t>(extent + extent / 4, maxImageBytes));
+    image_.resize(extent);
     if (image_.empty()) {
         const std::size_t hint = heldSizeHint.load(std::memory_order_relaxed);
         if (hint != 0) {

@@ -39,6 +39,12 @@ public:
         size_ = n;
     }
     void clear() noexcept { size_ = 0; }
+    /// Room for `n` bytes without growing again (the size stays).
+    void reserve(std::size_t n)
+    {
+        if (n > capacity_)
+            grow(n);
+    }
     void release() noexcept
     {
         bytes_.reset();

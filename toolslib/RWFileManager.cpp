@@ -29,7 +29,7 @@ struct BlockHeader {
     Le32 size;  ///< usable payload bytes, a multiple of 8, at least 8
     Le32 check; ///< usedTag or freeTag, exclusive-or the payload offset
 };
-static_assert(sizeof(BlockHeader) == 8);
+static_assert(sizeof(BlockHeader) == RWFileManager::blockHeaderSize);
 
 /// A free block's header and the start of its payload.
 struct FreeBlock {

@@ -113,6 +113,12 @@ public:
     RWoffset endData() const noexcept { return endData_; }
     /// Offset of the first payload a new file hands out.
     static constexpr RWoffset firstBlock = 40;
+    /// The payload offset of a block allocated past the end of data: where
+    /// allocate() puts a block no free block has room for. A caller may
+    /// write there before it allocates (nothing of the data lies there).
+    RWoffset tailBlock() const noexcept { return endData_ + static_cast<RWoffset>(blockHeaderSize); }
+    /// The bytes in front of every block's payload.
+    static constexpr std::uint32_t blockHeaderSize = 8;
 
     /// Empties the file and writes a fresh header: every block is gone and
     /// the root slot is RWNIL. Hides RWFile::Erase so the manager stays

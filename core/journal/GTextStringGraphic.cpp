@@ -257,6 +257,7 @@ GTextStringGraphic& GTextStringGraphic::operator=(const GTextStringGraphic& othe
     std::swap(font_, copy.font_);
     std::swap(text_, copy.text_);
     std::swap(escapements_, copy.escapements_);
+    preparedWith_ = nullptr;
     advance_ = other.advance_;
     position_ = other.position_;
     return *this;
@@ -275,6 +276,7 @@ void GTextStringGraphic::dropFields() noexcept
     text_ = nullptr;
     escapements_ = nullptr;
     font_ = nullptr;
+    preparedWith_ = nullptr;
 }
 
 GFont* GTextStringGraphic::setFont(GFont* font)
@@ -282,6 +284,7 @@ GFont* GTextStringGraphic::setFont(GFont* font)
     if (font != font_) {
         delete font_;
         font_ = font;
+        preparedWith_ = nullptr;
     }
     return font_;
 }
@@ -321,22 +324,24 @@ std::int32_t GTextStringGraphic::isLeadByte(std::int32_t encoding, std::uint8_t 
     return GCodeTable::isLeadByte(encoding, byte);
 }
 
-void GTextStringGraphic::prepareGlyphs() const
+bool GTextStringGraphic::prepareGlyphs() const
 {
     if (!font_ || !text_)
-        return;
+        return false;
     const std::uint16_t kinds =
         font_->downloadKinds() == GFontImp::bitmapGlyphs ? GFontImp::bitmapGlyphs : GFontImp::trueTypeData;
     // A run whose glyphs cannot be prepared is still drawn and stored.
-    (void)font_->prepareGlyphs(*text_, kinds);
+    return font_->prepareGlyphs(*text_, kinds) != 0;
 }
 
 void GTextStringGraphic::ownData()
 {
     GGraphic::ownData();
-    prepareGlyphs();
+    const bool prepared = prepareGlyphs();
     if (text_)
         text_->makeCodesPrivate();
+    // Borrowed codes could change under a preparation; private ones do not.
+    preparedWith_ = prepared ? font_->implementation() : nullptr;
     // The escapements may still hold the caller's advances: setting an
     // element to its own value makes the array private first.
     if (escapements_ && escapements_->xArray())
@@ -354,7 +359,10 @@ std::uint32_t GTextStringGraphic::binaryStoreSize() const
 
 template <typename Out> void GTextStringGraphic::saveParts(Out& out) const
 {
-    prepareGlyphs();
+    // Every record of a spooled page is saved: glyphs prepared when the run
+    // took its codes stay prepared while its font keeps that implementation.
+    if (!preparedWith_ || !font_ || font_->implementation() != preparedWith_)
+        (void)prepareGlyphs();
     GGraphic::saveGuts(out);
     gstored::put(out, version());
     out << static_cast<const RWCollectable*>(font_);

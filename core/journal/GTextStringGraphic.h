@@ -15,7 +15,9 @@
 // text and the escapements as records (null records when absent), u16
 // advance, i16 x, i16 y of the start point. Saving first has the font
 // prepare the glyphs of the text, so a stored journal carries the glyphs
-// the run needs. Another version word stops the restore there.
+// the run needs; a run whose glyphs ownData prepared with the font's
+// present implementation does not ask again. Another version word stops
+// the restore there.
 
 #include "GArrayBuffer.h"
 #include "GClassRegistration.h"
@@ -25,6 +27,7 @@
 #include <cstdint>
 
 class GFont;
+class GFontImp;
 class GTextEscapements;
 class GTextJustification;
 class GTextString;
@@ -116,7 +119,8 @@ protected:
 private:
     void buildFromPositions(std::uint16_t* codes, std::int32_t ownsCodes, std::int32_t encoding,
                             const GPoint* positions, std::uint16_t count);
-    void prepareGlyphs() const;
+    /// True when the font prepared the glyphs.
+    bool prepareGlyphs() const;
     void dropFields() noexcept;
 
     GFont* font_ = nullptr;
@@ -124,4 +128,7 @@ private:
     GTextEscapements* escapements_ = nullptr;
     std::uint16_t advance_ = 0;
     GPoint position_;
+    // The font implementation ownData prepared the glyphs of the text (its
+    // own codes by then) with; null when none did.
+    const GFontImp* preparedWith_ = nullptr;
 };

@@ -20,6 +20,8 @@
 // Every block has exactly the size of the record it holds: a record is
 // written into memory first and then copied into a block of its size, so
 // an object whose binaryStoreSize is wrong cannot run into the next block.
+// A file of one run held in memory takes the record past its end of data
+// instead (nothing is stored there) and then gives it the same block.
 // A record too large for memory is written in place into a block of the
 // size the object reports; writing more than that fails and sets the
 // store's error.
@@ -315,7 +317,23 @@ private:
     RWoffset writeBlock(const RWCollectable& object);
     /// writeObject with the on-disk lock held already.
     int writeLocked(GRecord& record, const GObject& object);
+    /// Whether a record may be written straight into the file past its end
+    /// of data (a held file of one run, no record being written into it).
+    bool writesAtTail() const noexcept;
+    /// Writes the record of `object` past the end of data and gives it the
+    /// block allocate() picks (moving it there when that is a free block);
+    /// false, the file's error cleared, when the record could not be written.
+    bool writeAtTail(const RWCollectable& object, RWoffset& at);
+    /// Writes the record of `object` into a block of the size it reports,
+    /// unable to pass its end (the error flag set when it would).
+    RWoffset writeReportedSize(const RWCollectable& object);
+    /// An object whose record could not be written into the block at `at`:
+    /// the block goes back, the store keeps the error refused; RWNIL.
+    RWoffset refuseBlock(RWoffset at);
     std::uint32_t shareMember(const std::uint8_t* bytes, std::size_t size) override;
+    /// Writes the members shared while a record was being written at the
+    /// tail; false when one could not be written.
+    bool writeDeferredShares();
     /// In a file of one run: removes the blocks of `record` and its
     /// children without reading them back; false, nothing done, where they
     /// must be read to go (a proxy's handle has effects of its own).
@@ -352,4 +370,12 @@ private:
     std::uint32_t sharedReadUpTo_ = 0; // members 1 to this read back
     bool sharedLoaded_ = false;        // none written since they were read
     bool sharesMembers_ = false;       // a file of one run (shareStateMembers)
+    // While a record is written at the file's tail, members it shares wait
+    // for their blocks until its own block is placed.
+    struct DeferredShare {
+        std::uint32_t number = 0;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<DeferredShare> deferredShares_;
+    bool deferShares_ = false;
 };

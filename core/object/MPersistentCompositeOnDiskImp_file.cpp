@@ -508,6 +508,12 @@ GRecordPtr MPersistentCompositeOnDiskImp::storeObject(const GObject& object, Rec
 
 RWoffset MPersistentCompositeOnDiskImp::writeBlock(const RWCollectable& object)
 {
+    if (writesAtTail()) {
+        RWoffset at = RWNIL;
+        if (writeAtTail(object, at))
+            return at;
+        return fileFailed() ? RWNIL : writeReportedSize(object);
+    }
     // One pass over the object: its record is written into memory, then
     // copied into a block of exactly its size. An object that reports a
     // wrong size cannot run into the next block this way.
@@ -521,39 +527,98 @@ RWoffset MPersistentCompositeOnDiskImp::writeBlock(const RWCollectable& object)
     const std::uint8_t* bytes = scratch.file().Error() ? nullptr : scratch.file().heldBytes(held);
     // A record too large for memory, or an object whose write failed: the
     // object is written in place, into a block of the size it reports.
-    if (held > std::numeric_limits<std::uint32_t>::max())
-        bytes = nullptr;
-    const std::uint32_t size = bytes ? static_cast<std::uint32_t>(held) : object.recursiveStoreSize();
+    if (!bytes || held > std::numeric_limits<std::uint32_t>::max()) {
+        scratch.drop();
+        return writeReportedSize(object);
+    }
+    const auto size = static_cast<std::uint32_t>(held);
     RWoffset at = RWNIL;
     if (!fileFailed())
         at = file_->allocate(size);
+    if (fileFailed() || !file_->SeekTo(at))
+        return at;
+    file_->Write(bytes, size);
+    return file_->Error() ? refuseBlock(at) : at;
+}
+
+RWoffset MPersistentCompositeOnDiskImp::refuseBlock(RWoffset at)
+{
+    // Refused: this object is not stored, but the file is sound and what
+    // was stored before must survive the close. The error stays on the
+    // store; the block goes back.
+    file_->ClearErr();
+    if (!file_->deallocate(at))
+        file_->SetError();
+    fail(Error::refused);
+    return RWNIL;
+}
+
+RWoffset MPersistentCompositeOnDiskImp::writeReportedSize(const RWCollectable& object)
+{
+    const std::uint32_t size = object.recursiveStoreSize();
+    RWoffset at = RWNIL;
     if (!fileFailed())
-        file_->SeekTo(at);
-    if (!fileFailed()) {
-        if (bytes) {
-            file_->Write(bytes, size);
-        } else {
-            scratch.drop();
-            // A write that would pass the block's end fails here instead of
-            // overwriting the next block; nothing else may be written into
-            // the file meanwhile, so no member is shared.
-            const MemoOnFile none(*file_, nullptr);
-            file_->pushLimit(static_cast<std::uint64_t>(at) + size);
-            static_cast<RWFile&>(*file_) << &object;
-            file_->popLimit();
-        }
-        if (file_->Error()) {
-            // Refused: this object is not stored, but the file is sound and
-            // what was stored before must survive the close. The error
-            // stays on the store; the block goes back.
-            file_->ClearErr();
-            if (!file_->deallocate(at))
-                file_->SetError();
-            fail(Error::refused);
-            return RWNIL;
-        }
+        at = file_->allocate(size);
+    if (fileFailed() || !file_->SeekTo(at))
+        return at;
+    {
+        // A write that would pass the block's end fails here instead of
+        // overwriting the next block; nothing else may be written into
+        // the file meanwhile, so no member is shared.
+        const MemoOnFile none(*file_, nullptr);
+        file_->pushLimit(static_cast<std::uint64_t>(at) + size);
+        static_cast<RWFile&>(*file_) << &object;
+        file_->popLimit();
     }
-    return at;
+    return file_->Error() ? refuseBlock(at) : at;
+}
+
+bool MPersistentCompositeOnDiskImp::writesAtTail() const noexcept
+{
+    // Kept stores keep the copy through memory: only a file of one run,
+    // held whole, takes records in place.
+    return sharesMembers_ && !fileFailed() && file_->isHeld() && !file_->storeTable();
+}
+
+bool MPersistentCompositeOnDiskImp::writeAtTail(const RWCollectable& object, RWoffset& at)
+{
+    // Past the end of data nothing is stored: the record is written there,
+    // in the file's memory, and gets the block allocate() would have given
+    // a copy of it, so the file holds what the copy would have made.
+    const RWoffset tail = file_->tailBlock();
+    // The block header's room first, so the record's values go on from
+    // what the file holds (allocate writes the header itself).
+    const std::uint8_t header[RWFileManager::blockHeaderSize] = {};
+    bool written = file_->SeekTo(file_->endData()) && file_->Write(header, sizeof header);
+    if (written) {
+        deferShares_ = true;
+        static_cast<RWFile&>(*file_) << &object;
+        deferShares_ = false;
+    }
+    const RWoffset end = file_->CurOffset();
+    written = written && !file_->Error() && end >= tail &&
+              static_cast<std::uint64_t>(end - tail) <= std::numeric_limits<std::uint32_t>::max();
+    if (!written)
+        file_->ClearErr();
+    const auto size = written ? static_cast<std::uint32_t>(end - tail) : 0u;
+    if (written)
+        at = file_->allocate(size);
+    if (written && at != tail && !fileFailed()) {
+        // A free block had room: the record moves into it.
+        std::size_t held = 0;
+        const std::uint8_t* bytes = file_->heldBytes(held);
+        if (bytes && file_->SeekTo(at))
+            file_->Write(bytes + tail, size);
+        else
+            file_->SetError();
+        if (file_->Error())
+            at = refuseBlock(at);
+    }
+    // Shared members take blocks only now: theirs would have gone where the
+    // record was being written.
+    if (!writeDeferredShares())
+        failWith(Error::noSpace);
+    return written;
 }
 
 GObject* MPersistentCompositeOnDiskImp::renamedCopy(const GObject& object)
@@ -660,7 +725,9 @@ std::uint32_t MPersistentCompositeOnDiskImp::shareMember(const std::uint8_t* byt
 {
     if (error_ || fileFailed() || size == 0 || size > std::numeric_limits<std::uint32_t>::max())
         return 0;
-    // A file opened again holds the numbers an earlier store gave.
+    // A file opened again holds the numbers an earlier store gave. The
+    // tree's reads move the position of a record being written.
+    const RWoffset writing = file_->CurOffset();
     std::array<char, keyLength> key = sharedKey(nextShared_);
     for (std::uint64_t tries = std::uint64_t{tree_->entries()} + 2; keyInFile(key.data()); --tries) {
         if (tries == 0 || fileFailed())
@@ -668,6 +735,15 @@ std::uint32_t MPersistentCompositeOnDiskImp::shareMember(const std::uint8_t* byt
         if (++nextShared_ == 0)
             nextShared_ = 1;
         key = sharedKey(nextShared_);
+    }
+    if (deferShares_) {
+        if (fileFailed() || !file_->SeekTo(writing))
+            return 0;
+        deferredShares_.push_back({nextShared_, std::vector<std::uint8_t>(bytes, bytes + size)});
+        const std::uint32_t number = nextShared_;
+        if (++nextShared_ == 0)
+            nextShared_ = 1;
+        return number;
     }
     const RWoffset at = file_->allocate(static_cast<std::uint32_t>(size));
     // A file that fails here fails the record being written, with its reason.
@@ -683,6 +759,21 @@ std::uint32_t MPersistentCompositeOnDiskImp::shareMember(const std::uint8_t* byt
         nextShared_ = 1;
     sharedLoaded_ = false;
     return number;
+}
+
+bool MPersistentCompositeOnDiskImp::writeDeferredShares()
+{
+    bool written = true;
+    for (const DeferredShare& share : deferredShares_) {
+        const auto size = static_cast<std::uint32_t>(share.bytes.size());
+        const RWoffset at = fileFailed() ? RWNIL : file_->allocate(size);
+        written = written && !fileFailed() && file_->SeekTo(at) && file_->Write(share.bytes.data(), size) &&
+                  !fileFailed() && tree_->insertKeyAndValue(sharedKey(share.number).data(), at);
+    }
+    if (!deferredShares_.empty())
+        sharedLoaded_ = false;
+    deferredShares_.clear();
+    return written;
 }
 
 GObject* MPersistentCompositeOnDiskImp::sharedMember(std::uint32_t number, const std::vector<RWCollectable*>*& inner)

@@ -407,14 +407,9 @@ TEST(DiskCommandComposite, PathsWhoseFiguresShareThePathsMembersReadBackAsStored
     }
 }
 
-// Records of a temporary page that name shared members: one removed, one
-// replaced, and more appended after the file was closed and opened again
-// (a second writer, whose members take numbers the file does not hold yet):
-// every record left reads back as stored, and the page stays sound.
-TEST(DiskCommandComposite, RecordsSharingMembersSurviveRemovalReplacementAndReopening)
+void pageSharingMembersSurvivesChanges(const std::string& path)
 {
-    drvtest::TempDir dir("journal-disk");
-    GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
+    GCommandCompositeOnDisk page(wide(path), 1, 0u);
     auto* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), SettingKey::pen);
     GCountedPtr keptPen(pen);
     auto shape = [pen](std::uint32_t i, GPen* other = nullptr) {
@@ -456,6 +451,25 @@ TEST(DiskCommandComposite, RecordsSharingMembersSurviveRemovalReplacementAndReop
     page.detach();
     expectReadBackAsStored(page, stored);
     EXPECT_EQ(page.errorState(), 0);
+}
+
+// Records of a temporary page that name shared members: one removed, one
+// replaced, and more appended after the file was closed and opened again
+// (a second writer, whose members take numbers the file does not hold yet):
+// every record left reads back as stored, and the page stays sound. A page
+// held in memory writes each record in place and its shared members after
+// it, and puts an appended record into a block freed before.
+TEST(DiskCommandComposite, RecordsSharingMembersSurviveRemovalReplacementAndReopening)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held in memory" : "written through");
+        drvtest::TempDir dir("journal-disk");
+        if (held)
+            RWFile::addPrivateDirectory(dir.path());
+        pageSharingMembersSurvivesChanges(dir / "p.rpg");
+        if (held)
+            RWFile::removePrivateDirectory(dir.path());
+    }
 }
 
 TEST(DiskCommandComposite, StoresCommandsOnlyAndKeepsTwoStates)

@@ -281,8 +281,10 @@ TEST(TextStringCommand, UserDefinedCharactersAndCodeLists)
     EXPECT_EQ(run.containsAnyCode(nullptr), 0);
 }
 
-// ownData and saving prepare the run's glyphs (bitmap glyphs for a font
-// that downloads bitmaps, TrueType data otherwise) and end the borrowing.
+// ownData prepares the run's glyphs (bitmap glyphs for a font that
+// downloads bitmaps, TrueType data otherwise) and ends the borrowing;
+// saving prepares them only where ownData did not with the font's present
+// implementation.
 TEST(TextStringCommand, OwnDataPreparesGlyphsAndEndsBorrowing)
 {
     for (std::uint16_t kinds : {GFontImp::bitmapGlyphs, GFontImp::trueTypeData}) {
@@ -300,7 +302,22 @@ TEST(TextStringCommand, OwnDataPreparesGlyphsAndEndsBorrowing)
         EXPECT_EQ(xAdvancesOf(*run.escapements()), (std::vector<std::int16_t>{7, 3, 7}));
 
         (void)drvtest::storeRecord(&run);
-        EXPECT_EQ(font.imp->prepared.size(), 2u) << "saving prepares the glyphs too";
+        EXPECT_EQ(font.imp->prepared.size(), 1u) << "prepared already";
+
+        auto* imp = new RunFontImp(kinds);
+        run.font()->setImplementation(imp);
+        (void)drvtest::storeRecord(&run);
+        EXPECT_EQ(imp->prepared, std::vector<std::string>{expected}) << "the font's new implementation";
+        RunFont other = runFont(kinds);
+        run.setFont(other.font);
+        (void)drvtest::storeRecord(&run);
+        EXPECT_EQ(other.imp->prepared, std::vector<std::string>{expected}) << "a new font";
+        const std::uint8_t more[] = {'c', 'd'};
+        RunFont fresh = runFont(kinds);
+        GTextStringGraphic unowned(fresh.font, 3, more, nullptr, 2, GPoint(), nullptr, nullptr);
+        (void)drvtest::storeRecord(&unowned);
+        (void)drvtest::storeRecord(&unowned);
+        EXPECT_EQ(fresh.imp->prepared.size(), 2u) << "a run that borrows its codes prepares at every save";
     }
 }
 

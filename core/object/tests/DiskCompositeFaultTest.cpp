@@ -22,6 +22,7 @@
 #include <functional>
 
 #include <map>
+#include <memory>
 
 using namespace disktest;
 using objtest::TestLeaf;
@@ -323,6 +324,52 @@ TEST(DiskCompositeFault, ARefusedWriteKeepsEverythingStoredBefore)
     EXPECT_EQ(describe(h->fetchByKey(1).get()), "L1:10");
     EXPECT_EQ(describe(h->fetchByKey(2).get()), "L2:20");
     EXPECT_FALSE(h->fetchByKey(3));
+}
+
+// Files of `directory` are held in memory while the object lives.
+class HeldDirectory {
+public:
+    explicit HeldDirectory(const std::string& directory) : directory_(directory)
+    {
+        RWFile::addPrivateDirectory(directory_);
+    }
+    ~HeldDirectory() { RWFile::removePrivateDirectory(directory_); }
+    HeldDirectory(const HeldDirectory&) = delete;
+    HeldDirectory& operator=(const HeldDirectory&) = delete;
+
+private:
+    std::string directory_;
+};
+
+// A store of one run whose file is held in memory writes each record past
+// its end of data before giving it a block: a record that fits a freed
+// block must move there whole, one of a wrong size still gets a block of
+// its own record, and a refused one leaves every record before it, as in a
+// file written through.
+TEST(DiskCompositeFault, AHeldFileOfOneRunPlacesRecordsAsACopyThroughMemoryWould)
+{
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "held" : "written through");
+        StoreDir dir;
+        std::unique_ptr<HeldDirectory> held(inMemory ? new HeldDirectory(dir.path()) : nullptr);
+        auto h = openStore(dir.name(), 1);
+        MPersistentCompositeOnDiskImp& store = *storeOf(*h);
+        for (std::uint32_t i = 1; i <= 3; ++i)
+            add(*h, new TestLeaf(i, i * 10));
+        const RWoffset freed = store.index().child(1)->block();
+        ASSERT_NE(freed, RWNIL) << "the records name their blocks";
+        ASSERT_TRUE(h->extractByKey(2));
+        add(*h, new TestLeaf(4, 40));
+        EXPECT_EQ(store.index().child(2)->block(), freed) << "the freed block is used again";
+        add(*h, new LongLeaf(5, 50));
+        add(*h, new ShortLeaf(6, 60));
+        add(*h, new TestLeaf(7, 70));
+        EXPECT_EQ(h->errorState(), 0);
+        add(*h, new FailingLeaf(8, 80));
+        EXPECT_EQ(h->errorState(), code(StoreError::refused));
+        EXPECT_EQ(listing(*h), (Lines{"L1:10", "L3:30", "L4:40", "L5:50", "L6:60", "L7:70", "null"}))
+            << "the refused object's record reads nothing";
+    }
 }
 
 // ---- Composites whose append adopts nothing ------------------------------------------------
