@@ -123,9 +123,12 @@ void RWWString::appendMultiByte(const char* s, std::size_t len)
         // (C, UTF-8, the single-byte sets), and the decoder costs far more
         // per byte than this.
         if (*s >= 0x20 && *s < 0x7F && std::mbsinit(&state)) {
-            s_.push_back(static_cast<char16_t>(*s));
-            ++s;
-            --len;
+            std::size_t run = 1;
+            while (run < len && s[run] >= 0x20 && s[run] < 0x7F)
+                ++run;
+            s_.append(s, s + run);
+            s += run;
+            len -= run;
             continue;
         }
         wchar_t wc = 0;
@@ -170,10 +173,11 @@ bool RWWString::isAscii() const noexcept
 
 RWCString RWWString::toAscii() const
 {
-    std::string out;
-    out.reserve(s_.size());
-    for (char16_t c : s_)
-        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    // Sized once and filled in one pass: file names go through here for
+    // every spooled page.
+    std::string out(s_.size(), '\0');
+    std::transform(s_.begin(), s_.end(), out.begin(),
+                   [](char16_t c) { return c < 0x80 ? static_cast<char>(c) : '?'; });
     return RWCString(std::move(out));
 }
 

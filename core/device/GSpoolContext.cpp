@@ -18,7 +18,7 @@
 #include "MOnDiskLock.h"
 #include "MOnDiskRegistry.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -56,9 +56,9 @@ GSpoolContext::~GSpoolContext()
 
 std::string GSpoolContext::hex(std::uint32_t value)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
-    return text;
+    char text[8];
+    const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
+    return std::string(text, end);
 }
 
 std::uint32_t GSpoolContext::sessionHandle(GRenderSession* session)

@@ -7,6 +7,7 @@
 #include "GOSVersion.h"
 #include "GStringConversion.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -139,13 +140,18 @@ void GOSFactory::reservedHookB(void*) {}
 
 std::string GOSFactory::hostPath(const RWWString& path) const
 {
+    if (path.isAscii()) {
+        // Every spooled page names its files through here: one pass.
+        const std::u16string_view wide = path.view();
+        std::string result(wide.size(), '\0');
+        std::transform(wide.begin(), wide.end(), result.begin(),
+                       [](char16_t c) { return c == u'\\' ? '/' : static_cast<char>(c); });
+        return result;
+    }
     RWCString narrow;
     toNarrowString(path, narrow);
     std::string result = narrow.str();
-    for (char& c : result) {
-        if (c == '\\')
-            c = '/';
-    }
+    std::replace(result.begin(), result.end(), '\\', '/');
     return result;
 }
 
