@@ -259,7 +259,7 @@ void GFontDatabase::forgetLoadedIfSame(const RWWString& path, const std::string&
 
 void GFontDatabase::rememberSaved(const RWWString& path, const std::string& name)
 {
-    if (savedPaths_.emplace(path.data(), path.length()).second)
+    if (savedNames_.insert(name).second)
         savedFiles_.push_back({path, name});
 }
 
@@ -544,7 +544,7 @@ void GFontDatabase::clear()
     for (const SavedFile& saved : savedFiles_)
         (void)std::remove(saved.hostPath.c_str());
     savedFiles_.clear();
-    savedPaths_.clear();
+    savedNames_.clear();
     loadedFile_ = RWWString();
     lastLoad_ = LastLoad();
     lastSavedPath_ = RWWString();

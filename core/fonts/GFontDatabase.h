@@ -205,7 +205,8 @@ private:
     std::uint32_t handle_ = 0;
     RWWString loadedFile_;
     std::vector<SavedFile> savedFiles_;
-    std::unordered_set<std::u16string> savedPaths_;
+    // By the file's own name: two spellings of one path are one file.
+    std::unordered_set<std::string> savedNames_;
     // Moves on with every use of the database that may change its entries.
     std::uint64_t changes_ = 0;
     LastLoad lastLoad_;

@@ -281,6 +281,8 @@ TEST_F(FontDatabaseTest, Edges)
              ASSERT_EQ(d.saveToFile(path("one.fnt")), 1);
              ASSERT_EQ(d.saveToFile(path("two.fnt")), 1);
              ASSERT_EQ(d.saveToFile(path("two.fnt")), 1);
+             // The same file under the host's spelling of its path.
+             ASSERT_EQ(d.saveToFile(RWWString(host("two.fnt").c_str(), RWWString::multiByte)), 1);
              EXPECT_EQ(d.saveToFile(path("missing/three.fnt")), 0);
              ASSERT_EQ(d.loadFromFile(path("foreign.fnt")), 1);
              EXPECT_EQ(d.savedFiles(), (std::vector<RWWString>{path("one.fnt"), path("two.fnt")}));
