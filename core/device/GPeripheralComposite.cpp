@@ -638,30 +638,7 @@ GCommand* GPeripheralComposite::process(GCommand* command)
         // job list: by one shared hold of the list as it stood, made again
         // only after the list changed, as every command passes here.
         const std::shared_ptr<const std::vector<GCountedPtr>> job = jobPlayers();
-        for (const GCountedPtr& member : *job) {
-            // The job list takes peripherals only (the children of a job start).
-            auto* child = static_cast<GPeripheral*>(member.get());
-            if (!child || !child->isActive())
-                continue;
-            // A child that returns the command it got leaves the hold as it is.
-            GCommand* result = child->process(current.get());
-            if (result == current.get()) {
-                if (isStopCommand(current.get()))
-                    break;
-                continue;
-            }
-            current = GCommandRef(result);
-            if (isStopCommand(current.get()))
-                break;
-            // Held-back pages go on one at a time, each through every later
-            // child before the next is read, as pages in order do: a page's
-            // results are used while they are fresh and go with it.
-            if (endsPages && holdsPagesPlayedOnce(current.get())) {
-                const auto next = static_cast<std::size_t>(&member - job->data()) + 1;
-                current = playInTurn(current, *job, next);
-                break;
-            }
-        }
+        current = playThrough(current, *job, 0, endsPages);
     }
 
     // The job is over for this chain even when a child failed its end: the
@@ -673,6 +650,29 @@ GCommand* GPeripheralComposite::process(GCommand* command)
     return handOver(current);
 }
 
+GCommandRef GPeripheralComposite::playThrough(GCommandRef current, const std::vector<GCountedPtr>& players,
+                                              std::size_t from, bool endsPages)
+{
+    for (std::size_t i = from; i < players.size(); ++i) {
+        // The job list takes peripherals only (the children of a job start).
+        auto* child = static_cast<GPeripheral*>(players[i].get());
+        if (!child || !child->isActive())
+            continue;
+        // A child that returns the command it got leaves the hold as it is.
+        if (GCommand* result = child->process(current.get()); result != current.get()) {
+            current = GCommandRef(result);
+            // Held-back pages go on one at a time, each through every later
+            // child before the next is read, as pages in order do: a page's
+            // results are used while they are fresh and go with it.
+            if (endsPages && holdsPagesPlayedOnce(current.get()))
+                return playInTurn(current, players, i + 1);
+        }
+        if (isStopCommand(current.get()))
+            break;
+    }
+    return current;
+}
+
 GCommandRef GPeripheralComposite::playInTurn(GCommandRef& composite, const std::vector<GCountedPtr>& players,
                                              std::size_t from)
 {
@@ -681,14 +681,7 @@ GCommandRef GPeripheralComposite::playInTurn(GCommandRef& composite, const std::
         GCommandRef element(kindCast<GCommand>(it->key(), GClassId::GCommand));
         if (!element)
             continue;
-        GCommandRef played(element);
-        for (std::size_t i = from; i < players.size() && !isStopCommand(played.get()); ++i) {
-            auto* child = static_cast<GPeripheral*>(players[i].get());
-            if (!child || !child->isActive())
-                continue;
-            if (GCommand* result = child->process(played.get()); result != played.get())
-                played = GCommandRef(result);
-        }
+        const GCommandRef played = isStopCommand(element.get()) ? element : playThrough(element, players, from, false);
         // A page a player left open for the next one is closed once all
         // have played it, also when no last player came or one failed.
         if (element->isA() == GClassId::GCommandCompositeOnDisk)
@@ -696,7 +689,7 @@ GCommandRef GPeripheralComposite::playInTurn(GCommandRef& composite, const std::
         // A failed element stops the later ones and fails the whole
         // composite, as a walk of it by each child would.
         if (played && played->isA() == GClassId::GErrorCommand) {
-            const auto code = static_cast<GErrorCommand*>(played.get())->errorCode();
+            const auto code = static_cast<const GErrorCommand*>(played.get())->errorCode();
             return GCommandRef(new GErrorCommand(code, composite.get(), 0));
         }
         // What the last child made of the element takes its place, as a

@@ -235,6 +235,11 @@ private:
     /// index `from` on, as process plays a command. An element that fails
     /// stops the rest and gives a GErrorCommand for the composite.
     GCommandRef playInTurn(GCommandRef& composite, const std::vector<GCountedPtr>& players, std::size_t from);
+    /// Plays `current` through the active ones of `players` from index
+    /// `from` on, up to a stop command; with `endsPages`, held-back pages a
+    /// child answers with go on through playInTurn.
+    GCommandRef playThrough(GCommandRef current, const std::vector<GCountedPtr>& players, std::size_t from,
+                            bool endsPages);
 
     MPersistentComposite children_;
     MPersistentComposite jobList_;
